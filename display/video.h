@@ -1,0 +1,22 @@
+// Graphics mode, the palette, the off-screen frame and its row table.
+#pragma once
+
+#include <cstdint>
+
+constexpr int SCREEN_WIDTH = 320;
+constexpr int SCREEN_HEIGHT = 200;
+constexpr int SCREEN_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
+constexpr int PALETTE_ENTRIES = 256;
+
+// The program's 256 colours, 6-bit red, green, blue; fixed data.
+extern const uint8_t palette[PALETTE_ENTRIES][3];
+// The frame being drawn; cleared and filled every frame, then presented.
+extern uint8_t back_buffer[SCREEN_BYTES];
+// row_offset[y] = y * 320; written once by build_row_table.
+extern int32_t row_offset[SCREEN_HEIGHT];
+// Graphics-mode display memory; fixed for the whole run.
+extern uint8_t* const display_memory;
+
+void build_row_table();
+void init_display();
+void set_palette(const uint8_t table[PALETTE_ENTRIES][3]);

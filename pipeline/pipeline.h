@@ -1,0 +1,28 @@
+// The frame pipeline: the per-frame stages in the order render_frame runs
+// them, and the start-up work on normals and light.
+#pragma once
+
+#include "scene/fixed.h"
+#include "scene/tables.h"
+
+constexpr Fixed NEAR_Z = -50 * FIXED_ONE;         // near plane; a point survives at z <= NEAR_Z
+constexpr Fixed FOCAL_LENGTH = 256 * FIXED_ONE;   // 256.0
+constexpr int32_t SCREEN_CENTER_X = 160;
+constexpr int32_t SCREEN_CENTER_Y = 120;          // 20 rows below the middle
+constexpr int SHADE_LEVELS = 16;
+
+// The light direction in view space, (0, 0, 1.0); written by init_light.
+extern Vector3 light_vector;
+
+void transform_vertices();
+void rotate_normals();
+void clip_polygons();
+void project_polygons();
+void cull_backfaces();
+void sort_by_depth();
+int compare_depth(const void* a, const void* b);
+void compute_face_normals();
+void init_light();
+void shade_polygons();
+void render_frame();
+void draw_frame();

@@ -1,0 +1,95 @@
+// "dir *.v10 /w/p", done by the program itself: the V10 files of the
+// current folder in the wide form, a screenful at a time.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/pc.h"
+
+namespace {
+
+constexpr int FIELD_WIDTH = 16;
+constexpr int FIELDS_PER_LINE = 5;
+constexpr int LINES_PER_PAGE = TEXT_ROWS - 2;  // room for the pause line
+constexpr const char* PAUSE_TEXT = "Press any key to continue . . .";
+constexpr const char* EXTENSION = ".v10";
+
+// Lines written since the last pause; counted by write_line.
+int lines_on_page;
+
+void write_line(const std::string& line)
+{
+    if (lines_on_page == LINES_PER_PAGE) {
+        pc_console_write(PAUSE_TEXT);
+        pc_read_key();
+        pc_console_write("\n");
+        lines_on_page = 0;
+    }
+    pc_console_write((line + "\n").c_str());
+    lines_on_page++;
+}
+
+bool has_v10_extension(const char* name)
+{
+    size_t n = std::strlen(name), e = std::strlen(EXTENSION);
+    return n > e && strcasecmp(name + n - e, EXTENSION) == 0;
+}
+
+bool is_file(const std::string& name)
+{
+    struct stat info;
+    return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool before(const std::string& a, const std::string& b)
+{
+    int c = strcasecmp(a.c_str(), b.c_str());
+    return c != 0 ? c < 0 : a < b;
+}
+
+}  // namespace
+
+int run_directory_listing()
+{
+    std::vector<char> cwd(4096);
+    DIR* dir = nullptr;
+    if (getcwd(cwd.data(), cwd.size()) == nullptr || (dir = opendir(".")) == nullptr)
+        return 1;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir))
+        if (has_v10_extension(entry->d_name) && is_file(entry->d_name))
+            names.push_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end(), before);
+
+    lines_on_page = 0;
+    write_line("");
+    write_line(std::string(" Directory of ") + cwd.data());
+    write_line("");
+    std::string line;
+    int fields = 0;
+    for (const std::string& name : names) {
+        int width = static_cast<int>((name.size() / FIELD_WIDTH + 1) * FIELD_WIDTH);
+        int needed = width / FIELD_WIDTH;
+        if (fields > 0 && fields + needed > FIELDS_PER_LINE) {
+            write_line(line.substr(0, line.find_last_not_of(' ') + 1));
+            line.clear();
+            fields = 0;
+        }
+        line += name + std::string(width - name.size(), ' ');
+        fields += needed;
+    }
+    if (!line.empty())
+        write_line(line.substr(0, line.find_last_not_of(' ') + 1));
+    char closing[64];
+    std::snprintf(closing, sizeof closing, "%10zu file(s)", names.size());
+    write_line(closing);
+    return 0;
+}

@@ -1,0 +1,38 @@
+// Chooses the host once at start-up from SKYROAM_HOST.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/headless_host.h"
+#include "platform/host.h"
+
+namespace {
+
+constexpr int EXIT_BAD_SETTING = 2;
+
+bool display_available()
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+}  // namespace
+
+int pc_start_host()
+{
+    const char* wanted = std::getenv("SKYROAM_HOST");
+    if (!wanted || !*wanted)
+        wanted = display_available() ? "window" : "headless";
+    if (std::strcmp(wanted, "headless") == 0)
+        return start_headless_host();
+    std::fprintf(stderr, "skyroam: unknown SKYROAM_HOST '%s' (use headless)\n", wanted);
+    return EXIT_BAD_SETTING;
+}
+
+void pc_stop_host()
+{
+    if (pc_host && pc_host->shut_down)
+        pc_host->shut_down();
+    pc_host = nullptr;
+}

@@ -1,0 +1,46 @@
+// The PC services the program runs on: video modes, I/O ports, display
+// memory, the mouse, the keyboard, the console and the command interpreter.
+// This is the only way the rest of the program reaches the host.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int VIDEO_MODE_TEXT = 0x03;      // 80x25 colour text
+constexpr int VIDEO_MODE_GRAPHICS = 0x13;  // 320x200, 256 colours
+constexpr size_t PC_DISPLAY_BYTES = 64000;
+
+constexpr uint16_t PORT_DAC_WRITE_INDEX = 0x3C8;
+constexpr uint16_t PORT_DAC_DATA = 0x3C9;
+
+// Graphics-mode display memory; pixel (x, y) is byte y * 320 + x.
+extern uint8_t pc_display_ram[PC_DISPLAY_BYTES];
+
+// Sets a BIOS video mode; the screen is cleared either way.
+void pc_set_video_mode(int mode);
+
+// Writes one byte to an I/O port; the DAC ports change the palette at once.
+void pc_port_write(uint16_t port, uint8_t value);
+
+// The block copy of a finished frame into display memory; tells the host
+// that a complete frame is on screen.
+void pc_present_frame(const uint8_t* frame);
+
+// Mouse motion since the last read, right and down positive; restarts both.
+void pc_read_mouse(int16_t* horizontal, int16_t* vertical);
+
+// True while a key waits; never waits, consumes nothing.
+bool pc_key_available();
+
+// Waits for a key and returns its code 0..255 without echo.
+int pc_read_key();
+
+// Writes text to the console unchanged; "\n" ends a line.
+void pc_console_write(const char* text);
+
+// Reads one typed line without its line end. Stores at most size - 1 bytes
+// and a terminating zero; returns the length of the whole line.
+size_t pc_read_line(char* buffer, size_t size);
+
+// Runs a command line in the program's own interpreter; 0 means success.
+int pc_run_command(const char* command_line);

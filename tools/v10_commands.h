@@ -1,0 +1,9 @@
+// The subcommands of the v10 model tool. Each takes the arguments after its
+// name and returns the exit status: 0 done, 1 refused input, 2 usage error.
+#pragma once
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_REFUSED = 1;
+constexpr int EXIT_USAGE = 2;
+
+int v10_render(int argc, char** argv);

@@ -1,0 +1,45 @@
+// v10: make, inspect and picture V10 model files.
+#include <cstdio>
+#include <cstring>
+
+#include "tools/v10_commands.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* summary;
+};
+
+constexpr Command COMMANDS[] = {
+    {"render", v10_render, "draw a model from a camera into a PNG or raw frame"},
+};
+
+void print_usage(FILE* out)
+{
+    std::fputs("Usage: v10 COMMAND [ARGS...]\n\nCommands:\n", out);
+    for (const Command& c : COMMANDS)
+        std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+    std::fputs("\n'v10 COMMAND --help' describes each command.\n", out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        print_usage(stderr);
+        return EXIT_USAGE;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
+        print_usage(stdout);
+        return EXIT_OK;
+    }
+    for (const Command& c : COMMANDS)
+        if (std::strcmp(argv[1], c.name) == 0)
+            return c.run(argc - 2, argv + 2);
+    std::fprintf(stderr, "v10: unknown command '%s'\n", argv[1]);
+    print_usage(stderr);
+    return EXIT_USAGE;
+}
