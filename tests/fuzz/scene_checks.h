@@ -1,0 +1,28 @@
+// What must hold of the scene tables after loading and after every frame,
+// shared by the fuzz targets and the fixture tests. Each check returns ""
+// when everything holds, else a line naming the first thing that does not.
+#pragma once
+
+#include <string>
+
+namespace checks {
+
+// Counts within capacity, every polygon with 3..20 indices, every index
+// below vertex_count, and every entry past the counts still zero (the
+// tables were cleared before loading).
+std::string loaded_scene_fault();
+
+// Both counts 0 and every table entry zero: nothing half loaded.
+std::string empty_scene_fault();
+
+// After render_frame: each outline as long as the near plane makes it and
+// within its room, every outline point at or in front of the plane and
+// projected within the reachable screen range, visible_list made of
+// distinct valid polygons sorted far to near, every byte of back_buffer 0
+// or the shade of a visible polygon, and the same bytes in display memory.
+std::string frame_fault();
+
+// Camera angles within 0..1023 and the mouse rates within their clamp.
+std::string camera_fault();
+
+}  // namespace checks
