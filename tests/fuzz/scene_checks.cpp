@@ -55,15 +55,15 @@ std::string outline_fault(int i)
                std::to_string(expected_clip_count(p)) + " points";
     for (int k = 0; k < p.clip_count; k++) {
         const ClipVertex& c = p.clip[k];
-        std::string at = polygon_text(i) + "outline point " + std::to_string(k) + " ";
+        auto at = [&] { return polygon_text(i) + "outline point " + std::to_string(k) + " "; };
         if (c.z > NEAR_Z)
-            return at + "lies behind the near plane (z " + std::to_string(c.z) + ")";
+            return at() + "lies behind the near plane (z " + std::to_string(c.z) + ")";
         if (c.sx < SCREEN_CENTER_X + OFFSET_MIN || c.sx > SCREEN_CENTER_X + OFFSET_MAX ||
             c.sy < SCREEN_CENTER_Y + OFFSET_MIN || c.sy > SCREEN_CENTER_Y + OFFSET_MAX)
-            return at + "projects to (" + std::to_string(c.sx) + ", " + std::to_string(c.sy) +
+            return at() + "projects to (" + std::to_string(c.sx) + ", " + std::to_string(c.sy) +
                    "), beyond any centre offset";
         if (c.sz > NEAREST_SZ || c.sz != (c.z >> FRACTION_BITS))
-            return at + "has sz " + std::to_string(c.sz) + " for z " + std::to_string(c.z);
+            return at() + "has sz " + std::to_string(c.sz) + " for z " + std::to_string(c.z);
     }
     return "";
 }
@@ -76,16 +76,16 @@ std::string visible_list_fault()
     std::memset(listed, 0, sizeof listed);
     for (int i = 0; i < visible_count; i++) {
         int v = visible_list[i];
-        std::string at = "visible_list[" + std::to_string(i) + "] = " + std::to_string(v);
+        auto at = [&] { return "visible_list[" + std::to_string(i) + "] = " + std::to_string(v); };
         if (v < 0 || v >= polygon_count)
-            return at + " is not a polygon index";
+            return at() + " is not a polygon index";
         if (listed[v])
-            return at + " is listed twice";
+            return at() + " is listed twice";
         listed[v] = true;
         if (polygon_table[v].clip_count < MIN_POLYGON_VERTS)
-            return at + " has an outline of " + std::to_string(polygon_table[v].clip_count) + " points";
+            return at() + " has an outline of " + std::to_string(polygon_table[v].clip_count) + " points";
         if (i > 0 && polygon_table[visible_list[i - 1]].depth > polygon_table[v].depth)
-            return at + " is farther than the entry before it";
+            return at() + " is farther than the entry before it";
     }
     return "";
 }
