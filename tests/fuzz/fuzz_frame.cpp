@@ -36,7 +36,7 @@ constexpr int POLYGON_VERT_CHOICES = MAX_POLY_VERTS - MIN_POLYGON_VERTS + 1;
 // The mended V10 file handed to the loader; rebuilt for every input.
 uint8_t v10_file[V10_MAX_BYTES];
 // The previous frame, to compare a repeated one with.
-uint8_t first_frame[SCREEN_BYTES];
+uint8_t previous_frame[SCREEN_BYTES];
 
 class V10Writer {
 public:
@@ -146,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         render_and_check("frame after a pass");
     }
     // The same camera draws the same frame again.
-    std::memcpy(first_frame, back_buffer, sizeof first_frame);
+    std::memcpy(previous_frame, back_buffer, sizeof previous_frame);
     render_and_check("repeated frame");
-    fuzz::require(std::memcmp(first_frame, back_buffer, sizeof first_frame) == 0, "an unchanged camera redraws the same frame");
+    fuzz::require(std::memcmp(previous_frame, back_buffer, sizeof previous_frame) == 0, "an unchanged camera redraws the same frame");
     return 0;
 }
