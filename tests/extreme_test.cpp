@@ -107,7 +107,7 @@ TEST_P(EveryFixture, LoadsAndFliesWithoutFault)
 
 INSTANTIATE_TEST_SUITE_P(Extreme, EveryFixture,
                          ::testing::Values("corners.v10", "near_plane.v10", "shared_vertex.v10", "thousand_visible.v10",
-                                           "all_behind.v10", "capacity_city.v10"),
+                                           "all_behind.v10", "capacity_city.v10", "largest.v10"),
                          [](const auto& info) {
                              std::string name = info.param;
                              return name.substr(0, name.find('.'));
@@ -138,6 +138,16 @@ TEST_F(Extreme, TwentyVertexOutlinesClipIntoThirtyAndTwentyOnePoints)
     EXPECT_NE(is_visible(0), is_visible(1));  // one winding faces the camera
     EXPECT_NE(is_visible(2), is_visible(3));
     EXPECT_GT(test::lit_pixels(std::string(back_buffer, back_buffer + SCREEN_BYTES)), 0u);
+}
+
+TEST_F(Extreme, TheLargestModelLoadsWholeAndItsTrailingBytesAreNotRead)
+{
+    EXPECT_GT(test::read_file(EXTREME_DIR + "largest.v10").size(), V10_MAX_BYTES);
+    ASSERT_NO_FATAL_FAILURE(load("largest.v10"));
+    EXPECT_EQ(vertex_count, MAX_VERTICES);
+    ASSERT_EQ(polygon_count, MAX_POLYGONS);
+    for (int i = 0; i < polygon_count; i++)
+        EXPECT_EQ(polygon_table[i].count, MAX_POLY_VERTS) << "polygon " << i;
 }
 
 TEST_F(Extreme, EveryPolygonSharesVertexZero)
