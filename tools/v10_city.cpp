@@ -389,7 +389,9 @@ std::vector<std::pair<Span, std::pair<int, int>>> spans_across(const std::vector
     return s;
 }
 
-Model build_mesh(const Plan& plan)
+// The plan's polygons; threading edges and choosing corners change no count,
+// so fitting the limits can do without them.
+Model build_mesh(const Plan& plan, bool finished = true)
 {
     MeshBuilder m;
     auto xs = spans_across(plan.columns, plan.x_min, plan.x_max, SIDE_RING, SIDE_RING);
@@ -415,6 +417,8 @@ Model build_mesh(const Plan& plan)
             if (!lot.open)
                 add_building(m, lot.area, lot.building);
     Model model = std::move(m.model());
+    if (!finished)
+        return model;
     thread_edge_vertices(model);
     for (ModelPolygon& p : model.polygons)
         rotate_to_widest_corner(model.vertices, p.index);
@@ -474,11 +478,14 @@ bool simplify(Block& b)
 
 bool fit_plan(Plan& plan, const CityOptions& o, Model& out)
 {
-    Model model = build_mesh(plan);
-    if (within(model, o)) {
-        out = std::move(model);
+    auto fits = [&] {
+        if (!within(build_mesh(plan, false), o))
+            return false;
+        out = build_mesh(plan);
         return true;
-    }
+    };
+    if (fits())
+        return true;
     // Simplify from the outside in, so the detail stays at the centre.
     std::vector<size_t> order(plan.blocks.size());
     for (size_t i = 0; i < order.size(); i++)
@@ -486,23 +493,16 @@ bool fit_plan(Plan& plan, const CityOptions& o, Model& out)
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return plan.blocks[a].distance2 > plan.blocks[b].distance2; });
     for (size_t i : order)
-        while (simplify(plan.blocks[i])) {
-            model = build_mesh(plan);
-            if (within(model, o)) {
-                out = std::move(model);
+        while (simplify(plan.blocks[i]))
+            if (fits())
                 return true;
-            }
-        }
     // Last, buildings give way to plazas, again from the outside in.
     for (size_t i : order)
         for (Lot& lot : plan.blocks[i].lots)
             if (!lot.open) {
                 lot.open = true;
-                model = build_mesh(plan);
-                if (within(model, o)) {
-                    out = std::move(model);
+                if (fits())
                     return true;
-                }
             }
     return false;
 }
@@ -517,7 +517,7 @@ bool generate_city(const CityOptions& options, Model& city, std::string& error)
         if (fit_plan(plan, options, city))
             return true;
         if (options.blocks > 0 || blocks == 1) {
-            Model bare = build_mesh(plan);
+            Model bare = build_mesh(plan, false);
             error = "the streets of " + std::to_string(blocks) + " x " + std::to_string(blocks) + " blocks alone need " +
                     std::to_string(bare.vertices.size()) + " vertices and " + std::to_string(bare.polygons.size()) +
                     " polygons, over the limits of " + std::to_string(options.max_vertices) + " and " +

@@ -114,7 +114,11 @@ bool import_obj_text(const std::string& obj, const ImportOptions& options, Impor
     std::string warn, err;
     std::istringstream stream(obj);
     tinyobj::MaterialFileReader file_reader(options.material_dir);
-    tinyobj::MaterialReader* reader = options.material_dir.empty() ? nullptr : &file_reader;
+    std::istringstream mtl_stream(options.mtl_text);
+    tinyobj::MaterialStreamReader text_reader(mtl_stream);
+    tinyobj::MaterialReader* reader = !options.material_dir.empty() ? static_cast<tinyobj::MaterialReader*>(&file_reader)
+                                      : !options.mtl_text.empty()   ? &text_reader
+                                                                    : nullptr;
     if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &stream, reader, false, false)) {
         error = err.empty() ? "the OBJ text cannot be read" : err;
         while (!error.empty() && (error.back() == '\n' || error.back() == '.'))
