@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/camera.h"
 #include "display/video.h"
@@ -493,14 +494,22 @@ TEST(ObjImport, MaterialsTakeTheNearestRamp)
         EXPECT_EQ(p.color, 9);
 }
 
+// A scratch file name of this test alone: ctest runs tests side by side.
+std::string scratch(const std::string& name)
+{
+    return testing::TempDir() + "models_test_" + std::to_string(getpid()) + "_" +
+           testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+}
+
 // Runs the v10 tool; returns its exit status and what it wrote on stderr.
 int run_v10(const std::string& args, std::string& err)
 {
-    std::string err_path = testing::TempDir() + "v10_stderr.txt";
+    std::string err_path = scratch("stderr.txt");
     std::string command = std::string(V10_BINARY) + " " + args + " 2>" + err_path + " >/dev/null";
     int status = std::system(command.c_str());
     std::ifstream in(err_path);
     err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::filesystem::remove(err_path);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -511,14 +520,14 @@ void write_bytes(const std::string& path, const std::string& bytes)
 
 TEST(FromObjCommand, OverCapacityWritesNothing)
 {
-    std::string dir = testing::TempDir();
-    write_bytes(dir + "big.obj", many_triangles(400));
-    std::string out = dir + "big.v10", err;
+    std::string obj = scratch("big.obj"), out = scratch("big.v10"), err;
+    write_bytes(obj, many_triangles(400));
     std::filesystem::remove(out);
-    EXPECT_EQ(run_v10("from-obj " + dir + "big.obj -o " + out, err), 1);
+    EXPECT_EQ(run_v10("from-obj " + obj + " -o " + out, err), 1);
     EXPECT_NE(err.find("1200 vertices"), std::string::npos) << err;
     EXPECT_NE(err.find("nothing written"), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(out));
+    std::filesystem::remove(obj);
 }
 
 TEST(InfoCommand, SaysWhatTheLoaderSays)
@@ -534,19 +543,20 @@ TEST(InfoCommand, SaysWhatTheLoaderSays)
         {"bad index", triangle + value(1) + value(3) + value(0) + value(1) + value(7) + value(2)},
         {"cut polygon", triangle + value(2) + value(3) + value(0) + value(1) + value(2) + value(2)},
     };
-    std::string dir = testing::TempDir();
+    std::string path = scratch("case.v10");
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
-        std::string path = dir + "info_case.v10", err;
+        std::string err;
         write_bytes(path, bytes);
         char message[V10_MESSAGE_SIZE];
         ASSERT_FALSE(v10_check(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), message, sizeof message));
         EXPECT_EQ(run_v10("info " + path, err), 1);
         EXPECT_EQ(err, "v10 info: " + path + ": " + std::string(message).substr(2));
     }
-    std::string good = dir + "info_good.v10", err;
-    write_bytes(good, triangle + value(1) + value(3) + value(0) + value(1) + value(2) + value(2));
-    EXPECT_EQ(run_v10("info " + good, err), 0) << err;
+    std::string err;
+    write_bytes(path, triangle + value(1) + value(3) + value(0) + value(1) + value(2) + value(2));
+    EXPECT_EQ(run_v10("info " + path, err), 0) << err;
+    std::filesystem::remove(path);
 }
 
 TEST(BundledCity, IsTheDefaultCity)
