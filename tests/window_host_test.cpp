@@ -173,7 +173,10 @@ protected:
         for (const char* name : SETTINGS)
             unsetenv(name);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // SDL's own software drawing: no GL driver is loaded (its leaks at
+        // exit would fail the sanitizer build).
         setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
         setenv("SKYROAM_HZ", "0", 1);
         pc_reset_input();
     }
