@@ -48,6 +48,8 @@ constexpr int MAX_WAIT_MS = 250;
 constexpr int MAX_SCREENSHOT_NUMBER = 9999;
 constexpr int ARGB_BYTES = 4;
 
+// The window's size before fullscreen; written when fullscreen starts.
+int windowed_width, windowed_height;
 // Settings read at start-up.
 WindowSettings settings;
 // The window and its renderer; made by start_window_host, freed by shut_down.
@@ -245,10 +247,17 @@ void save_screenshot()
     std::fprintf(stderr, "skyroam: screenshot saved as %s\n", path.c_str());
 }
 
+// Desktop fullscreen and back to the size the window had before; the size
+// is set again because not every desktop restores it by itself.
 void toggle_fullscreen()
 {
-    bool on = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowSize(window, windowed_width, windowed_height);
+    } else {
+        SDL_GetWindowSize(window, &windowed_width, &windowed_height);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     needs_redraw = true;
 }
 

@@ -261,6 +261,7 @@ TEST_F(WindowHostTest, HostKeysAreNotPassedOn)
     fs::current_path(folder.path);
     start();
     enter_graphics_with_focus();
+    SDL_SetWindowSize(window_host_window(), 640, 480);
 
     push(key_event(SDLK_RETURN, KMOD_LALT));
     pc_host->input_tick();
@@ -272,6 +273,10 @@ TEST_F(WindowHostTest, HostKeysAreNotPassedOn)
     push(key_event(SDLK_KP_ENTER, KMOD_RALT));
     pc_host->input_tick();
     EXPECT_FALSE(SDL_GetWindowFlags(window_host_window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    int w, h;
+    SDL_GetWindowSize(window_host_window(), &w, &h);
+    EXPECT_EQ(w, 640);  // back to the size before
+    EXPECT_EQ(h, 480);
 
     push(key_event(SDLK_F5, KMOD_LCTRL));
     push(key_event(SDLK_F10, KMOD_RCTRL));
