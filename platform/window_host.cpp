@@ -165,7 +165,7 @@ void draw_scaled(SDL_Texture* picture, int width, int height, const PictureRect&
     SDL_Rect target = {r.x, r.y, r.width, r.height};
     ScaleMode mode = settings.scale;
     if (mode == ScaleMode::sharp) {
-        int kx = std::max(1, r.width / width), ky = std::max(1, r.height / height);
+        int kx = prescale_factor(r.width, width), ky = prescale_factor(r.height, height);
         if (kx * width == r.width && ky * height == r.height) {
             mode = ScaleMode::nearest;  // a whole multiple needs no last step
         } else if (SDL_Texture* big = prescaled(picture, kx * width, ky * height)) {

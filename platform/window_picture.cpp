@@ -68,6 +68,15 @@ void indices_to_argb(const uint8_t* indices, size_t count, const uint8_t palette
         out[i] = colours[indices[i]];
 }
 
+int prescale_factor(int target, int source)
+{
+    constexpr int SMALLEST_ENLARGEMENT = 2;
+    int k = target / source;
+    if (k < SMALLEST_ENLARGEMENT && target > source)
+        k = SMALLEST_ENLARGEMENT;
+    return std::max(k, 1);
+}
+
 PictureRect fit_picture(int output_width, int output_height, int aspect_width, int aspect_height)
 {
     PictureRect r;

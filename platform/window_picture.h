@@ -39,6 +39,12 @@ struct PictureRect {
     int x, y, width, height;
 };
 
+// The whole multiple a picture of source pixels is first enlarged by, with
+// nearest-neighbour, before a linear step to target pixels: the largest
+// that fits, except that between 1x and 2x it is 2x, so that the linear
+// step shrinks and blends only the pixels on an edge.
+int prescale_factor(int target, int source);
+
 // The largest rectangle of the shape aspect_width:aspect_height that fits
 // an output of output_width x output_height, centred.
 PictureRect fit_picture(int output_width, int output_height, int aspect_width, int aspect_height);

@@ -754,6 +754,14 @@ TEST(WindowPacing, TicksStayOnAFixedGridAndRestartWhenFarBehind)
     EXPECT_DOUBLE_EQ(next_pace_tick(unpaced, 3.0), 3.0);
 }
 
+TEST(WindowPicture, PrescalesByTheLargestWholeMultipleButAtLeastTwice)
+{
+    const int cases[][3] = {{960, 320, 3}, {720, 200, 3}, {1000, 320, 3}, {960, 720, 2},
+                            {720, 400, 2}, {720, 720, 1}, {300, 320, 1}, {640, 320, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(prescale_factor(c[0], c[1]), c[2]) << c[0] << " from " << c[1];
+}
+
 TEST(WindowPicture, FitsTheShapeCentred)
 {
     struct Case {
