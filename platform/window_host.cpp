@@ -455,7 +455,7 @@ void shut_down()
 }
 
 const Host WINDOW_HOST = {
-    "window", video_mode_changed, nullptr, frame_presented, input_tick, wait_for_key, read_line, shut_down,
+    "window", video_mode_changed, nullptr, frame_presented, input_tick, wait_for_key, read_line, shut_down, nullptr,
 };
 
 bool display_named()

@@ -25,6 +25,9 @@ int32_t read_value(const uint8_t* data, size_t offset)
 
 bool ends_before(size_t size, size_t offset, size_t bytes) { return size < offset + bytes; }
 
+const char* vertices_word(int32_t n) { return n == 1 ? "vertex" : "vertices"; }
+const char* polygons_word(int32_t n) { return n == 1 ? "polygon" : "polygons"; }
+
 }  // namespace
 
 const char* const LISTING_FAILED_TEXT = "\nSorry but couldn't list the V10 files of the current directory\n";
@@ -48,8 +51,8 @@ bool v10_check(const uint8_t* data, size_t size, char* message, size_t message_s
     if (ends_before(size, at, vertices * VERTEX_RECORD_BYTES)) {
         size_t whole = (size - at) / VERTEX_RECORD_BYTES;
         std::snprintf(message, message_size,
-                      "\n\nBad V10 file: it ends inside vertex %zu (byte %zu), but it announces %d vertices.\n",
-                      whole, at + whole * VERTEX_RECORD_BYTES, vertices);
+                      "\n\nBad V10 file: it ends inside vertex %zu (byte %zu), but it announces %d %s.\n",
+                      whole, at + whole * VERTEX_RECORD_BYTES, vertices, vertices_word(vertices));
         return false;
     }
     at += vertices * VERTEX_RECORD_BYTES;
@@ -68,8 +71,8 @@ bool v10_check(const uint8_t* data, size_t size, char* message, size_t message_s
         size_t start = at;
         if (ends_before(size, at, VALUE_BYTES)) {
             std::snprintf(message, message_size,
-                          "\n\nBad V10 file: it ends at polygon %d (byte %zu), but it announces %d polygons.\n",
-                          p, start, polygons);
+                          "\n\nBad V10 file: it ends at polygon %d (byte %zu), but it announces %d %s.\n",
+                          p, start, polygons, polygons_word(polygons));
             return false;
         }
         int32_t n = read_value(data, at);
@@ -82,16 +85,16 @@ bool v10_check(const uint8_t* data, size_t size, char* message, size_t message_s
         at += VALUE_BYTES;
         if (ends_before(size, at, (n + 1) * VALUE_BYTES)) {
             std::snprintf(message, message_size,
-                          "\n\nBad V10 file: it ends inside polygon %d (byte %zu), but it announces %d polygons.\n",
-                          p, start, polygons);
+                          "\n\nBad V10 file: it ends inside polygon %d (byte %zu), but it announces %d %s.\n",
+                          p, start, polygons, polygons_word(polygons));
             return false;
         }
         for (int32_t k = 0; k < n; k++) {
             int32_t index = read_value(data, at + k * VALUE_BYTES);
             if (index < 0 || index >= vertices) {
                 std::snprintf(message, message_size,
-                              "\n\nBad V10 file: polygon %d (byte %zu) names vertex %d, but the file has %d vertices.\n",
-                              p, start, index, vertices);
+                              "\n\nBad V10 file: polygon %d (byte %zu) names vertex %d, but the file has %d %s.\n",
+                              p, start, index, vertices, vertices_word(vertices));
                 return false;
             }
         }

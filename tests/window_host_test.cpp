@@ -8,10 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,6 +23,7 @@
 #include "platform/window_pacing.h"
 #include "platform/window_picture.h"
 #include "platform/window_settings.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -34,58 +32,42 @@ namespace {
 constexpr const char* SETTINGS[] = {"SKYROAM_HZ",     "SKYROAM_SCALE",  "SKYROAM_ASPECT", "SKYROAM_MOUSE",
                                     "SKYROAM_RECORD", "SKYROAM_FRAMES", "SKYROAM_REPLAY", "SKYROAM_HOST"};
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 // A fresh folder, removed again with the object.
 struct TempFolder {
-    fs::path path;
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "skyroam-window-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
+    fs::path path = test::make_temp_dir();
     ~TempFolder() { fs::remove_all(path); }
 };
 
-// Runs a shell command line; returns its exit status.
-int run_shell(const std::string& command)
-{
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+std::string read_file(const fs::path& path) { return test::read_file(path.string()); }
 
 // A small V10 scene: boxes in front of the start position, so every frame
 // of a flight shows something and differs from the last.
 std::string box_scene()
 {
-    std::string bytes;
-    auto word = [&](int v) {
-        bytes += static_cast<char>(v & 0xFF);
-        bytes += static_cast<char>((v >> 8) & 0xFF);
+    struct Box {
+        int16_t x, y, height;
+        uint8_t color;
     };
-    const int boxes[][4] = {{-200, 200, 150, 3}, {50, 0, 250, 2}, {300, -300, 100, 12}, {-500, -200, 300, 5}};
-    word(8 * 4);
-    for (const auto& b : boxes)
-        for (int z : {-60, b[2]})
+    const Box boxes[] = {{-200, 200, 150, 3}, {50, 0, 250, 2}, {300, -300, 100, 12}, {-500, -200, 300, 5}};
+    // Top and four sides of each box, counter-clockwise seen from outside.
+    const int16_t faces[5][4] = {{4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    constexpr int16_t GROUND = -60, SIDE = 100;
+    std::vector<test::V10Vertex> vertices;
+    std::vector<test::V10Polygon> polygons;
+    for (const Box& b : boxes) {
+        int16_t first = static_cast<int16_t>(vertices.size());
+        for (int16_t z : {GROUND, b.height})
             for (int corner = 0; corner < 4; corner++)
-                word(b[0] + (corner == 1 || corner == 2 ? 100 : 0)), word(b[1] + (corner >= 2 ? 100 : 0)), word(z);
-    // Top and four sides of each box, counter-clockwise from outside.
-    const int faces[5][4] = {{4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
-    word(5 * 4);
-    for (int b = 0; b < 4; b++)
+                vertices.push_back({static_cast<int16_t>(b.x + (corner == 1 || corner == 2 ? SIDE : 0)),
+                                    static_cast<int16_t>(b.y + (corner >= 2 ? SIDE : 0)), z});
         for (const auto& f : faces) {
-            word(4);
-            for (int i : f)
-                word(8 * b + i);
-            word(boxes[b][3]);
+            test::V10Polygon p{{}, b.color};
+            for (int16_t i : f)
+                p.index.push_back(static_cast<int16_t>(first + i));
+            polygons.push_back(p);
         }
-    return bytes;
+    }
+    return test::v10_bytes(vertices, polygons);
 }
 
 void push(SDL_Event e)
@@ -489,7 +471,7 @@ TEST_F(WindowHostTest, ScreenshotsAreIndexedPngsWithTheNextFreeNumber)
     TempFolder folder;
     fs::path old = fs::current_path();
     fs::current_path(folder.path);
-    std::ofstream(folder.path / "skyroam-0002.png") << "taken";
+    test::write_file((folder.path / "skyroam-0002.png").string(), "taken");
     start();
     pc_console_write("TEXT");
     push(key_event(SDLK_F5, KMOD_LCTRL));
@@ -624,20 +606,11 @@ void scripted_wait_for_key()
     std::exit(status);
 }
 
-std::vector<std::string> frame_files(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST_F(WindowHostTest, RecordedFlightReplaysHeadlessIntoTheSameFrames)
 {
     GTEST_FLAG_SET(death_test_style, "fast");  // the child shares the test's folder
     TempFolder folder;
-    std::ofstream(folder.path / "boxes.v10", std::ios::binary) << box_scene();
+    test::write_file((folder.path / "boxes.v10").string(), box_scene());
     fs::create_directory(folder.path / "window");
     fs::create_directory(folder.path / "headless");
     setenv("SKYROAM_RECORD", (folder.path / "record.txt").c_str(), 1);
@@ -648,19 +621,19 @@ TEST_F(WindowHostTest, RecordedFlightReplaysHeadlessIntoTheSameFrames)
 
     std::string record = read_file(folder.path / "record.txt");
     EXPECT_NE(record.find("# typed at the prompt: boxes.v10\n"), std::string::npos) << record;
-    int status = run_shell("cd '" + folder.path.string() +
-                           "' && echo boxes.v10 | SKYROAM_HOST=headless SKYROAM_REPLAY=record.txt "
-                           "SKYROAM_FRAMES=headless " SKYROAM_BINARY " > console.txt 2>&1");
-    EXPECT_EQ(status, 0) << read_file(folder.path / "console.txt");
+    test::RunResult headless = test::run(
+        {SKYROAM_BINARY}, folder.path.string(),
+        {"SKYROAM_HOST=headless", "SKYROAM_REPLAY=record.txt", "SKYROAM_FRAMES=headless"}, "boxes.v10\n");
+    EXPECT_EQ(headless.status, 0) << headless.err;
 
-    std::vector<std::string> window_frames = frame_files(folder.path / "window");
-    ASSERT_EQ(frame_files(folder.path / "headless"), window_frames) << record;
+    std::vector<std::string> window_frames = test::read_frames((folder.path / "window").string());
+    std::vector<std::string> headless_frames = test::read_frames((folder.path / "headless").string());
     ASSERT_GT(window_frames.size(), 15u);
-    for (const std::string& name : window_frames)
-        EXPECT_EQ(read_file(folder.path / "window" / name), read_file(folder.path / "headless" / name)) << name;
-    // The flight moved: the first and the last frame differ.
-    EXPECT_NE(read_file(folder.path / "window" / window_frames[1]),
-              read_file(folder.path / "window" / window_frames.back()));
+    ASSERT_EQ(headless_frames.size(), window_frames.size()) << record;
+    for (size_t i = 0; i < window_frames.size(); i++)
+        EXPECT_EQ(window_frames[i], headless_frames[i]) << "frame " << i;
+    // The flight moved: the second and the last frame differ.
+    EXPECT_NE(window_frames[1], window_frames.back());
 }
 
 TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramWithStatusZero)
@@ -689,14 +662,12 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramWithStatusZero)
 TEST(WindowHostStart, WithoutADisplayItSaysSoAndExitsWithOne)
 {
     TempFolder folder;
-    int status = run_shell("cd '" + folder.path.string() +
-                           "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SKYROAM_HOST=window " SKYROAM_BINARY
-                           " < /dev/null > out.txt 2> err.txt");
-    EXPECT_EQ(status, 1);
-    std::string err = read_file(folder.path / "err.txt");
-    EXPECT_NE(err.find("no display"), std::string::npos) << err;
-    EXPECT_NE(err.find("SKYROAM_HOST=headless"), std::string::npos) << err;
-    EXPECT_EQ(read_file(folder.path / "out.txt"), "");
+    unsetenv("SDL_VIDEODRIVER");  // the run takes away DISPLAY and WAYLAND_DISPLAY
+    test::RunResult r = test::run({SKYROAM_BINARY}, folder.path.string(), {"SKYROAM_HOST=window"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("SKYROAM_HOST=headless"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 TEST(WindowSettingsTest, ReadsEachSettingAndRefusesBadValues)

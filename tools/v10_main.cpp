@@ -14,6 +14,7 @@ struct Command {
 
 constexpr Command COMMANDS[] = {
     {"render", v10_render, "draw a model from a camera into a PNG or raw frame"},
+    {"from-obj", v10_from_obj, "convert a Wavefront OBJ model into a V10 file"},
 };
 
 void print_usage(FILE* out)

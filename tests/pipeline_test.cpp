@@ -1,0 +1,310 @@
+// The per-frame stages on small hand-made tables: transform, clip,
+// projection, culling, depth order and shading.
+#include <gtest/gtest.h>
+
+#include "app/camera.h"
+#include "display/video.h"
+#include "pipeline/pipeline.h"
+#include "scene/tables.h"
+#include "scene/trig.h"
+
+namespace {
+
+constexpr Fixed F(double v) { return static_cast<Fixed>(v * 65536.0); }
+
+class Pipeline : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clear_scene();
+        build_trig_tables();
+        build_row_table();
+        init_camera();
+    }
+    // A polygon over the given vertex indices.
+    Polygon& add_polygon(std::initializer_list<int32_t> indices, int32_t color = 1)
+    {
+        Polygon& p = polygon_table[polygon_count++];
+        p.count = 0;
+        for (int32_t i : indices)
+            p.index[p.count++] = i;
+        p.color = color;
+        return p;
+    }
+    // A vertex already in view space.
+    int32_t add_view_vertex(Fixed x, Fixed y, Fixed z)
+    {
+        Vertex& v = vertex_table[vertex_count];
+        v.vx = x;
+        v.vy = y;
+        v.vz = z;
+        return vertex_count++;
+    }
+    void expect_clip(const Polygon& p, std::vector<std::array<Fixed, 3>> expected)
+    {
+        ASSERT_EQ(p.clip_count, static_cast<int32_t>(expected.size()));
+        for (size_t k = 0; k < expected.size(); k++) {
+            EXPECT_EQ(p.clip[k].x, expected[k][0]) << "entry " << k;
+            EXPECT_EQ(p.clip[k].y, expected[k][1]) << "entry " << k;
+            EXPECT_EQ(p.clip[k].z, expected[k][2]) << "entry " << k;
+        }
+    }
+};
+
+TEST_F(Pipeline, TransformFromTheStartStateAndAQuarterTurn)
+{
+    vertex_table[0] = {F(10), F(0), F(5), 0, 0, 0};
+    vertex_table[1] = {F(3), F(-32768), F(0), 0, 0, 0};
+    vertex_count = 2;
+    transform_vertices();
+    EXPECT_EQ(vertex_table[0].vx, F(10));
+    EXPECT_EQ(vertex_table[0].vy, F(5));
+    EXPECT_EQ(vertex_table[0].vz, F(-1024));
+    EXPECT_EQ(vertex_table[1].vz, F(31744));  // -33792 wraps: behind the camera, without error
+
+    camera.yaw = 256;
+    transform_vertices();
+    EXPECT_EQ(vertex_table[0].vx, F(1024));
+    EXPECT_EQ(vertex_table[0].vy, F(5));
+    EXPECT_EQ(vertex_table[0].vz, F(10));
+}
+
+TEST_F(Pipeline, NormalsAreTurnedAndNegated)
+{
+    struct Case {
+        Vector3 normal, view;
+    };
+    const Case cases[] = {
+        {{0, 0, F(1)}, {0, F(-1), 0}},
+        {{0, F(1), 0}, {0, 0, F(-1)}},
+        {{F(1), 0, 0}, {F(-1), 0, 0}},
+    };
+    for (const Case& c : cases) {
+        polygon_count = 1;
+        polygon_table[0].normal = c.normal;
+        rotate_normals();
+        EXPECT_EQ(polygon_table[0].view_normal.x, c.view.x);
+        EXPECT_EQ(polygon_table[0].view_normal.y, c.view.y);
+        EXPECT_EQ(polygon_table[0].view_normal.z, c.view.z);
+    }
+}
+
+TEST_F(Pipeline, ClipsTheTriangleFromTheEarlierVertex)
+{
+    int32_t u = add_view_vertex(0, 0, F(-100)), v = add_view_vertex(F(10), 0, 0), w = add_view_vertex(0, F(10), F(-100));
+    Polygon& uvw = add_polygon({u, v, w});
+    Polygon& vwu = add_polygon({v, w, u});
+    clip_polygons();
+    const std::array<Fixed, 3> U{0, 0, F(-100)}, W{0, F(10), F(-100)}, UV{F(5), 0, NEAR_Z}, VW{F(5), F(5), NEAR_Z};
+    expect_clip(uvw, {U, UV, VW, W});
+    expect_clip(vwu, {UV, VW, W, U});
+}
+
+TEST_F(Pipeline, ClipsEdgeCasesOfCountAndPlane)
+{
+    int32_t in = add_view_vertex(F(1), F(2), F(-60)), out = add_view_vertex(F(3), F(4), F(-10));
+    int32_t on = add_view_vertex(F(7), F(8), NEAR_Z), far = add_view_vertex(F(9), F(9), F(-500));
+    Polygon& none = add_polygon({});
+    Polygon& single_in = add_polygon({in});
+    Polygon& single_out = add_polygon({out});
+    Polygon& pair = add_polygon({in, out});
+    Polygon& all_out = add_polygon({out, out, out});
+    Polygon& on_then_out = add_polygon({far, on, out});
+    all_out.clip_count = 99;
+    clip_polygons();
+    EXPECT_EQ(none.clip_count, 0);
+    expect_clip(single_in, {{F(1), F(2), F(-60)}});
+    EXPECT_EQ(single_out.clip_count, 0);
+    ASSERT_EQ(pair.clip_count, 3);  // crossing from the outside end, the inside vertex, crossing from the inside end
+    EXPECT_EQ(pair.clip[0].z, NEAR_Z);
+    EXPECT_EQ(pair.clip[1].x, F(1));
+    EXPECT_EQ(pair.clip[2].z, NEAR_Z);
+    EXPECT_EQ(all_out.clip_count, 0);
+    // A vertex on the plane counts as inside and appears twice: as itself and as the t = 0 crossing.
+    const std::array<Fixed, 3> FAR{F(9), F(9), F(-500)}, ON{F(7), F(8), NEAR_Z};
+    ASSERT_EQ(on_then_out.clip_count, 4);
+    expect_clip(on_then_out, {{on_then_out.clip[0].x, on_then_out.clip[0].y, NEAR_Z}, FAR, ON, ON});
+}
+
+TEST_F(Pipeline, ATwentyVertexOutlineKeepsAllThirtyPoints)
+{
+    Polygon& p = add_polygon({});
+    for (int i = 0; i < MAX_POLY_VERTS; i++)
+        p.index[p.count++] = add_view_vertex(F(i), F(i), i % 2 ? F(0) : F(-100));
+    clip_polygons();
+    ASSERT_EQ(p.clip_count, 30);
+    EXPECT_EQ(MAX_CLIP_VERTS, 30);
+    for (int k = 0; k < p.clip_count; k++)
+        EXPECT_LE(p.clip[k].z, NEAR_Z);
+}
+
+TEST_F(Pipeline, ProjectsToColumnRowAndDepth)
+{
+    struct Case {
+        Fixed x, y, z;
+        int32_t sx, sy, sz;
+    };
+    const Case cases[] = {
+        {0, 0, F(-1000), 160, 120, -1000},
+        {F(10), F(5), F(-1024), 157, 118, -1024},
+        {F(0.5), F(0.5), F(-1000), 159, 119, -1000},
+        {F(-0.5), F(-0.5), F(-1000), 160, 120, -1000},
+        {F(-101.5), 0, F(-101.5), 416, 120, -102},
+        {F(6450), 0, NEAR_Z, 32672, 120, -50},  // x / z = -129: the offset wraps
+    };
+    Polygon& p = add_polygon({});
+    p.clip_count = sizeof cases / sizeof cases[0];
+    for (int k = 0; k < p.clip_count; k++)
+        p.clip[k] = {cases[k].x, cases[k].y, cases[k].z, 0, 0, 0};
+    project_polygons();
+    for (int k = 0; k < p.clip_count; k++) {
+        EXPECT_EQ(p.clip[k].sx, cases[k].sx) << k;
+        EXPECT_EQ(p.clip[k].sy, cases[k].sy) << k;
+        EXPECT_EQ(p.clip[k].sz, cases[k].sz) << k;
+    }
+}
+
+TEST_F(Pipeline, CullsByScreenWinding)
+{
+    struct Case {
+        std::vector<std::array<int32_t, 2>> points;
+        bool visible;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {10, 0}, {0, 10}}, false},          // cross 100
+        {{{0, 0}, {0, 10}, {10, 0}}, true},           // cross -100
+        {{{0, 0}, {5, 5}, {10, 10}, {0, 10}}, false}, // first three on one line
+        {{{0, 0}, {0, 0}, {10, 0}, {0, 10}}, false},  // first two equal
+        {{{0, 0}, {0, 10}}, false},                   // fewer than three points
+        {{}, false},
+        // products keep their low 32 bits: the true cross 2^32 - 1 comes out as -1
+        {{{0, 0}, {65536, 1}, {1, 65536}}, true},
+    };
+    for (const Case& c : cases) {
+        Polygon& p = add_polygon({});
+        p.clip_count = static_cast<int32_t>(c.points.size());
+        for (size_t k = 0; k < c.points.size(); k++) {
+            p.clip[k].sx = c.points[k][0];
+            p.clip[k].sy = c.points[k][1];
+        }
+    }
+    cull_backfaces();
+    std::vector<int32_t> expected;
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++)
+        if (cases[i].visible)
+            expected.push_back(static_cast<int32_t>(i));
+    EXPECT_EQ(std::vector<int32_t>(visible_list, visible_list + visible_count), expected);
+}
+
+TEST_F(Pipeline, DepthKeysAndFarToNearOrder)
+{
+    struct Case {
+        std::vector<int32_t> sz;
+        int32_t depth;
+    };
+    const Case cases[] = {
+        {{-102, -60}, -81}, {{-101, -50}, -76}, {{-1024}, -1024}, {{}, -1}, {{-50, -32768, -400}, -16409},
+    };
+    for (const Case& c : cases) {
+        Polygon& p = add_polygon({});
+        p.clip_count = static_cast<int32_t>(c.sz.size());
+        for (size_t k = 0; k < c.sz.size(); k++)
+            p.clip[k].sz = c.sz[k];
+    }
+    visible_count = 4;
+    visible_list[0] = 0;
+    visible_list[1] = 1;
+    visible_list[2] = 2;
+    visible_list[3] = 4;
+    sort_by_depth();
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++)
+        EXPECT_EQ(polygon_table[i].depth, cases[i].depth) << i;
+    EXPECT_EQ(std::vector<int32_t>(visible_list, visible_list + 4), (std::vector<int32_t>{4, 2, 0, 1}));
+}
+
+TEST_F(Pipeline, FaceNormalsAndTheLight)
+{
+    vertex_table[0] = {0, 0, 0, 0, 0, 0};
+    vertex_table[1] = {0, 0, F(10), 0, 0, 0};
+    vertex_table[2] = {F(10), 0, 0, 0, 0, 0};
+    vertex_table[3] = {F(20), 0, 0, 0, 0, 0};
+    vertex_table[4] = {F(3), F(4), 0, 0, 0, 0};
+    vertex_count = 5;
+    Polygon& front = add_polygon({0, 1, 2});
+    Polygon& back = add_polygon({0, 2, 1});
+    Polygon& collinear = add_polygon({0, 2, 3});
+    Polygon& coincident = add_polygon({1, 1, 1, 2});
+    Polygon& slanted = add_polygon({0, 1, 4});
+    compute_face_normals();
+    init_light();
+    EXPECT_EQ(front.normal.x, 0);
+    EXPECT_EQ(front.normal.y, 65536);
+    EXPECT_EQ(front.normal.z, 0);
+    EXPECT_EQ(back.normal.y, -65536);
+    for (const Polygon* p : {&collinear, &coincident}) {
+        EXPECT_EQ(p->normal.x, 0);
+        EXPECT_EQ(p->normal.y, 0);
+        EXPECT_EQ(p->normal.z, 0);
+    }
+    // (0,0,10) x (3,4,0) = (-40, 30, 0): truncated toward zero, not rounded.
+    EXPECT_EQ(slanted.normal.x, -52428);  // -0.8 * 65536 = -52428.8
+    EXPECT_EQ(slanted.normal.y, 39321);   // 0.6 * 65536 = 39321.6
+    EXPECT_EQ(light_vector.x, 0);
+    EXPECT_EQ(light_vector.y, 0);
+    EXPECT_EQ(light_vector.z, 65536);
+}
+
+TEST_F(Pipeline, ShadeBands)
+{
+    init_light();
+    struct Case {
+        Fixed dot;
+        int32_t color, shade;
+    };
+    const Case cases[] = {
+        {-65536, 1, 16},  {-61441, 1, 16}, {-61440, 1, 17}, {-4097, 1, 30}, {-4096, 1, 31},
+        {-1, 1, 31},      {0, 1, 31},      {65536, 1, 31},  {-65536, 17, 272}, {-32768, 3, 56},
+    };
+    for (const Case& c : cases) {
+        Polygon& p = add_polygon({}, c.color);
+        p.view_normal = {F(0.25), F(-0.5), c.dot};  // only z meets the light
+        visible_list[visible_count++] = polygon_count - 1;
+    }
+    Polygon& hidden = add_polygon({}, 1);
+    hidden.shade = 12345;
+    shade_polygons();
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++)
+        EXPECT_EQ(polygon_table[i].shade, cases[i].shade) << "dot " << cases[i].dot;
+    EXPECT_EQ(hidden.shade, 12345);  // not in visible_list: untouched
+}
+
+// A ramp whose first three vertices lie on one line behind the camera: its
+// outline after clipping is a proper quad, but its normal is (0, 0, 0), so
+// it gets the darkest shade, where the same outline listed from another
+// vertex gets a real one.
+TEST_F(Pipeline, DegenerateNormalGivesTheDarkestShadeEndToEnd)
+{
+    const Fixed points[5][3] = {
+        {F(-100), F(2000), F(500)}, {0, F(2000), F(500)}, {F(100), F(2000), F(500)}, {F(100), 0, F(-100)}, {F(-100), 0, F(-100)},
+    };
+    for (const auto& p : points)
+        vertex_table[vertex_count++] = {p[0], p[1], p[2], 0, 0, 0};
+    for (bool reversed : {false, true}) {
+        polygon_count = 0;
+        Polygon& degenerate = reversed ? add_polygon({2, 1, 0, 4, 3}, 5) : add_polygon({0, 1, 2, 3, 4}, 5);
+        Polygon& proper = reversed ? add_polygon({4, 3, 2, 1, 0}, 5) : add_polygon({3, 4, 0, 1, 2}, 5);
+        compute_face_normals();
+        init_light();
+        render_frame();
+        if (visible_count == 0)
+            continue;  // seen from its back: try the other winding
+        ASSERT_EQ(visible_count, 2);
+        EXPECT_EQ(degenerate.normal.x | degenerate.normal.y | degenerate.normal.z, 0);
+        EXPECT_EQ(degenerate.shade, 5 * 16 + 15);
+        EXPECT_LT(proper.shade, 5 * 16 + 15);
+        return;
+    }
+    FAIL() << "the ramp is visible in neither winding";
+}
+
+}  // namespace
