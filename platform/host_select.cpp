@@ -5,6 +5,7 @@
 
 #include "platform/headless_host.h"
 #include "platform/host.h"
+#include "platform/window_host.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ int pc_start_host()
         wanted = display_available() ? "window" : "headless";
     if (std::strcmp(wanted, "headless") == 0)
         return start_headless_host();
-    std::fprintf(stderr, "skyroam: unknown SKYROAM_HOST '%s' (use headless)\n", wanted);
+    if (std::strcmp(wanted, "window") == 0)
+        return start_window_host();
+    std::fprintf(stderr, "skyroam: unknown SKYROAM_HOST '%s' (use window or headless)\n", wanted);
     return EXIT_BAD_SETTING;
 }
 

@@ -157,15 +157,17 @@ std::array<uint8_t, 3> ramp_color(int ramp)
 int nearest_ramp(double red, double green, double blue)
 {
     int best = FIRST_SHADED_RAMP;
-    double best_distance = 0;
-    for (int r = FIRST_SHADED_RAMP; r <= LAST_SHADED_RAMP; r++) {
-        auto c = ramp_color(r);
-        double dr = c[0] - red, dg = c[1] - green, db = c[2] - blue;
-        double d = dr * dr + dg * dg + db * db;
-        if (r == FIRST_SHADED_RAMP || d < best_distance) {
-            best = r;
-            best_distance = d;
+    double best_distance = -1;
+    for (int r = FIRST_SHADED_RAMP; r <= LAST_SHADED_RAMP; r++)
+        for (int k = 0; k < SHADE_LEVELS; k++) {
+            const uint8_t* dac = palette[r * SHADE_LEVELS + k];
+            double dr = widen_dac_component(dac[0]) - red, dg = widen_dac_component(dac[1]) - green,
+                   db = widen_dac_component(dac[2]) - blue;
+            double d = dr * dr + dg * dg + db * db;
+            if (best_distance < 0 || d < best_distance) {
+                best = r;
+                best_distance = d;
+            }
         }
-    }
     return best;
 }

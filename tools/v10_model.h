@@ -41,7 +41,8 @@ bool read_v10_file(const std::string& path, Model& model, std::string& error);
 // Colour ramps: the brightest shade of ramp r as 8-bit red, green, blue.
 std::array<uint8_t, 3> ramp_color(int ramp);
 
-// The ramp of 1..15 whose brightest shade lies nearest to an 8-bit colour.
+// The ramp of 1..15 with the shade nearest to an 8-bit colour: a face shows
+// every shade of its ramp as it turns.
 int nearest_ramp(double red, double green, double blue);
 
 // The first and last shading ramps; ramp 0 holds fixed colours.

@@ -114,7 +114,11 @@ bool import_obj_text(const std::string& obj, const ImportOptions& options, Impor
     std::string warn, err;
     std::istringstream stream(obj);
     tinyobj::MaterialFileReader file_reader(options.material_dir);
-    tinyobj::MaterialReader* reader = options.material_dir.empty() ? nullptr : &file_reader;
+    std::istringstream mtl_stream(options.mtl_text);
+    tinyobj::MaterialStreamReader text_reader(mtl_stream);
+    tinyobj::MaterialReader* reader = !options.material_dir.empty() ? static_cast<tinyobj::MaterialReader*>(&file_reader)
+                                      : !options.mtl_text.empty()   ? &text_reader
+                                                                    : nullptr;
     if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &stream, reader, false, false)) {
         error = err.empty() ? "the OBJ text cannot be read" : err;
         while (!error.empty() && (error.back() == '\n' || error.back() == '.'))
@@ -216,29 +220,27 @@ bool import_obj_text(const std::string& obj, const ImportOptions& options, Impor
         offset[2] = GROUND_Z - slo[2];
     }
 
-    // Vertices in order of first use, one per whole-unit point.
+    // The used vertices in file order, one per whole-unit point.
     Model model;
     std::map<std::array<int, 3>, int> point_id;
     std::vector<int> merged_id(file_vertices, -1);
-    for (const Face& f : faces) {
-        for (int v : f.vertex) {
-            if (merged_id[v] >= 0)
-                continue;
-            std::array<int, 3> p;
-            for (int a = 0; a < 3; a++) {
-                if (!whole_units(scaled[v][a] + offset[a], p[a])) {
-                    error = "the model does not fit the coordinate range -32768..32767 at scale " +
-                            std::to_string(scale) + "; give a smaller --scale or --fit";
-                    return false;
-                }
+    for (int v = 0; v < file_vertices; v++) {
+        if (!used[v])
+            continue;
+        std::array<int, 3> p;
+        for (int a = 0; a < 3; a++) {
+            if (!whole_units(scaled[v][a] + offset[a], p[a])) {
+                error = "the model does not fit the coordinate range -32768..32767 at scale " + std::to_string(scale) +
+                        "; give a smaller --scale or --fit";
+                return false;
             }
-            auto [it, fresh] = point_id.try_emplace(p, static_cast<int>(model.vertices.size()));
-            if (fresh)
-                model.vertices.push_back(p);
-            else
-                report.vertices_merged++;
-            merged_id[v] = it->second;
         }
+        auto [it, fresh] = point_id.try_emplace(p, static_cast<int>(model.vertices.size()));
+        if (fresh)
+            model.vertices.push_back(p);
+        else
+            report.vertices_merged++;
+        merged_id[v] = it->second;
     }
     if (model.vertices.size() > MAX_VERTICES) {
         error = "the model has " + std::to_string(model.vertices.size()) + " vertices, but the viewer takes at most " +

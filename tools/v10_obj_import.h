@@ -22,6 +22,8 @@ struct ImportOptions {
     bool keep_origin = false;        // keep the file's own position, do not place the model
     // Folder that mtllib names are read from; empty: no material file is read.
     std::string material_dir;
+    // Material library text used instead, when material_dir is empty.
+    std::string mtl_text;
 };
 
 // What was dropped or changed on the way, for the summary.
@@ -39,7 +41,8 @@ struct ImportedModel {
     ImportReport report;
 };
 
-// Converts OBJ text. Touches no file unless options.material_dir is set.
+// Converts OBJ text. Touches no file unless options.material_dir is set,
+// so it can take any bytes at all.
 // On refusal (unreadable text, bad indices, no faces, a model too large for
 // the coordinate range or over the capacities) returns false with a message
 // and leaves out untouched.
