@@ -1,6 +1,6 @@
 // The headless viewer under valgrind: a replayed flight of a few hundred
-// passes through a city at the capacities, with a visit to the help
-// screen, ends with no memory error and no leak.
+// passes through the bundled city, with a visit to the help screen, ends
+// with no memory error and no leak.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +10,6 @@
 
 namespace {
 
-const std::string CITY = std::string(TEST_DATA_DIR) + "/extreme/capacity_city.v10";
 constexpr int VALGRIND_ERROR_STATUS = 99;
 
 struct Leg {
@@ -45,7 +44,9 @@ std::string flight_replay(int& passes)
 TEST(Valgrind, HeadlessFlightThroughTheCityHasNoErrorAndNoLeak)
 {
     std::string dir = test::make_temp_dir();
-    test::write_file(dir + "/city.v10", test::read_file(CITY));
+    std::string city = test::read_file(CITY_MODEL);
+    ASSERT_FALSE(city.empty());
+    test::write_file(dir + "/city.v10", city);
     int passes = 0;
     test::write_file(dir + "/flight.replay", flight_replay(passes));
     ASSERT_GE(passes, 300);
