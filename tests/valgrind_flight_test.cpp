@@ -3,6 +3,7 @@
 // with no memory error and no leak.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 
@@ -71,6 +72,7 @@ TEST(Valgrind, HeadlessFlightThroughTheCityHasNoErrorAndNoLeak)
     for (const std::string& f : shown)
         lit_frames += test::lit_pixels(f) > 0;
     EXPECT_GT(lit_frames, shown.size() / 2);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
