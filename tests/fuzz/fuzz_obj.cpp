@@ -4,8 +4,9 @@
 // that the real loader takes and the pipeline draws without fault.
 //
 // Input: a flags byte (1 z up, 2 flip winding, 4 keep origin, 8 one colour
-// for every face, 16 a fixed scale), the colour byte, the scale byte (an
-// entry of SCALES), then the OBJ text.
+// for every face, 16 a fixed scale, 32 a material library), the colour
+// byte, the scale byte (an entry of SCALES), then the OBJ text; with flag 32
+// the text up to its first zero byte is the OBJ and the rest the library.
 #include <string>
 
 #include "app/camera.h"
@@ -22,12 +23,14 @@
 
 namespace {
 
-constexpr uint8_t FLAG_Z_UP = 1, FLAG_FLIP = 2, FLAG_KEEP_ORIGIN = 4, FLAG_ONE_COLOR = 8, FLAG_SCALE = 16;
+constexpr uint8_t FLAG_Z_UP = 1, FLAG_FLIP = 2, FLAG_KEEP_ORIGIN = 4, FLAG_ONE_COLOR = 8, FLAG_SCALE = 16,
+                  FLAG_MATERIALS = 32;
 constexpr double SCALES[] = {1e-9, 0.001, 1, 37.5, 1e6, 1e300};
 constexpr int MIN_POLYGON_VERTS = 3;
 constexpr int MAX_COLOR = 255;
 
-ImportOptions options_from(fuzz::ByteReader& in)
+// The options from the first bytes; text becomes the OBJ text alone.
+ImportOptions options_from(fuzz::ByteReader& in, std::string& text)
 {
     ImportOptions options;
     uint8_t flags = in.u8();
@@ -40,6 +43,11 @@ ImportOptions options_from(fuzz::ByteReader& in)
         options.color = color;
     if (flags & FLAG_SCALE)
         options.scale = SCALES[scale % std::size(SCALES)];
+    text.assign(reinterpret_cast<const char*>(in.rest()), in.left());
+    if (size_t zero = text.find('\0'); flags & FLAG_MATERIALS && zero != std::string::npos) {
+        options.mtl_text = text.substr(zero + 1);
+        text.resize(zero);
+    }
     return options;
 }
 
@@ -86,8 +94,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::ByteReader in(data, size);
-    ImportOptions options = options_from(in);
-    std::string text(reinterpret_cast<const char*>(in.rest()), in.left());
+    std::string text;
+    ImportOptions options = options_from(in, text);
 
     ImportedModel out;
     out.model.vertices = {{7, 8, 9}};  // must survive a refusal
