@@ -45,7 +45,17 @@ bool write_frame_file(std::string& error)
 {
     if (frames_folder.empty())
         return true;
+    // Written under another name first, so that a frame file is always whole
+    // for whoever watches the folder while the viewer runs.
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06u.png", frames_written++);
-    return write_indexed_png(frames_folder + name, pc_display_ram, FRAME_WIDTH, FRAME_HEIGHT, pc_dac, error);
+    std::string path = frames_folder + name, partial = path + ".part";
+    if (!write_indexed_png(partial, pc_display_ram, FRAME_WIDTH, FRAME_HEIGHT, pc_dac, error))
+        return false;
+    if (std::rename(partial.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        std::remove(partial.c_str());
+        return false;
+    }
+    return true;
 }

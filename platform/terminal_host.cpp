@@ -747,10 +747,6 @@ bool terminal_usable()
 
 int start_terminal_host()
 {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        std::fputs("skyroam: the terminal host needs a terminal on standard input and output\n", stderr);
-        return EXIT_SETUP_ERROR;
-    }
     double passes_per_second = 0;
     std::string error;
     if (!read_number("SKYROAM_HZ", "passes per second from 0 (unpaced) to 10000", DEFAULT_PASSES_PER_SECOND, 0,
@@ -759,6 +755,10 @@ int start_terminal_host()
                      mouse_factor, error) ||
         !start_frame_files(error)) {
         std::fprintf(stderr, "skyroam: %s\n", error.c_str());
+        return EXIT_SETUP_ERROR;
+    }
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fputs("skyroam: the terminal host needs a terminal on standard input and output\n", stderr);
         return EXIT_SETUP_ERROR;
     }
     pass_seconds = passes_per_second > 0 ? 1.0 / passes_per_second : 0;

@@ -52,7 +52,8 @@ PictureLayout fit_picture(int columns, int rows, double pixel_aspect)
     int canvas_height = layout.rows * PIXELS_PER_CELL_ROW;
     if (!(pixel_aspect > 0) || !std::isfinite(pixel_aspect))
         pixel_aspect = 1.0;
-    double widest = canvas_height * SHAPE_WIDTH / (SHAPE_HEIGHT * pixel_aspect);
+    // A hair more, so that a width of exactly 80 does not come out as 79.999.
+    double widest = canvas_height * SHAPE_WIDTH / (SHAPE_HEIGHT * pixel_aspect) + 1e-9;
     layout.width = std::max(1, std::min(layout.columns, static_cast<int>(widest)));
     double tall = layout.width * SHAPE_HEIGHT * pixel_aspect / SHAPE_WIDTH;
     layout.height = std::clamp(static_cast<int>(std::lround(tall)), 1, canvas_height);
