@@ -615,7 +615,7 @@ protected:
         // The trap keeps the shell going when Ctrl+C ends the viewer.
         std::string script = "trap : INT; cd " + shell_quote(dir) + " && stty -g > before && env -u DISPLAY -u WAYLAND_DISPLAY " +
                              "-u SKYROAM_HOST -u COLORTERM SKYROAM_FRAMES=frames " + environment + " " +
-                             shell_quote(SKYROAM_BINARY) + "; echo $? > status; stty -g > after; exec sleep 120";
+                             shell_quote(SKYROAM_BINARY) + "; echo $? > status; stty -g > after.part; mv after.part after; exec sleep 120";
         tmux("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
              shell_quote(script));
     }
@@ -933,8 +933,10 @@ struct PtyViewer {
             if (poll(&p, 1, 20) > 0) {
                 char buffer[65536];
                 ssize_t n = read(master, buffer, sizeof buffer);
-                if (n <= 0)
+                if (n <= 0) {  // the viewer has closed the terminal
+                    std::this_thread::sleep_until(end);
                     return false;
+                }
                 seen.append(buffer, n);
                 if (!until.empty() && seen.find(until) != std::string::npos)
                     return true;
