@@ -50,8 +50,9 @@ constexpr double COUNTS_PER_ROW = 16;
 // An arrow key is one step of the camera's rates (they step every 32 counts).
 constexpr int COUNTS_PER_ARROW = 32;
 
-// How long the rest of an escape sequence may take to follow its ESC.
-constexpr long ESCAPE_WAIT_NS = 15'000'000;
+// How long the rest of an escape sequence may take to follow its ESC: a
+// terminal sends a sequence in one go, a person never types that fast.
+constexpr double ESCAPE_WAIT_SECONDS = 0.025;
 // Frames sent whose status answer has not come back yet, at most.
 constexpr int MOST_FRAMES_IN_FLIGHT = 2;
 // A terminal that has not answered the first status query by then never will.
@@ -524,7 +525,7 @@ void read_input()
 // An unfinished sequence that has waited long enough is decided.
 void settle_sequence()
 {
-    if (decoder_waiting(decoder) && seconds_between(sequence_started, now()) * NANOSECONDS >= ESCAPE_WAIT_NS) {
+    if (decoder_waiting(decoder) && seconds_between(sequence_started, now()) >= ESCAPE_WAIT_SECONDS) {
         decode_timeout(decoder, events);
         handle_events();
     }
@@ -563,7 +564,7 @@ void serve_terminal(const timespec* deadline)
         timespec t = now();
         double left = deadline ? std::max(seconds_between(t, *deadline), 0.0) : -1;
         if (decoder_waiting(decoder)) {
-            double escape_left = std::max(ESCAPE_WAIT_NS / NANOSECONDS - seconds_between(sequence_started, t), 0.0);
+            double escape_left = std::max(ESCAPE_WAIT_SECONDS - seconds_between(sequence_started, t), 0.0);
             left = left < 0 ? escape_left : std::min(left, escape_left);
         }
         if (graphics_mode() && frame_waiting && status_answers == StatusAnswers::unknown && !output_pending()) {
@@ -647,7 +648,7 @@ void input_tick()
     timespec t = now();
     serve_terminal(&t);
     if (decoder_waiting(decoder)) {
-        timespec settle = later_by(sequence_started, ESCAPE_WAIT_NS / NANOSECONDS);
+        timespec settle = later_by(sequence_started, ESCAPE_WAIT_SECONDS);
         serve_terminal(&settle);
         settle_sequence();
     }
@@ -670,11 +671,12 @@ void shut_down()
         return;
     timespec deadline = later_by(now(), SHUT_DOWN_SECONDS);
     flush_all(&deadline);
-    pending_output.clear();
+    pending_output.clear();  // what the terminal would not take in time; the CAN below ends it cleanly
     pending_sent = 0;
     queue_output(RESTORE_TERMINAL);
     if (status_answers == StatusAnswers::answered)
         send_status_query();
+    deadline = later_by(now(), SHUT_DOWN_SECONDS);
     flush_all(&deadline);
     while (frames_in_flight > 0 && status_answers == StatusAnswers::answered && seconds_between(now(), deadline) > 0) {
         pollfd p = {STDIN_FILENO, POLLIN, 0};

@@ -621,6 +621,17 @@ protected:
     }
 
     void keys(const std::string& args) { tmux("send-keys -t t " + args); }
+    // Sends bytes as the terminal would, here an any-motion SGR mouse report.
+    void mouse_at(int column, int row)
+    {
+        std::string report = "\x1b[<35;" + std::to_string(column) + ";" + std::to_string(row) + "M", hex;
+        for (char c : report) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, " %02x", static_cast<unsigned char>(c));
+            hex += byte;
+        }
+        keys("-H" + hex);
+    }
     std::string screen() { return tmux("capture-pane -p -t t"); }
     std::string flags()
     {
@@ -810,6 +821,16 @@ TEST_F(TerminalInTmux, DialogueFlightResizeAndEscape)
     EXPECT_GT(test::lit_pixels(shown.back()), 1000u);
     expect_picture(120, 30, false);  // the changed cells were drawn, and only right
 
+    mouse_at(60, 15);  // the mouse: four columns to the left is one step of turning left
+    std::this_thread::sleep_for(100ms);
+    mouse_at(56, 15);
+    std::this_thread::sleep_for(500ms);
+    mouse_at(60, 15);
+    std::this_thread::sleep_for(300ms);
+    std::string turned_right = shown.back();
+    shown = test::read_frames(frames);
+    EXPECT_GT(lit_centre(shown.back()), lit_centre(turned_right) + 1) << "turning left moves the scene right";
+
     tmux("resize-window -t t -x 80 -y 24");
     std::this_thread::sleep_for(500ms);
     expect_picture(80, 24, false);
@@ -821,7 +842,7 @@ TEST_F(TerminalInTmux, DialogueFlightResizeAndEscape)
 
 TEST_F(TerminalInTmux, WithoutTrueColourThe256ColourPaletteIsUsed)
 {
-    start(100, 40, "SKYROAM_HZ=30");
+    start(100, 40, "SKYROAM_HZ=30 SKYROAM_MOUSE=0.25");
     ASSERT_TRUE(wait_for("Enter filename"));
     keys("-l scene.v10");
     keys("Enter");
@@ -832,6 +853,16 @@ TEST_F(TerminalInTmux, WithoutTrueColourThe256ColourPaletteIsUsed)
         std::this_thread::sleep_for(30ms);
     std::this_thread::sleep_for(200ms);
     expect_picture(100, 40, true);
+
+    // A quarter of the counts: four columns are 8 counts, below one step.
+    mouse_at(50, 20);
+    mouse_at(54, 20);
+    std::this_thread::sleep_for(300ms);
+    std::vector<std::string> shown = test::read_frames(frames);
+    EXPECT_EQ(shown.back(), shown.front());
+    mouse_at(66, 20);  // sixteen columns more: 40 counts, one step a pass
+    std::this_thread::sleep_for(300ms);
+    EXPECT_NE(test::read_frames(frames).back(), shown.front());
     keys("Escape");
     EXPECT_EQ(wait_for_exit(), 0);
     expect_terminal_restored();
