@@ -69,7 +69,7 @@ size_t read_stdin_line(char* buffer, size_t size)
 void shut_down() { std::fflush(stdout); }
 
 const Host HEADLESS_HOST = {
-    "headless", nullptr, write_console, write_frame, play_slice, play_slice, read_stdin_line, shut_down,
+    "headless", nullptr, write_console, write_frame, play_slice, play_slice, read_stdin_line, shut_down, nullptr,
 };
 
 bool read_whole_file(const std::string& path, std::string& text)

@@ -32,13 +32,13 @@
 #include "platform/terminal_input.h"
 #include "platform/terminal_picture.h"
 #include "platform/terminal_screen.h"
+#include "platform/window_pacing.h"
+#include "platform/window_settings.h"
 
 namespace {
 
 constexpr int EXIT_SETUP_ERROR = 2;
-constexpr double DEFAULT_PASSES_PER_SECOND = 70;  // the VGA's 70.086 Hz, as the original saw it
-constexpr double MOST_PASSES_PER_SECOND = 10000;
-constexpr double MOST_MOUSE_FACTOR = 1000;
+constexpr double NO_DEADLINE = INFINITY;
 constexpr int DEFAULT_COLUMNS = 80;
 constexpr int DEFAULT_ROWS = 24;
 constexpr double NANOSECONDS = 1e9;
@@ -75,9 +75,7 @@ constexpr int MOST_SIGNAL = 64;
 
 enum class StatusAnswers { unknown, answered, never };
 
-// Settings read at start-up: seconds per pass (0 unpaced), the mouse
-// factor and the colours the terminal takes.
-double pass_seconds;
+// Settings read at start-up: the mouse factor and the colours the terminal takes.
 double mouse_factor;
 ColourDepth colour_depth;
 
@@ -103,7 +101,7 @@ size_t pending_sent;
 // Status queries sent and not yet answered, and whether answers come at all.
 int frames_in_flight;
 StatusAnswers status_answers;
-timespec probe_sent;
+double probe_sent;
 
 // The terminal's size, the picture's place in it and the filters that scale
 // to it; set at start-up and on every change of size.
@@ -122,7 +120,7 @@ bool frame_waiting;
 
 // Input being decoded, and when its unfinished sequence began.
 InputDecoder decoder;
-timespec sequence_started;
+double sequence_started;
 std::vector<InputEvent> events;
 // The mouse's last reported cell (0: none since graphics began) and the
 // fractions of a count not yet passed on.
@@ -131,33 +129,25 @@ int mouse_row;
 double mouse_rest_x;
 double mouse_rest_y;
 
-// When the next pass may start.
-timespec next_pass;
+// The pace of passes: when the last one was due and how far apart they are.
+PaceClock pace;
 
 bool graphics_mode() { return pc_video_mode == VIDEO_MODE_GRAPHICS; }
 
-timespec now()
+// Seconds on the monotonic clock.
+double now()
 {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return t;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / NANOSECONDS;
 }
 
-double seconds_between(const timespec& a, const timespec& b)
+// Milliseconds for poll until a deadline (-1: none), rounded up.
+int milliseconds_until(double deadline)
 {
-    return static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) / NANOSECONDS;
-}
-
-timespec later_by(timespec t, double seconds)
-{
-    double whole = std::floor(seconds);
-    t.tv_sec += static_cast<time_t>(whole);
-    t.tv_nsec += static_cast<long>((seconds - whole) * NANOSECONDS);
-    if (t.tv_nsec >= static_cast<long>(NANOSECONDS)) {
-        t.tv_sec++;
-        t.tv_nsec -= static_cast<long>(NANOSECONDS);
-    }
-    return t;
+    if (std::isinf(deadline))
+        return -1;
+    return static_cast<int>(std::ceil(std::max(deadline - now(), 0.0) * 1000));
 }
 
 // Writes bytes to the terminal within the time limit, however slowly it
@@ -325,20 +315,13 @@ void flush_some()
     }
 }
 
-// Writes everything, waiting as long as the terminal takes (text mode, where
-// nothing else needs the time), or until the deadline when one is given.
-void flush_all(const timespec* deadline)
+// Writes everything, waiting until the deadline at most (NO_DEADLINE in
+// text mode, where nothing else needs the time).
+void flush_all(double deadline)
 {
-    for (flush_some(); output_pending(); flush_some()) {
-        int limit = -1;
-        if (deadline) {
-            double left = seconds_between(now(), *deadline);
-            if (left <= 0)
-                return;
-            limit = static_cast<int>(std::ceil(left * 1000));
-        }
+    for (flush_some(); output_pending() && now() < deadline; flush_some()) {
         pollfd p = {output_fd, POLLOUT, 0};
-        if (poll(&p, 1, limit) < 0 && errno != EINTR)
+        if (poll(&p, 1, milliseconds_until(deadline)) < 0 && errno != EINTR)
             return;
     }
 }
@@ -348,7 +331,7 @@ bool ready_for_frame()
 {
     if (output_pending())
         return false;
-    if (status_answers == StatusAnswers::unknown && seconds_between(probe_sent, now()) > STATUS_PROBE_SECONDS)
+    if (status_answers == StatusAnswers::unknown && now() - probe_sent > STATUS_PROBE_SECONDS)
         status_answers = StatusAnswers::never;
     return status_answers == StatusAnswers::never || frames_in_flight < MOST_FRAMES_IN_FLIGHT;
 }
@@ -400,7 +383,7 @@ void draw_text()
     std::string out;
     draw_text_screen(pc_text_screen, terminal_columns, terminal_rows, shown_text, out);
     queue_output(out);
-    flush_all(nullptr);
+    flush_all(NO_DEADLINE);
 }
 
 // Draws the picture when one waits and the terminal can take it.
@@ -525,7 +508,7 @@ void read_input()
 // An unfinished sequence that has waited long enough is decided.
 void settle_sequence()
 {
-    if (decoder_waiting(decoder) && seconds_between(sequence_started, now()) >= ESCAPE_WAIT_SECONDS) {
+    if (decoder_waiting(decoder) && now() - sequence_started >= ESCAPE_WAIT_SECONDS) {
         decode_timeout(decoder, events);
         handle_events();
     }
@@ -550,31 +533,25 @@ void handle_wake_ups()
     }
 }
 
-// Serves the terminal until the deadline (none: until a key is queued):
-// reads input, writes queued output, follows changes of size, and draws a
-// skipped frame once the terminal is ready for it.
-void serve_terminal(const timespec* deadline)
+// Serves the terminal until the deadline (NO_DEADLINE: until a key is
+// queued): reads input, writes queued output, follows changes of size, and
+// draws a skipped frame once the terminal is ready for it.
+void serve_terminal(double deadline)
 {
     for (;;) {
         handle_wake_ups();
         draw_picture_if_ready();
         settle_sequence();
-        if (!deadline && pc_keys_waiting() > 0)
+        if (std::isinf(deadline) && pc_keys_waiting() > 0)
             return;
-        timespec t = now();
-        double left = deadline ? std::max(seconds_between(t, *deadline), 0.0) : -1;
-        if (decoder_waiting(decoder)) {
-            double escape_left = std::max(ESCAPE_WAIT_SECONDS - seconds_between(sequence_started, t), 0.0);
-            left = left < 0 ? escape_left : std::min(left, escape_left);
-        }
-        if (graphics_mode() && frame_waiting && status_answers == StatusAnswers::unknown && !output_pending()) {
-            double probe_left = std::max(STATUS_PROBE_SECONDS - seconds_between(probe_sent, t), 0.0);
-            left = left < 0 ? probe_left : std::min(left, probe_left);
-        }
+        double wake = deadline;
+        if (decoder_waiting(decoder))
+            wake = std::min(wake, sequence_started + ESCAPE_WAIT_SECONDS);
+        if (graphics_mode() && frame_waiting && status_answers == StatusAnswers::unknown && !output_pending())
+            wake = std::min(wake, probe_sent + STATUS_PROBE_SECONDS);
         pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}, {output_fd, POLLOUT, 0}};
         nfds_t count = output_pending() ? 3 : 2;
-        timespec wait = later_by(timespec{}, std::max(left, 0.0));
-        int ready = ppoll(fds, count, left < 0 ? nullptr : &wait, nullptr);
+        int ready = poll(fds, count, milliseconds_until(wake));
         if (ready < 0 && errno != EINTR)
             terminal_lost();
         if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
@@ -583,25 +560,15 @@ void serve_terminal(const timespec* deadline)
             read_input();
         if (ready > 0 && count == 3 && fds[2].revents)
             flush_some();
-        if (deadline && seconds_between(now(), *deadline) <= 0)
+        if (now() >= deadline)
             return;
     }
 }
 
-// Waits for the next pass's time, serving the terminal meanwhile. A pass
-// late by more than a whole period starts the count again, so passes are
-// never hurried to catch up.
+// Waits for the next pass's time, serving the terminal meanwhile.
 void pace_pass()
 {
-    timespec t = now();
-    if (pass_seconds <= 0) {
-        serve_terminal(&t);
-        return;
-    }
-    next_pass = later_by(next_pass, pass_seconds);
-    if (seconds_between(next_pass, t) > pass_seconds)
-        next_pass = t;
-    serve_terminal(&next_pass);
+    serve_terminal(next_pace_tick(pace, now()));
 }
 
 [[noreturn]] void fail(const std::string& message)
@@ -616,7 +583,7 @@ void video_mode_changed(int)
     queue_output(graphics_mode() ? GRAPHICS_MODES : TEXT_MODES);
     forget_screen();
     if (graphics_mode()) {
-        next_pass = now();
+        pace.started = false;  // the first pass after the help screen starts the count again
         frame_waiting = true;  // the cleared screen
         draw_picture_if_ready();
         flush_some();
@@ -645,11 +612,9 @@ void frame_presented()
 
 void input_tick()
 {
-    timespec t = now();
-    serve_terminal(&t);
+    serve_terminal(now());
     if (decoder_waiting(decoder)) {
-        timespec settle = later_by(sequence_started, ESCAPE_WAIT_SECONDS);
-        serve_terminal(&settle);
+        serve_terminal(sequence_started + ESCAPE_WAIT_SECONDS);
         settle_sequence();
     }
 }
@@ -660,7 +625,7 @@ void wait_for_key()
         draw_picture_if_ready();
     else
         draw_text();
-    serve_terminal(nullptr);
+    serve_terminal(NO_DEADLINE);
 }
 
 // Leaves tidily: the last output goes out, the terminal's modes come back,
@@ -669,19 +634,17 @@ void shut_down()
 {
     if (!terminal_taken)
         return;
-    timespec deadline = later_by(now(), SHUT_DOWN_SECONDS);
-    flush_all(&deadline);
+    flush_all(now() + SHUT_DOWN_SECONDS);
     pending_output.clear();  // what the terminal would not take in time; the CAN below ends it cleanly
     pending_sent = 0;
     queue_output(RESTORE_TERMINAL);
     if (status_answers == StatusAnswers::answered)
         send_status_query();
-    deadline = later_by(now(), SHUT_DOWN_SECONDS);
-    flush_all(&deadline);
-    while (frames_in_flight > 0 && status_answers == StatusAnswers::answered && seconds_between(now(), deadline) > 0) {
+    double deadline = now() + SHUT_DOWN_SECONDS;
+    flush_all(deadline);
+    while (frames_in_flight > 0 && status_answers == StatusAnswers::answered && now() < deadline) {
         pollfd p = {STDIN_FILENO, POLLIN, 0};
-        int limit = static_cast<int>(std::ceil(seconds_between(now(), deadline) * 1000));
-        if (poll(&p, 1, limit) <= 0 || (p.revents & (POLLHUP | POLLERR)))
+        if (poll(&p, 1, milliseconds_until(deadline)) <= 0 || (p.revents & (POLLHUP | POLLERR)))
             break;
         char bytes[READ_CHUNK];
         ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
@@ -700,28 +663,8 @@ void shut_down()
 
 const Host TERMINAL_HOST = {
     "terminal", video_mode_changed, console_written, frame_presented, input_tick, wait_for_key, nullptr, shut_down,
+    nullptr,
 };
-
-// A setting that must be a number from low (or above it) to high; false
-// with a message saying what it must be if it is not.
-bool read_number(const char* name, const char* meaning, double fallback, double low, bool low_allowed, double high,
-                 double& value, std::string& error)
-{
-    const char* text = std::getenv(name);
-    value = fallback;
-    if (!text || !*text)
-        return true;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(text, &end);
-    if (end == text || *end || errno == ERANGE || !std::isfinite(v) || v > high || v < low ||
-        (v == low && !low_allowed)) {
-        error = std::string(name) + " must be " + meaning + ", not '" + text + "'";
-        return false;
-    }
-    value = v;
-    return true;
-}
 
 bool colour_terminal_says_24_bit()
 {
@@ -749,13 +692,10 @@ bool terminal_usable()
 
 int start_terminal_host()
 {
-    double passes_per_second = 0;
+    // The same settings as the window's; those of its picture do not apply here.
+    WindowSettings settings;
     std::string error;
-    if (!read_number("SKYROAM_HZ", "passes per second from 0 (unpaced) to 10000", DEFAULT_PASSES_PER_SECOND, 0,
-                     true, MOST_PASSES_PER_SECOND, passes_per_second, error) ||
-        !read_number("SKYROAM_MOUSE", "a factor above 0, at most 1000", 1.0, 0, false, MOST_MOUSE_FACTOR,
-                     mouse_factor, error) ||
-        !start_frame_files(error)) {
+    if (!read_window_settings(settings, error) || !start_frame_files(error)) {
         std::fprintf(stderr, "skyroam: %s\n", error.c_str());
         return EXIT_SETUP_ERROR;
     }
@@ -763,7 +703,9 @@ int start_terminal_host()
         std::fputs("skyroam: the terminal host needs a terminal on standard input and output\n", stderr);
         return EXIT_SETUP_ERROR;
     }
-    pass_seconds = passes_per_second > 0 ? 1.0 / passes_per_second : 0;
+    pace = PaceClock{};
+    pace.period = settings.hz > 0 ? 1 / settings.hz : 0;
+    mouse_factor = settings.mouse;
     colour_depth = colour_terminal_says_24_bit() ? ColourDepth::true_colour : ColourDepth::palette_256;
     if (tcgetattr(STDIN_FILENO, &saved_modes) != 0 || !open_output() || pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         std::fprintf(stderr, "skyroam: cannot take over the terminal: %s\n", std::strerror(errno));

@@ -1057,9 +1057,9 @@ TEST(TerminalOnPty, ChoiceOfHostAndBadSettings)
     };
     const Case cases[] = {
         {{"SKYROAM_HOST=terminal"}, 2, "the terminal host needs a terminal on standard input and output"},
-        {{"SKYROAM_HOST=terminal", "SKYROAM_HZ=fast"}, 2, "SKYROAM_HZ must be passes per second"},
-        {{"SKYROAM_HOST=terminal", "SKYROAM_HZ=-1"}, 2, "SKYROAM_HZ must be passes per second"},
-        {{"SKYROAM_HOST=terminal", "SKYROAM_MOUSE=0"}, 2, "SKYROAM_MOUSE must be a factor above 0"},
+        {{"SKYROAM_HOST=terminal", "SKYROAM_HZ=fast"}, 2, "SKYROAM_HZ='fast' is not a rate"},
+        {{"SKYROAM_HOST=terminal", "SKYROAM_HZ=-1"}, 2, "SKYROAM_HZ='-1' is not a rate"},
+        {{"SKYROAM_HOST=terminal", "SKYROAM_MOUSE=0"}, 2, "SKYROAM_MOUSE='0' is not a factor above 0"},
         {{"SKYROAM_HOST=terminal", "SKYROAM_FRAMES=nowhere"}, 2, "cannot write frames into nowhere"},
         {{"TERM=xterm"}, 0, ""},  // no terminal on standard input: headless
     };
