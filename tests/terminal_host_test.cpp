@@ -422,10 +422,26 @@ void write_text(TextScreen& screen, int row, const std::string& text)
     std::memcpy(screen.cells[row], text.data(), text.size());
 }
 
-TEST(TerminalScreen, TextScreenAtTheTopLeftWithItsCursor)
+TextScreen blank_text_screen()
 {
     TextScreen screen;
     std::memset(screen.cells, ' ', sizeof screen.cells);
+    screen.cursor_row = screen.cursor_column = 0;
+    return screen;
+}
+
+// Draws the text screen on a terminal of columns x rows, fresh or (with
+// shown and out kept from before) on top of what it shows.
+void draw_text_on(MiniTerminal& terminal, const TextScreen& screen, TextShown& shown, std::string& out)
+{
+    out.clear();
+    draw_text_screen(screen, terminal.columns, terminal.rows, shown, out);
+    terminal.feed(out);
+}
+
+TEST(TerminalScreen, TextScreenAtTheTopLeftWithItsCursor)
+{
+    TextScreen screen = blank_text_screen();
     write_text(screen, 0, "SKYROAM");
     write_text(screen, 3, "Enter filename (filename.V10) : caf\xc3\xa9.v10");
     write_text(screen, 4, std::string("bell\x07 and \xff"));
@@ -434,9 +450,8 @@ TEST(TerminalScreen, TextScreenAtTheTopLeftWithItsCursor)
 
     TextShown shown;
     std::string out;
-    draw_text_screen(screen, 100, 30, shown, out);
     MiniTerminal terminal(100, 30);
-    terminal.feed(out);
+    draw_text_on(terminal, screen, shown, out);
     EXPECT_EQ(terminal.line(0), "SKYROAM");
     EXPECT_EQ(terminal.line(3), "Enter filename (filename.V10) : caf\xc3\xa9.v10");
     EXPECT_EQ(terminal.line(4), "bell  and \xEF\xBF\xBD");
@@ -445,26 +460,22 @@ TEST(TerminalScreen, TextScreenAtTheTopLeftWithItsCursor)
     EXPECT_TRUE(terminal.cursor_shown);
 
     write_text(screen, 5, "more");
-    out.clear();
-    draw_text_screen(screen, 100, 30, shown, out);
+    draw_text_on(terminal, screen, shown, out);
     EXPECT_EQ(out.find("SKYROAM"), std::string::npos) << "unchanged rows are not written again";
-    terminal.feed(out);
     EXPECT_EQ(terminal.line(5), "more");
 }
 
 TEST(TerminalScreen, SmallTerminalShowsTheRowsAroundTheCursor)
 {
-    TextScreen screen;
-    std::memset(screen.cells, ' ', sizeof screen.cells);
+    TextScreen screen = blank_text_screen();
     for (int r = 0; r < TEXT_ROWS; r++)
         write_text(screen, r, "row " + std::to_string(r));
     screen.cursor_row = 24;
     screen.cursor_column = 6;
     TextShown shown;
     std::string out;
-    draw_text_screen(screen, 80, 24, shown, out);
     MiniTerminal terminal(80, 24);
-    terminal.feed(out);
+    draw_text_on(terminal, screen, shown, out);
     EXPECT_EQ(terminal.line(0), "row 1");
     EXPECT_EQ(terminal.line(23), "row 24");
     EXPECT_EQ(terminal.row, 23);
@@ -866,6 +877,26 @@ TEST_F(TerminalInTmux, WithoutTrueColourThe256ColourPaletteIsUsed)
     keys("Escape");
     EXPECT_EQ(wait_for_exit(), 0);
     expect_terminal_restored();
+}
+
+TEST_F(TerminalInTmux, TheListingPausesForAnyKey)
+{
+    for (int i = 0; i < 130; i++)
+        test::write_file(dir + "/m" + std::to_string(i) + ".v10", "");
+    start(100, 30, "");
+    ASSERT_TRUE(wait_for("Press any key to continue . . ."));
+    keys("Right");  // a key without a character, whole
+    ASSERT_TRUE(wait_for("131 file(s)")) << screen();
+    ASSERT_TRUE(wait_for("Enter filename (filename.V10) :"));
+    keys("-l scene.v10");
+    EXPECT_TRUE(wait_for("(filename.V10) : scene.v10\n")) << "nothing before the name: " << screen();
+    keys("Enter");
+    ASSERT_TRUE(wait_for("Press any key to continue."));
+    keys("F1");  // the help screen too takes any key
+    for (auto end = std::chrono::steady_clock::now() + 15s; flags() != "1 1 1 0 0\n" && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(30ms);
+    keys("Escape");
+    EXPECT_EQ(wait_for_exit(), 0);
 }
 
 struct Ending {
