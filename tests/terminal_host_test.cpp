@@ -674,7 +674,7 @@ protected:
         EXPECT_EQ(test::read_file(dir + "/after"), test::read_file(dir + "/before")) << "stty modes";
         EXPECT_EQ(flags(), "0 0 0 1 1\n") << "alternate screen, mouse, SGR mouse, cursor, wrap";
         std::string s = screen();
-        EXPECT_EQ(s.find("0n"), std::string::npos) << "late answers reached the shell: " << s;
+        EXPECT_EQ(s.find("[0n"), std::string::npos) << "late answers reached the shell: " << s;
         EXPECT_EQ(s.find("[<"), std::string::npos) << "mouse reports reached the shell: " << s;
     }
 
@@ -899,6 +899,8 @@ TEST_F(TerminalInTmux, TheListingPausesForAnyKey)
     EXPECT_EQ(wait_for_exit(), 0);
 }
 
+constexpr int ANY_FAILURE = -2;  // a crash ends as the build's crash handling says
+
 struct Ending {
     const char* name;
     const char* how;  // a key for send-keys, or a signal for kill
@@ -944,17 +946,24 @@ TEST_P(TerminalEndings, TheTerminalIsAlwaysRestored)
     if (e.signal) {
         pid_t viewer = child_of(std::stoi(tmux("display -p -t t '#{pane_pid}'")));
         ASSERT_GT(viewer, 0);
-        kill(viewer, std::strcmp(e.how, "TERM") == 0 ? SIGTERM : SIGHUP);
+        int number = std::strcmp(e.how, "TERM") == 0 ? SIGTERM : std::strcmp(e.how, "HUP") == 0 ? SIGHUP : SIGSEGV;
+        kill(viewer, number);
     } else {
         keys(e.how);
     }
-    EXPECT_EQ(wait_for_exit(), e.status);
+    int status = wait_for_exit();
+    if (e.status == ANY_FAILURE) {
+        EXPECT_GT(status, 0);
+    } else {
+        EXPECT_EQ(status, e.status);
+    }
     expect_terminal_restored();
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, TerminalEndings,
                          ::testing::Values(Ending{"CtrlC", "C-c", false, 130}, Ending{"Term", "TERM", true, 143},
-                                           Ending{"HangUp", "HUP", true, 129}),
+                                           Ending{"HangUp", "HUP", true, 129},
+                                           Ending{"Crash", "SEGV", true, ANY_FAILURE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------- a terminal that never reads
