@@ -10,6 +10,7 @@
 // frames are skipped, and the newest one is drawn as soon as it can be.
 #include "platform/terminal_host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -41,6 +42,9 @@ constexpr int EXIT_SETUP_ERROR = 2;
 constexpr double NO_DEADLINE = INFINITY;
 constexpr int DEFAULT_COLUMNS = 80;
 constexpr int DEFAULT_ROWS = 24;
+// Half-block pixels from a terminal's own pixel size, kept within reason.
+constexpr double LEAST_PIXEL_ASPECT = 0.5;
+constexpr double MOST_PIXEL_ASPECT = 2.0;
 constexpr double NANOSECONDS = 1e9;
 
 // A cell of mouse travel in motion counts: 32 columns or 16 rows (a row is
@@ -50,8 +54,9 @@ constexpr double COUNTS_PER_ROW = 16;
 // An arrow key is one step of the camera's rates (they step every 32 counts).
 constexpr int COUNTS_PER_ARROW = 32;
 
-// How long the rest of an escape sequence may take to follow its ESC: a
-// terminal sends a sequence in one go, a person never types that fast.
+// How long the rest of an escape sequence may take to follow its last byte
+// (ESC alone: the ESC key): a terminal sends a sequence in one go, a person
+// never types that fast.
 constexpr double ESCAPE_WAIT_SECONDS = 0.025;
 // Frames sent whose status answer has not come back yet, at most.
 constexpr int MOST_FRAMES_IN_FLIGHT = 2;
@@ -71,7 +76,6 @@ constexpr char RESTORE_TERMINAL[] =
 
 constexpr int TERMINATING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int MOST_SIGNAL = 64;
 
 enum class StatusAnswers { unknown, answered, never };
 
@@ -80,7 +84,8 @@ double mouse_factor;
 ColourDepth colour_depth;
 
 // The terminal as it was, restored at the end; saved at start-up. The
-// flags say whether it is ours now; signal handlers read them.
+// flags say whether it is ours now and whether Ctrl+Z gave it back; the
+// signal handlers and the main loop both set them.
 termios saved_modes;
 volatile sig_atomic_t terminal_taken;
 volatile sig_atomic_t stopped_by_user;
@@ -89,10 +94,12 @@ volatile sig_atomic_t stopped_by_user;
 int output_fd = -1;
 // Written by the signal handlers to wake a waiting poll; made at start-up.
 int wake_pipe[2] = {-1, -1};
+// Set by the signal handlers, cleared by the main loop: the terminal's size
+// changed; the shell continued us after Ctrl+Z.
 volatile sig_atomic_t size_changed;
 volatile sig_atomic_t resumed;
 // What each signal did before we took it over; the crash handler chains to it.
-struct sigaction previous_actions[MOST_SIGNAL];
+struct sigaction previous_actions[NSIG];
 
 // Output not yet taken by the terminal; appended by draws, written by flush_some.
 std::string pending_output;
@@ -118,9 +125,9 @@ TextShown shown_text;
 // A presented frame that has not been drawn yet (skipped so far).
 bool frame_waiting;
 
-// Input being decoded, and when its unfinished sequence began.
+// Input being decoded, and when the last byte of its unfinished sequence came.
 InputDecoder decoder;
-double sequence_started;
+double sequence_last_byte;
 std::vector<InputEvent> events;
 // The mouse's last reported cell (0: none since graphics began) and the
 // fractions of a count not yet passed on.
@@ -354,8 +361,9 @@ void read_terminal_size()
     // a terminal that tells its pixel size says better.
     double pixel_aspect = 1.0;
     if (known && size.ws_xpixel > 0 && size.ws_ypixel > 0)
-        pixel_aspect = PIXELS_PER_CELL_ROW * (static_cast<double>(size.ws_xpixel) / terminal_columns) /
-                       (static_cast<double>(size.ws_ypixel) / terminal_rows);
+        pixel_aspect = std::clamp(PIXELS_PER_CELL_ROW * (static_cast<double>(size.ws_xpixel) / terminal_columns) /
+                                      (static_cast<double>(size.ws_ypixel) / terminal_rows),
+                                  LEAST_PIXEL_ASPECT, MOST_PIXEL_ASPECT);
     PictureLayout fitted = fit_picture(terminal_columns, terminal_rows, pixel_aspect);
     if (fitted.width != layout.width || fitted.height != layout.height) {
         filter_across = box_axis(PICTURE_WIDTH, fitted.width);
@@ -495,10 +503,9 @@ void read_input()
             terminal_lost();
         if (n <= 0)
             break;
-        bool was_waiting = decoder_waiting(decoder);
         decode_input(decoder, bytes, static_cast<size_t>(n), events);
-        if (!was_waiting && decoder_waiting(decoder))
-            sequence_started = now();
+        if (decoder_waiting(decoder))
+            sequence_last_byte = now();
         if (n < static_cast<ssize_t>(sizeof bytes))
             break;
     }
@@ -508,7 +515,7 @@ void read_input()
 // An unfinished sequence that has waited long enough is decided.
 void settle_sequence()
 {
-    if (decoder_waiting(decoder) && now() - sequence_started >= ESCAPE_WAIT_SECONDS) {
+    if (decoder_waiting(decoder) && now() - sequence_last_byte >= ESCAPE_WAIT_SECONDS) {
         decode_timeout(decoder, events);
         handle_events();
     }
@@ -546,7 +553,7 @@ void serve_terminal(double deadline)
             return;
         double wake = deadline;
         if (decoder_waiting(decoder))
-            wake = std::min(wake, sequence_started + ESCAPE_WAIT_SECONDS);
+            wake = std::min(wake, sequence_last_byte + ESCAPE_WAIT_SECONDS);
         if (graphics_mode() && frame_waiting && status_answers == StatusAnswers::unknown && !output_pending())
             wake = std::min(wake, probe_sent + STATUS_PROBE_SECONDS);
         pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}, {output_fd, POLLOUT, 0}};
@@ -614,7 +621,7 @@ void input_tick()
 {
     serve_terminal(now());
     if (decoder_waiting(decoder)) {
-        serve_terminal(sequence_started + ESCAPE_WAIT_SECONDS);
+        serve_terminal(sequence_last_byte + ESCAPE_WAIT_SECONDS);
         settle_sequence();
     }
 }
@@ -659,6 +666,8 @@ void shut_down()
     terminal_taken = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
     tcflush(STDIN_FILENO, TCIFLUSH);
+    close(output_fd);
+    output_fd = -1;
 }
 
 const Host TERMINAL_HOST = {
