@@ -600,11 +600,7 @@ protected:
         frames = dir + "/frames";
         mkdir(frames.c_str(), 0700);
         test::write_file(dir + "/scene.v10", walls_scene());
-        server = "skyroam-test-" + std::to_string(getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : server)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
-                c = '-';
+        server = dir + "/tmux.socket";  // a server of our own, gone with the folder
     }
     void TearDown() override
     {
@@ -616,7 +612,7 @@ protected:
 
     std::string tmux(const std::string& args)
     {
-        return output_of("tmux -L " + server + " -f /dev/null " + args + " 2>&1");
+        return output_of("tmux -S " + shell_quote(server) + " -f /dev/null " + args + " 2>&1");
     }
 
     // Starts the viewer in a pane of columns x rows, with the environment
@@ -968,6 +964,12 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalEndings,
 
 // ------------------------------------------- a terminal that never reads
 
+// A temporary folder, removed with everything in it at the end of the test.
+struct TempDir {
+    std::string path = test::make_temp_dir();
+    ~TempDir() { std::system(("rm -rf " + shell_quote(path)).c_str()); }
+};
+
 // The viewer on a pseudo-terminal of ours; we read its output when we like.
 struct PtyViewer {
     int master = -1;
@@ -1049,7 +1051,8 @@ struct PtyViewer {
 
 TEST(TerminalOnPty, PassesKeepTheirPaceWhileTheTerminalReadsNothing)
 {
-    std::string dir = test::make_temp_dir(), frames = dir + "/frames";
+    TempDir temp;
+    std::string dir = temp.path, frames = dir + "/frames";
     mkdir(frames.c_str(), 0700);
     test::write_file(dir + "/scene.v10", ring_scene());
     PtyViewer viewer;
@@ -1076,12 +1079,12 @@ TEST(TerminalOnPty, PassesKeepTheirPaceWhileTheTerminalReadsNothing)
     std::string tail = viewer.seen.substr(viewer.seen.size() - std::min<size_t>(viewer.seen.size(), 200));
     EXPECT_NE(tail.find("\x18\x1b[?1003l"), std::string::npos) << "the restore, after a cancel";
     EXPECT_NE(tail.find("\x1b[?1049l"), std::string::npos);
-    std::system(("rm -rf " + shell_quote(dir)).c_str());
 }
 
 TEST(TerminalOnPty, ChoiceOfHostAndBadSettings)
 {
-    std::string dir = test::make_temp_dir();
+    TempDir temp;
+    const std::string& dir = temp.path;
     {
         PtyViewer viewer;  // a dumb terminal gets the plain console of the headless host
         viewer.start(dir, {"TERM=dumb"}, 80, 24);
@@ -1112,7 +1115,6 @@ TEST(TerminalOnPty, ChoiceOfHostAndBadSettings)
             EXPECT_NE(r.out.find("Enter filename"), std::string::npos);
         }
     }
-    std::system(("rm -rf " + shell_quote(dir)).c_str());
 }
 
 }  // namespace
