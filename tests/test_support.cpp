@@ -41,11 +41,15 @@ std::string v10_bytes(const std::vector<V10Vertex>& vertices, const std::vector<
 
 namespace {
 
-// Folders made by make_temp_dir, removed when the test program ends.
+// Folders made by make_temp_dir, removed when the test program ends (not
+// when a forked child of it exits).
 struct TempFolders {
     std::vector<std::string> paths;
+    pid_t owner = getpid();
     ~TempFolders()
     {
+        if (getpid() != owner)
+            return;
         for (const std::string& p : paths) {
             std::error_code ignored;
             std::filesystem::remove_all(p, ignored);
