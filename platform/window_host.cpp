@@ -16,6 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/frame_files.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 #include "platform/png.h"
@@ -77,8 +78,7 @@ double fraction_horizontal, fraction_vertical;
 bool needs_redraw;
 // The pace of presentations.
 PaceClock pace;
-// Frames written to SKYROAM_FRAMES, and whether writing them failed.
-unsigned frames_written;
+// Whether writing a frame to SKYROAM_FRAMES failed; set by write_frame.
 bool frames_failed;
 // The lowest screenshot number that may be free.
 int next_screenshot = 1;
@@ -371,14 +371,13 @@ void end_slice(bool waited)
     record_end_slice(waited, pc_keys_waiting());
 }
 
-void write_frame_file()
+// Writes the frame to SKYROAM_FRAMES; after a failure the flight goes on
+// without frame files.
+void write_frame()
 {
-    if (settings.frames.empty() || frames_failed)
+    if (frames_failed)
         return;
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06u.png", frames_written++);
-    std::string error;
-    if (!write_indexed_png(settings.frames + name, pc_display_ram, GRAPHICS_WIDTH, GRAPHICS_HEIGHT, pc_dac, error)) {
+    if (std::string error; !write_frame_file(error)) {
         std::fprintf(stderr, "skyroam: no more frames written: %s\n", error.c_str());
         frames_failed = true;
     }
@@ -400,7 +399,7 @@ void frame_presented()
                                                        std::chrono::duration<double>(tick)));
     }
     present();
-    write_frame_file();
+    write_frame();
 }
 
 void input_tick()
@@ -490,25 +489,12 @@ void default_window_size(int& width, int& height)
     height = fit.height;
 }
 
-bool frames_folder_usable(const std::string& folder, std::string& error)
-{
-    struct stat info;
-    if (stat(folder.c_str(), &info) != 0)
-        error = std::strerror(errno);
-    else if (!S_ISDIR(info.st_mode) || access(folder.c_str(), W_OK | X_OK) != 0)
-        error = "not a writable folder";
-    else
-        return true;
-    error = "cannot write frames into " + folder + ": " + error;
-    return false;
-}
-
 }  // namespace
 
 int start_window_host()
 {
     std::string error;
-    if (!read_window_settings(settings, error) || (!settings.frames.empty() && !frames_folder_usable(settings.frames, error))) {
+    if (!read_window_settings(settings, error) || !start_frame_files(error)) {
         std::fprintf(stderr, "skyroam: %s\n", error.c_str());
         return EXIT_BAD_SETTING;
     }
@@ -550,7 +536,6 @@ int start_window_host()
     captured = grabbed_instead = false;
     slice_horizontal = slice_vertical = 0;
     fraction_horizontal = fraction_vertical = 0;
-    frames_written = 0;
     frames_failed = false;
     next_screenshot = 1;
     SDL_StartTextInput();

@@ -62,7 +62,5 @@ bool read_window_settings(WindowSettings& settings, std::string& error)
     }
     if (const char* record = setting("SKYROAM_RECORD"))
         settings.record = record;
-    if (const char* frames = setting("SKYROAM_FRAMES"))
-        settings.frames = frames;
     return true;
 }

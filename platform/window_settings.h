@@ -14,7 +14,6 @@ struct WindowSettings {
     bool crt_aspect = true;           // SKYROAM_ASPECT: 4:3 picture (1) or square pixels (0)
     double mouse = 1.0;               // SKYROAM_MOUSE: counts per unit of relative motion
     std::string record;               // SKYROAM_RECORD: where delivered input is written
-    std::string frames;               // SKYROAM_FRAMES: folder for every presented frame
 };
 
 // Reads SKYROAM_HZ, SKYROAM_SCALE, SKYROAM_ASPECT, SKYROAM_MOUSE,
