@@ -3,7 +3,6 @@
 // with no memory error and no leak.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 
@@ -72,7 +71,6 @@ TEST(Valgrind, HeadlessFlightThroughTheCityHasNoErrorAndNoLeak)
     for (const std::string& f : shown)
         lit_frames += test::lit_pixels(f) > 0;
     EXPECT_GT(lit_frames, shown.size() / 2);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
