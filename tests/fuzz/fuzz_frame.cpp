@@ -20,7 +20,6 @@
 #include "fuzz_support.h"
 #include "pipeline/pipeline.h"
 #include "platform/host.h"
-#include "platform/pc.h"
 #include "scene/tables.h"
 #include "scene/trig.h"
 #include "scene/v10.h"
@@ -95,13 +94,6 @@ void render_and_check(const char* when)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    build_row_table();
-    build_trig_tables();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::ByteReader in(data, size);
@@ -122,17 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     size_t file_size = mend_scene(in);
-    char message[V10_MESSAGE_SIZE] = "";
-    fuzz::require(v10_load_bytes(v10_file, file_size, message, sizeof message), "the mended scene loads");
-    fuzz::require(checks::loaded_scene_fault(), "loaded scene");
-    compute_face_normals();
-    init_light();
-    for (int i = 0; i < polygon_count; i++) {
-        const Vector3& n = polygon_table[i].normal;
-        fuzz::require(n.x >= -FIXED_ONE && n.x <= FIXED_ONE && n.y >= -FIXED_ONE && n.y <= FIXED_ONE &&
-                          n.z >= -FIXED_ONE && n.z <= FIXED_ONE,
-                      "every normal component within -1.0..1.0");
-    }
+    fuzz::require(checks::load_fault(v10_file, file_size), "the mended scene");
 
     pc_reset_input();
     camera = start;

@@ -7,16 +7,12 @@
 // for every face, 16 a fixed scale, 32 a material library), the colour
 // byte, the scale byte (an entry of SCALES), then the OBJ text; with flag 32
 // the text up to its first zero byte is the OBJ and the rest the library.
+#include <array>
 #include <string>
 
 #include "app/camera.h"
-#include "display/video.h"
 #include "fuzz_support.h"
 #include "pipeline/pipeline.h"
-#include "platform/pc.h"
-#include "scene/tables.h"
-#include "scene/trig.h"
-#include "scene/v10.h"
 #include "scene_checks.h"
 #include "tools/v10_model.h"
 #include "tools/v10_obj_import.h"
@@ -71,25 +67,13 @@ void check_model(const Model& model)
 void check_in_viewer(const Model& model)
 {
     std::string bytes = v10_encode(model);
-    char message[V10_MESSAGE_SIZE] = "";
-    fuzz::require(v10_load_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), message, sizeof message),
-                  "the imported model loads");
-    fuzz::require(checks::loaded_scene_fault(), "loaded import");
-    compute_face_normals();
-    init_light();
+    fuzz::require(checks::load_fault(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), "the imported model");
     init_camera();
     render_frame();
     fuzz::require(checks::frame_fault(), "frame of the import");
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    build_row_table();
-    build_trig_tables();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,6 +7,7 @@
 #include "pipeline/pipeline.h"
 #include "platform/pc.h"
 #include "scene/tables.h"
+#include "scene/v10.h"
 
 namespace checks {
 
@@ -130,6 +131,24 @@ std::string loaded_scene_fault()
         return "a vertex_table entry past vertex_count was written";
     if (!all_zero(polygon_table + polygon_count, sizeof(Polygon) * (MAX_POLYGONS - polygon_count)))
         return "a polygon_table entry past polygon_count was written";
+    return "";
+}
+
+std::string load_fault(const uint8_t* data, size_t size)
+{
+    char message[V10_MESSAGE_SIZE] = "";
+    if (!v10_load_bytes(data, size, message, sizeof message))
+        return std::string("refused:") + message;
+    if (std::string fault = loaded_scene_fault(); !fault.empty())
+        return fault;
+    compute_face_normals();
+    init_light();
+    for (int i = 0; i < polygon_count; i++) {
+        const Vector3& n = polygon_table[i].normal;
+        for (Fixed c : {n.x, n.y, n.z})
+            if (c < -FIXED_ONE || c > FIXED_ONE)
+                return polygon_text(i) + "normal component " + std::to_string(c) + " outside -1.0..1.0";
+    }
     return "";
 }
 

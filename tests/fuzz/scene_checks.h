@@ -3,6 +3,8 @@
 // when everything holds, else a line naming the first thing that does not.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace checks {
@@ -11,6 +13,11 @@ namespace checks {
 // below vertex_count, and every entry past the counts still zero (the
 // tables were cleared before loading).
 std::string loaded_scene_fault();
+
+// Loads V10 bytes that must load and runs the start-up normals and light;
+// then every normal component must lie within -1.0..1.0. Returns the
+// loader's refusal or the first broken rule, or "".
+std::string load_fault(const uint8_t* data, size_t size);
 
 // Both counts 0 and every table entry zero: nothing half loaded.
 std::string empty_scene_fault();
