@@ -41,7 +41,8 @@ void store_block(uint8_t* at, Block b) { std::memcpy(at, &b, sizeof b); }
 
 // Sets n bytes at `at` to v, where `end` is the end of the buffer. A span
 // of up to 16 bytes rewrites one block with the bytes after the span kept;
-// longer ones are block stores, the last one overlapping the one before.
+// up to 64 bytes takes two or four block stores that may overlap; longer
+// ones a loop of them or, from LONG_SPAN on, the library's block fill.
 void fill_span(uint8_t* at, int32_t n, uint8_t v, const uint8_t* end)
 {
     Block b = {v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v};
@@ -53,6 +54,14 @@ void fill_span(uint8_t* at, int32_t n, uint8_t v, const uint8_t* end)
             for (int32_t i = 0; i < n; i++)
                 at[i] = v;
         }
+    } else if (n <= 2 * BLOCK_BYTES) {
+        store_block(at, b);
+        store_block(at + n - BLOCK_BYTES, b);
+    } else if (n <= 4 * BLOCK_BYTES) {
+        store_block(at, b);
+        store_block(at + BLOCK_BYTES, b);
+        store_block(at + n - 2 * BLOCK_BYTES, b);
+        store_block(at + n - BLOCK_BYTES, b);
     } else if (n < LONG_SPAN) {
         uint8_t* last = at + n - BLOCK_BYTES;
         for (; at < last; at += BLOCK_BYTES)
@@ -112,6 +121,63 @@ inline void walk_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     }
 }
 
+// The crossings of one edge whose top end is (x0, y0), clamped to 0..320,
+// written into `crossing` for the edge's rows on the screen; the same
+// columns walk_edge tests.
+inline void trace_edge(int32_t* crossing, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    int32_t first = y0 < 0 ? 0 : y0;
+    int32_t last = y1 > SCREEN_HEIGHT ? SCREEN_HEIGHT : y1;
+    if (first >= last)
+        return;
+    if ((x0 <= 0 && x1 <= 0) || (x0 >= SCREEN_WIDTH && x1 >= SCREEN_WIDTH)) {
+        int32_t column = x0 <= 0 ? 0 : SCREEN_WIDTH;
+        for (int32_t y = first; y < last; y++)
+            crossing[y] = column;
+        return;
+    }
+    int64_t dy = static_cast<int64_t>(y1) - y0;
+    int64_t step = (static_cast<int64_t>(x1) - x0) * STEP_ONE / dy;
+    int64_t x = static_cast<int64_t>(x0) * STEP_ONE + (first - static_cast<int64_t>(y0)) * step;
+    for (int32_t y = first; y < last; y++, x += step) {
+        int64_t xi = x >> STEP_BITS;
+        crossing[y] = xi < 0 ? 0 : (xi > SCREEN_WIDTH ? SCREEN_WIDTH : static_cast<int32_t>(xi));
+    }
+}
+
+// True when the outline's rows only go down and then only up again, going
+// round from its top: then every row from the top row to the bottom row
+// has exactly two crossings, one on each side of the round.
+bool monotone(const ClipVertex* c, int count)
+{
+    int changes = 0, first_sign = 0, sign = 0;
+    for (int i = 0; i < count; i++) {
+        int32_t a = c[i].sy, b = c[i + 1 < count ? i + 1 : 0].sy;
+        int s = (b > a) - (b < a);
+        if (s == 0)
+            continue;
+        if (first_sign == 0)
+            first_sign = s;
+        else if (s != sign)
+            changes++;
+        sign = s;
+    }
+    changes += sign != first_sign;
+    return changes <= 2;
+}
+
+// Traces the side of the round that starts at the top entry and goes on
+// in `direction` (+1 or count - 1) until it reaches the bottom row.
+void trace_side(int32_t* crossing, const ClipVertex* c, int count, int top, int direction, int32_t bottom)
+{
+    for (int i = top; c[i].sy != bottom;) {
+        int j = i + direction;
+        j = j >= count ? j - count : j;
+        trace_edge(crossing, c[i].sx, c[i].sy, c[j].sx, c[j].sy);
+        i = j;
+    }
+}
+
 }  // namespace
 
 // The column and step are 16.16 values kept in 64 bits, so edges whose ends
@@ -159,11 +225,30 @@ void fill_polygon(const Polygon& polygon)
             side[y] = column;
         return;
     }
+    uint8_t value = static_cast<uint8_t>(polygon.shade & SHADE_BYTE_MASK);
+    const uint8_t* end = back_buffer + SCREEN_BYTES;
+    if (monotone(c, count)) {
+        // One side's crossings go into edge_left and the other's into
+        // edge_right; per row the smaller is the left one.
+        mark_dirty(first, last);
+        int t = 0;
+        while (c[t].sy != top)
+            t++;
+        trace_side(edge_left, c, count, t, 1, bottom);
+        trace_side(edge_right, c, count, t, count - 1, bottom);
+        for (int32_t y = first; y < last; y++) {
+            int32_t a = edge_left[y], b = edge_right[y];
+            int32_t l = a < b ? a : b, r = a < b ? b : a;
+            edge_left[y] = l;
+            edge_right[y] = r;
+            if (l < r)
+                fill_span(back_buffer + row_offset[y] + l, r - l, value, end);
+        }
+        return;
+    }
     for (int i = 0; i < count - 1; i++)
         walk_edge(c[i].sx, c[i].sy, c[i + 1].sx, c[i + 1].sy);
     walk_edge(c[count - 1].sx, c[count - 1].sy, c[0].sx, c[0].sy);
-    uint8_t value = static_cast<uint8_t>(polygon.shade & SHADE_BYTE_MASK);
-    const uint8_t* end = back_buffer + SCREEN_BYTES;
     for (int32_t y = dirty_top; y < dirty_bottom; y++)
         if (edge_left[y] < edge_right[y])
             fill_span(back_buffer + row_offset[y] + edge_left[y], edge_right[y] - edge_left[y], value, end);
