@@ -15,61 +15,105 @@ constexpr int64_t STEP_ONE = int64_t{1} << STEP_BITS;
 // are written inline, where a call would cost more than the pixels.
 constexpr int32_t LONG_SPAN = 128;
 
+// 16 bytes of a row, and 4 rows' columns: the units the fill works in.
+using Block = uint8_t __attribute__((vector_size(16)));
+using Rows = int32_t __attribute__((vector_size(16)));
+using RowSteps = uint32_t __attribute__((vector_size(16)));
+constexpr int32_t BLOCK_BYTES = sizeof(Block);
+constexpr int LANES = sizeof(Rows) / sizeof(int32_t);
+// A walk of 4 rows at a time in 32 bits needs 4 steps to fit in 32 bits.
+constexpr int64_t MAX_LANE_STEP = int64_t{1} << 29;
+
 // Rows dirty_top .. dirty_bottom - 1 may hold crossings that scan_edge
 // wrote; every other row holds 320 and 0. The tables start as zeros, so at
 // first every row counts as dirty. Written by scan_edge and fill_polygon.
 int32_t dirty_top = 0;
 int32_t dirty_bottom = SCREEN_HEIGHT;
 
-using Block = uint8_t __attribute__((vector_size(16)));
-constexpr int32_t BLOCK_BYTES = sizeof(Block);
+// The crossings of the two sides of a monotone outline, per row, with room
+// for a last group of 4 rows to run past row 199; written by fill_polygon.
+int32_t side_a[SCREEN_HEIGHT + LANES];
+int32_t side_b[SCREEN_HEIGHT + LANES];
 
-// 16 bytes of 0xFF then 16 of 0: the 16 bytes from 16 - n on keep the
-// first n bytes of a block.
-constexpr uint8_t SPAN_MASKS[2 * BLOCK_BYTES] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-};
-
-Block load_block(const uint8_t* at)
+template <class V>
+V load(const void* at)
 {
-    Block b;
-    std::memcpy(&b, at, sizeof b);
-    return b;
+    V v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
 }
 
-void store_block(uint8_t* at, Block b) { std::memcpy(at, &b, sizeof b); }
-
-// Sets n bytes at `at` to v, where `end` is the end of the buffer. A span
-// of up to 16 bytes rewrites one block with the bytes after the span kept;
-// up to 64 bytes takes two or four block stores that may overlap; longer
-// ones a loop of them or, from LONG_SPAN on, the library's block fill.
-void fill_span(uint8_t* at, int32_t n, uint8_t v, const uint8_t* end)
+template <class V>
+void store(void* at, V v)
 {
-    Block b = {v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v};
+    std::memcpy(at, &v, sizeof v);
+}
+
+Rows lanes_of(int32_t v) { return Rows{v, v, v, v}; }
+
+// Sets rows first .. last - 1 of a table to v.
+void set_rows(int32_t* table, int32_t first, int32_t last, int32_t v)
+{
+    int32_t y = first;
+    for (Rows r = lanes_of(v); y + LANES <= last; y += LANES)
+        store(table + y, r);
+    for (; y < last; y++)
+        table[y] = v;
+}
+
+// Sets n bytes at `at` to the byte of b with stores that may overlap: two
+// of the largest size that fits twice, a loop of blocks for longer spans,
+// and the library's block fill from LONG_SPAN on. Nothing is read back,
+// so no store has to wait for the spans just written beside it.
+inline void fill_span(uint8_t* at, int32_t n, Block b)
+{
     if (n <= BLOCK_BYTES) {
-        if (at + BLOCK_BYTES <= end) {
-            Block keep = load_block(SPAN_MASKS + BLOCK_BYTES - n);
-            store_block(at, (b & keep) | (load_block(at) & ~keep));
+        if (n >= 8) {
+            uint64_t w = reinterpret_cast<uint64_t __attribute__((vector_size(16)))>(b)[0];
+            store(at, w);
+            store(at + n - 8, w);
+        } else if (n >= 4) {
+            uint32_t w = reinterpret_cast<uint32_t __attribute__((vector_size(16)))>(b)[0];
+            store(at, w);
+            store(at + n - 4, w);
+        } else if (n >= 2) {
+            uint16_t w = reinterpret_cast<uint16_t __attribute__((vector_size(16)))>(b)[0];
+            store(at, w);
+            store(at + n - 2, w);
         } else {
-            for (int32_t i = 0; i < n; i++)
-                at[i] = v;
+            *at = b[0];
         }
     } else if (n <= 2 * BLOCK_BYTES) {
-        store_block(at, b);
-        store_block(at + n - BLOCK_BYTES, b);
+        store(at, b);
+        store(at + n - BLOCK_BYTES, b);
     } else if (n <= 4 * BLOCK_BYTES) {
-        store_block(at, b);
-        store_block(at + BLOCK_BYTES, b);
-        store_block(at + n - 2 * BLOCK_BYTES, b);
-        store_block(at + n - BLOCK_BYTES, b);
+        store(at, b);
+        store(at + BLOCK_BYTES, b);
+        store(at + n - 2 * BLOCK_BYTES, b);
+        store(at + n - BLOCK_BYTES, b);
     } else if (n < LONG_SPAN) {
         uint8_t* last = at + n - BLOCK_BYTES;
         for (; at < last; at += BLOCK_BYTES)
-            store_block(at, b);
-        store_block(last, b);
+            store(at, b);
+        store(last, b);
     } else {
-        std::memset(at, v, n);
+        std::memset(at, b[0], n);
     }
+}
+
+Block block_of(uint8_t value)
+{
+    return Block{value, value, value, value, value, value, value, value,
+                 value, value, value, value, value, value, value, value};
+}
+
+// The spans of rows first .. last - 1 from the edge tables.
+void fill_spans(int32_t first, int32_t last, uint8_t value)
+{
+    Block b = block_of(value);
+    for (int32_t y = first; y < last; y++)
+        if (edge_left[y] < edge_right[y])
+            fill_span(back_buffer + row_offset[y] + edge_left[y], edge_right[y] - edge_left[y], b);
 }
 
 // Widens the dirty rows to include first .. last - 1.
@@ -89,7 +133,7 @@ inline void mark_dirty(int32_t first, int32_t last)
 // right: the same as testing each against the raw column and clamping
 // what is stored, since the left is never below 0 and the right never
 // above 320.
-inline void walk_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+void walk_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     if (y0 > y1) {
         int32_t t = x0; x0 = x1; x1 = t;
@@ -101,13 +145,11 @@ inline void walk_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
         return;
     mark_dirty(first, last);
     if (x0 <= 0 && x1 <= 0) {
-        for (int32_t y = first; y < last; y++)
-            edge_left[y] = 0;
+        set_rows(edge_left, first, last, 0);
         return;
     }
     if (x0 >= SCREEN_WIDTH && x1 >= SCREEN_WIDTH) {
-        for (int32_t y = first; y < last; y++)
-            edge_right[y] = SCREEN_WIDTH;
+        set_rows(edge_right, first, last, SCREEN_WIDTH);
         return;
     }
     int64_t dy = static_cast<int64_t>(y1) - y0;
@@ -121,27 +163,45 @@ inline void walk_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     }
 }
 
+bool fits_32_bits(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
 // The crossings of one edge whose top end is (x0, y0), clamped to 0..320,
-// written into `crossing` for the edge's rows on the screen; the same
-// columns walk_edge tests.
-inline void trace_edge(int32_t* crossing, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+// written into `side` for the edge's rows on the screen: the columns that
+// walk_edge tests. Where the 16.16 columns of those rows all fit in 32
+// bits they are stepped 4 rows at a time; the last group may write up to
+// 3 rows past the edge's last one.
+void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     int32_t first = y0 < 0 ? 0 : y0;
     int32_t last = y1 > SCREEN_HEIGHT ? SCREEN_HEIGHT : y1;
     if (first >= last)
         return;
     if ((x0 <= 0 && x1 <= 0) || (x0 >= SCREEN_WIDTH && x1 >= SCREEN_WIDTH)) {
-        int32_t column = x0 <= 0 ? 0 : SCREEN_WIDTH;
-        for (int32_t y = first; y < last; y++)
-            crossing[y] = column;
+        set_rows(side, first, last, x0 <= 0 ? 0 : SCREEN_WIDTH);
         return;
     }
     int64_t dy = static_cast<int64_t>(y1) - y0;
     int64_t step = (static_cast<int64_t>(x1) - x0) * STEP_ONE / dy;
     int64_t x = static_cast<int64_t>(x0) * STEP_ONE + (first - static_cast<int64_t>(y0)) * step;
+    if (step > -MAX_LANE_STEP && step < MAX_LANE_STEP && fits_32_bits(x) && fits_32_bits(x + (last - 1 - first) * step)) {
+        // Lanes hold rows y .. y + 3; past the edge's last row they may
+        // wrap, which nothing reads.
+        RowSteps column = {static_cast<uint32_t>(x), static_cast<uint32_t>(x + step),
+                           static_cast<uint32_t>(x + 2 * step), static_cast<uint32_t>(x + 3 * step)};
+        uint32_t group_step = static_cast<uint32_t>(LANES * step);
+        RowSteps advance = {group_step, group_step, group_step, group_step};
+        const Rows zero = lanes_of(0), width = lanes_of(SCREEN_WIDTH);
+        for (int32_t y = first; y < last; y += LANES, column += advance) {
+            Rows c = reinterpret_cast<Rows>(column) >> STEP_BITS;
+            c = c < zero ? zero : c;
+            c = c > width ? width : c;
+            store(side + y, c);
+        }
+        return;
+    }
     for (int32_t y = first; y < last; y++, x += step) {
         int64_t xi = x >> STEP_BITS;
-        crossing[y] = xi < 0 ? 0 : (xi > SCREEN_WIDTH ? SCREEN_WIDTH : static_cast<int32_t>(xi));
+        side[y] = xi < 0 ? 0 : (xi > SCREEN_WIDTH ? SCREEN_WIDTH : static_cast<int32_t>(xi));
     }
 }
 
@@ -168,13 +228,28 @@ bool monotone(const ClipVertex* c, int count)
 
 // Traces the side of the round that starts at the top entry and goes on
 // in `direction` (+1 or count - 1) until it reaches the bottom row.
-void trace_side(int32_t* crossing, const ClipVertex* c, int count, int top, int direction, int32_t bottom)
+void trace_side(int32_t* side, const ClipVertex* c, int count, int top, int direction, int32_t bottom)
 {
     for (int i = top; c[i].sy != bottom;) {
         int j = i + direction;
         j = j >= count ? j - count : j;
-        trace_edge(crossing, c[i].sx, c[i].sy, c[j].sx, c[j].sy);
+        trace_edge(side, c[i].sx, c[i].sy, c[j].sx, c[j].sy);
         i = j;
+    }
+}
+
+// Per row the smaller of the two sides' crossings is the left one; the
+// spans are filled on the way.
+void combine_sides(int32_t first, int32_t last, uint8_t value)
+{
+    Block b = block_of(value);
+    for (int32_t y = first; y < last; y++) {
+        int32_t a = side_a[y], c = side_b[y];
+        int32_t l = a < c ? a : c, r = a < c ? c : a;
+        edge_left[y] = l;
+        edge_right[y] = r;
+        if (l < r)
+            fill_span(back_buffer + row_offset[y] + l, r - l, b);
     }
 }
 
@@ -193,13 +268,14 @@ void scan_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { walk_edge(x0, y
 // The edges of a closed outline walk every row from its top row up to its
 // bottom row. So an outline wholly left of the screen leaves exactly those
 // rows at 0 and 0, and one wholly right of it at 320 and 320, with no span
-// to fill.
+// to fill. A monotone outline has one crossing per row on each side of
+// its round, so each side is traced on its own and the smaller crossing
+// of a row is its left one; any other outline has its edges walked into
+// the tables one by one.
 void fill_polygon(const Polygon& polygon)
 {
-    for (int32_t y = dirty_top; y < dirty_bottom; y++) {
-        edge_left[y] = SCREEN_WIDTH;
-        edge_right[y] = 0;
-    }
+    set_rows(edge_left, dirty_top, dirty_bottom, SCREEN_WIDTH);
+    set_rows(edge_right, dirty_top, dirty_bottom, 0);
     dirty_top = SCREEN_HEIGHT;
     dirty_bottom = 0;
     const ClipVertex* c = polygon.clip;
@@ -219,37 +295,25 @@ void fill_polygon(const Polygon& polygon)
         return;
     if (right <= 0 || left >= SCREEN_WIDTH) {
         mark_dirty(first, last);
-        int32_t* side = right <= 0 ? edge_left : edge_right;
-        int32_t column = right <= 0 ? 0 : SCREEN_WIDTH;
-        for (int32_t y = first; y < last; y++)
-            side[y] = column;
+        if (right <= 0)
+            set_rows(edge_left, first, last, 0);
+        else
+            set_rows(edge_right, first, last, SCREEN_WIDTH);
         return;
     }
     uint8_t value = static_cast<uint8_t>(polygon.shade & SHADE_BYTE_MASK);
-    const uint8_t* end = back_buffer + SCREEN_BYTES;
     if (monotone(c, count)) {
-        // One side's crossings go into edge_left and the other's into
-        // edge_right; per row the smaller is the left one.
         mark_dirty(first, last);
         int t = 0;
         while (c[t].sy != top)
             t++;
-        trace_side(edge_left, c, count, t, 1, bottom);
-        trace_side(edge_right, c, count, t, count - 1, bottom);
-        for (int32_t y = first; y < last; y++) {
-            int32_t a = edge_left[y], b = edge_right[y];
-            int32_t l = a < b ? a : b, r = a < b ? b : a;
-            edge_left[y] = l;
-            edge_right[y] = r;
-            if (l < r)
-                fill_span(back_buffer + row_offset[y] + l, r - l, value, end);
-        }
+        trace_side(side_a, c, count, t, 1, bottom);
+        trace_side(side_b, c, count, t, count - 1, bottom);
+        combine_sides(first, last, value);
         return;
     }
     for (int i = 0; i < count - 1; i++)
         walk_edge(c[i].sx, c[i].sy, c[i + 1].sx, c[i + 1].sy);
     walk_edge(c[count - 1].sx, c[count - 1].sy, c[0].sx, c[0].sy);
-    for (int32_t y = dirty_top; y < dirty_bottom; y++)
-        if (edge_left[y] < edge_right[y])
-            fill_span(back_buffer + row_offset[y] + edge_left[y], edge_right[y] - edge_left[y], value, end);
+    fill_spans(dirty_top, dirty_bottom, value);
 }
