@@ -51,14 +51,39 @@ void store(void* at, V v)
 
 Rows lanes_of(int32_t v) { return Rows{v, v, v, v}; }
 
-// Sets rows first .. last - 1 of a table to v.
+// Sets rows first .. last - 1 of a table to v, 4 rows a store; the last
+// store may overlap the one before it.
 void set_rows(int32_t* table, int32_t first, int32_t last, int32_t v)
 {
-    int32_t y = first;
-    for (Rows r = lanes_of(v); y + LANES <= last; y += LANES)
-        store(table + y, r);
-    for (; y < last; y++)
-        table[y] = v;
+    Rows r = lanes_of(v);
+    if (last - first >= LANES) {
+        for (int32_t y = first; y < last - LANES; y += LANES)
+            store(table + y, r);
+        store(table + last - LANES, r);
+    } else {
+        for (int32_t y = first; y < last; y++)
+            table[y] = v;
+    }
+}
+
+// Sets rows first .. last - 1 of a side to v, and maybe up to 3 rows more.
+void set_side_rows(int32_t* side, int32_t first, int32_t last, int32_t v)
+{
+    for (int32_t y = first; y < last; y += LANES)
+        store(side + y, lanes_of(v));
+}
+
+// Resets the dirty rows to 320 and 0, in groups of 4 rows from a multiple
+// of 4: the rows around them that get reset too were clean already.
+void reset_dirty_rows()
+{
+    const Rows width = lanes_of(SCREEN_WIDTH), zero = lanes_of(0);
+    for (int32_t y = dirty_top & -LANES; y < dirty_bottom; y += LANES) {
+        store(edge_left + y, width);
+        store(edge_right + y, zero);
+    }
+    dirty_top = SCREEN_HEIGHT;
+    dirty_bottom = 0;
 }
 
 // Sets n bytes at `at` to the byte of b with stores that may overlap: two
@@ -177,7 +202,7 @@ void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     if (first >= last)
         return;
     if ((x0 <= 0 && x1 <= 0) || (x0 >= SCREEN_WIDTH && x1 >= SCREEN_WIDTH)) {
-        set_rows(side, first, last, x0 <= 0 ? 0 : SCREEN_WIDTH);
+        set_side_rows(side, first, last, x0 <= 0 ? 0 : SCREEN_WIDTH);
         return;
     }
     int64_t dy = static_cast<int64_t>(y1) - y0;
@@ -203,27 +228,6 @@ void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
         int64_t xi = x >> STEP_BITS;
         side[y] = xi < 0 ? 0 : (xi > SCREEN_WIDTH ? SCREEN_WIDTH : static_cast<int32_t>(xi));
     }
-}
-
-// True when the outline's rows only go down and then only up again, going
-// round from its top: then every row from the top row to the bottom row
-// has exactly two crossings, one on each side of the round.
-bool monotone(const ClipVertex* c, int count)
-{
-    int changes = 0, first_sign = 0, sign = 0;
-    for (int i = 0; i < count; i++) {
-        int32_t a = c[i].sy, b = c[i + 1 < count ? i + 1 : 0].sy;
-        int s = (b > a) - (b < a);
-        if (s == 0)
-            continue;
-        if (first_sign == 0)
-            first_sign = s;
-        else if (s != sign)
-            changes++;
-        sign = s;
-    }
-    changes += sign != first_sign;
-    return changes <= 2;
 }
 
 // Traces the side of the round that starts at the top entry and goes on
@@ -274,27 +278,34 @@ void scan_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { walk_edge(x0, y
 // the tables one by one.
 void fill_polygon(const Polygon& polygon)
 {
-    set_rows(edge_left, dirty_top, dirty_bottom, SCREEN_WIDTH);
-    set_rows(edge_right, dirty_top, dirty_bottom, 0);
-    dirty_top = SCREEN_HEIGHT;
-    dirty_bottom = 0;
+    reset_dirty_rows();
     const ClipVertex* c = polygon.clip;
     int count = polygon.clip_count;
     if (count <= 0)
         return;
+    // One look round the outline: its bounds, its first top entry, and how
+    // often its rows turn between going down and going up.
     int32_t left = c[0].sx, right = c[0].sx, top = c[0].sy, bottom = c[0].sy;
-    for (int i = 1; i < count; i++) {
-        left = c[i].sx < left ? c[i].sx : left;
-        right = c[i].sx > right ? c[i].sx : right;
-        top = c[i].sy < top ? c[i].sy : top;
-        bottom = c[i].sy > bottom ? c[i].sy : bottom;
+    int t = 0, turns = 0, first_way = 0, way = 0;
+    for (int i = 0; i < count; i++) {
+        int32_t x = c[i].sx, y = c[i].sy, next = c[i + 1 < count ? i + 1 : 0].sy;
+        left = x < left ? x : left;
+        right = x > right ? x : right;
+        t = y < top ? i : t;
+        top = y < top ? y : top;
+        bottom = y > bottom ? y : bottom;
+        int w = (next > y) - (next < y);
+        turns += w != 0 && way != 0 && w != way;
+        first_way = first_way == 0 ? w : first_way;
+        way = w == 0 ? way : w;
     }
+    turns += way != first_way;
     int32_t first = top < 0 ? 0 : top;
     int32_t last = bottom > SCREEN_HEIGHT ? SCREEN_HEIGHT : bottom;
     if (first >= last)
         return;
+    mark_dirty(first, last);
     if (right <= 0 || left >= SCREEN_WIDTH) {
-        mark_dirty(first, last);
         if (right <= 0)
             set_rows(edge_left, first, last, 0);
         else
@@ -302,11 +313,7 @@ void fill_polygon(const Polygon& polygon)
         return;
     }
     uint8_t value = static_cast<uint8_t>(polygon.shade & SHADE_BYTE_MASK);
-    if (monotone(c, count)) {
-        mark_dirty(first, last);
-        int t = 0;
-        while (c[t].sy != top)
-            t++;
+    if (turns <= 2) {
         trace_side(side_a, c, count, t, 1, bottom);
         trace_side(side_b, c, count, t, count - 1, bottom);
         combine_sides(first, last, value);
