@@ -22,6 +22,7 @@
 #include "bench/gl_peer.h"
 #include "display/fill.h"
 #include "display/video.h"
+#include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
 #include "platform/host.h"
 #include "platform/pc.h"
@@ -58,14 +59,16 @@ void fill_visible()
 void present() { pc_present_frame(back_buffer); }
 
 // render_frame's steps in order, draw_frame split into its three parts.
+// outline_polygons clips, projects, culls and keys the polygons, and
+// order_visible sorts them.
 constexpr Stage STAGES[] = {
     {"transform_vertices", transform_vertices}, {"rotate_normals", rotate_normals},
-    {"clip_polygons", clip_polygons},           {"project_polygons", project_polygons},
-    {"cull_backfaces", cull_backfaces},         {"sort_by_depth", sort_by_depth},
+    {"outline_polygons", outline_polygons},     {"order_visible", order_visible},
     {"shade_polygons", shade_polygons},         {"clear", clear_back_buffer},
     {"fill", fill_visible},                     {"present", present},
 };
 constexpr int STAGE_COUNT = sizeof STAGES / sizeof STAGES[0];
+constexpr int FIRST_DRAWING_STAGE = 5;  // clear
 
 // Settings from the command line.
 std::vector<Scene> scenes;
@@ -174,7 +177,7 @@ void count_fill_work(const Scene& scene, double& visible, double& spans, double&
     visible = spans = pixels = 0;
     for (const Camera& c : scene.cameras) {
         camera = c;
-        run_stages_before(7);
+        run_stages_before(FIRST_DRAWING_STAGE);
         clear_back_buffer();
         visible += visible_count;
         for (int i = 0; i < visible_count; i++) {

@@ -8,8 +8,8 @@ import platform
 import subprocess
 import sys
 
-STAGES = ["transform_vertices", "rotate_normals", "clip_polygons", "project_polygons",
-          "cull_backfaces", "sort_by_depth", "shade_polygons", "clear", "fill", "present"]
+STAGES = ["transform_vertices", "rotate_normals", "outline_polygons", "order_visible",
+          "shade_polygons", "clear", "fill", "present"]
 
 
 def load(path):

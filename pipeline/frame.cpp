@@ -3,17 +3,20 @@
 
 #include "display/fill.h"
 #include "display/video.h"
+#include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
 #include "platform/pc.h"
 
+// Clipping, projection, culling and the depth keys run polygon by polygon
+// in outline_polygons, which leaves every table as clip_polygons,
+// project_polygons, cull_backfaces and the keys of sort_by_depth would;
+// order_visible is the rest of sort_by_depth.
 void render_frame()
 {
     transform_vertices();
     rotate_normals();
-    clip_polygons();
-    project_polygons();
-    cull_backfaces();
-    sort_by_depth();
+    outline_polygons();
+    order_visible();
     shade_polygons();
     draw_frame();
 }

@@ -1,19 +1,13 @@
 // Perspective projection of every outline point to screen column and row.
 #include <cstdint>
 
-#include "pipeline/clip_source.h"
+#include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
 
 namespace {
 
 constexpr double FIXED_SCALE = 65536.0;
 constexpr int FOCAL_SHIFT = 8;  // fixed_mul(q, 256.0) is q * 256, kept to 32 bits
-
-// Screen points of the vertices, as this call worked them out from their
-// vx, vy, vz; written by project_polygons for every vertex in front of
-// the near plane.
-int32_t vertex_sx[MAX_VERTICES];
-int32_t vertex_sy[MAX_VERTICES];
 
 // fixed_div(a, z) for z <= NEAR_Z, given reciprocal = 65536.0 / z. The
 // floating-point quotient lies within 2^-26 of the true one (which is
@@ -36,6 +30,12 @@ Fixed divide_by_depth(Fixed a, Fixed z, double reciprocal)
 // so points far off to the side wrap around.
 int32_t screen_offset(Fixed q) { return wrap_shl(q, FOCAL_SHIFT) >> FRACTION_BITS; }
 
+}  // namespace
+
+int32_t vertex_sx[MAX_VERTICES];
+int32_t vertex_sy[MAX_VERTICES];
+
+// x / z and y / z, then 256 times that, as whole pixels from the centre.
 void project_point(Fixed x, Fixed y, Fixed z, int32_t& sx, int32_t& sy)
 {
     if (z <= NEAR_Z) {
@@ -48,33 +48,26 @@ void project_point(Fixed x, Fixed y, Fixed z, int32_t& sx, int32_t& sy)
     }
 }
 
-}  // namespace
-
-// Every vertex in front of the plane is projected once; an outline entry
-// that clipping copied from a vertex, and that still holds that vertex's
-// view point, takes the vertex's screen point. The rest (crossing points)
-// are projected on their own, with the same result either way.
-void project_polygons()
+void project_vertices()
 {
     for (int v = 0; v < vertex_count; v++) {
         const Vertex& p = vertex_table[v];
         if (p.vz <= NEAR_Z)
             project_point(p.vx, p.vy, p.vz, vertex_sx[v], vertex_sy[v]);
     }
-    for (int i = 0; i < polygon_count; i++) {
-        Polygon& p = polygon_table[i];
-        const uint16_t* source = clip_source[i];
-        for (int k = 0; k < p.clip_count; k++) {
-            ClipVertex& c = p.clip[k];
-            int v = source[k] - 1;
-            if (v >= 0 && v < vertex_count && c.z <= NEAR_Z && c.x == vertex_table[v].vx &&
-                c.y == vertex_table[v].vy && c.z == vertex_table[v].vz) {
-                c.sx = vertex_sx[v];
-                c.sy = vertex_sy[v];
-            } else {
-                project_point(c.x, c.y, c.z, c.sx, c.sy);
-            }
-            c.sz = c.z >> FRACTION_BITS;
-        }
+}
+
+void project_outline(Polygon& p)
+{
+    for (int k = 0; k < p.clip_count; k++) {
+        ClipVertex& c = p.clip[k];
+        project_point(c.x, c.y, c.z, c.sx, c.sy);
+        c.sz = c.z >> FRACTION_BITS;
     }
+}
+
+void project_polygons()
+{
+    for (int i = 0; i < polygon_count; i++)
+        project_outline(polygon_table[i]);
 }

@@ -1,12 +1,11 @@
 // Depth order: far to near, the painter's order.
 #include <cstdint>
 
+#include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
 
 namespace {
 
-constexpr int32_t DEPTH_LO_START = 65535;
-constexpr int32_t DEPTH_HI_START = -65536;
 constexpr int DIGIT_BITS = 8;
 constexpr int DIGITS = 1 << DIGIT_BITS;
 constexpr uint32_t DIGIT_MASK = DIGITS - 1;
@@ -47,24 +46,24 @@ int compare_depth(const void* a, const void* b)
 
 // The key is the midpoint of the nearest and farthest outline depth,
 // rounded down; an empty outline gets -1.
-//
+int32_t outline_depth(const Polygon& p)
+{
+    int32_t lo = DEPTH_LO_START, hi = DEPTH_HI_START;
+    for (int k = 0; k < p.clip_count; k++) {
+        int32_t sz = p.clip[k].sz;
+        lo = sz < lo ? sz : lo;
+        hi = sz > hi ? sz : hi;
+    }
+    return wrap_add(lo, hi) >> 1;
+}
+
 // The order is the one compare_depth gives, and stable: polygons of equal
 // depth keep the increasing index order in which culling listed them, the
 // order of the C library's merge sort that drew these frames before. It
 // is a radix sort on the depth above the smallest one, a byte at a time,
 // with only as many passes as the spread of the depths needs.
-void sort_by_depth()
+void order_visible()
 {
-    for (int i = 0; i < polygon_count; i++) {
-        Polygon& p = polygon_table[i];
-        int32_t lo = DEPTH_LO_START, hi = DEPTH_HI_START;
-        for (int k = 0; k < p.clip_count; k++) {
-            int32_t sz = p.clip[k].sz;
-            lo = sz < lo ? sz : lo;
-            hi = sz > hi ? sz : hi;
-        }
-        p.depth = wrap_add(lo, hi) >> 1;
-    }
     int n = visible_count;
     if (n < 2)
         return;
@@ -88,4 +87,11 @@ void sort_by_depth()
     }
     for (int i = 0; i < n; i++)
         visible_list[i] = e[i];
+}
+
+void sort_by_depth()
+{
+    for (int i = 0; i < polygon_count; i++)
+        polygon_table[i].depth = outline_depth(polygon_table[i]);
+    order_visible();
 }

@@ -1,0 +1,36 @@
+// The steps of the frame that work on one polygon's outline: clipping,
+// projection, facing and depth. The stage functions run each over the
+// whole table; render_frame runs them all on one polygon after another
+// (outline_polygons), with the same results.
+#pragma once
+
+#include <cstdint>
+
+#include "scene/tables.h"
+
+constexpr int32_t DEPTH_LO_START = 65535;
+constexpr int32_t DEPTH_HI_START = -65536;
+
+// Screen points of the vertices in front of the near plane, worked out
+// from their vx, vy, vz; written by project_vertices.
+extern int32_t vertex_sx[MAX_VERTICES];
+extern int32_t vertex_sy[MAX_VERTICES];
+
+// Projects every vertex in front of the near plane (project.cpp).
+void project_vertices();
+// The screen column and row of a view-space point (project.cpp).
+void project_point(Fixed x, Fixed y, Fixed z, int32_t& sx, int32_t& sy);
+// Gives every outline entry of p its sx, sy and sz (project.cpp).
+void project_outline(Polygon& p);
+// Clips p at the near plane into its outline (clip.cpp).
+void clip_polygon(Polygon& p);
+// True when p's outline runs counter-clockwise on the screen (cull.cpp).
+bool faces_camera(const Polygon& p);
+// The depth key of p's outline (sort.cpp).
+int32_t outline_depth(const Polygon& p);
+// Sorts visible_list by the polygons' depth keys (sort.cpp).
+void order_visible();
+
+// Clips, projects, tests and keys every polygon in one pass, building
+// visible_list as cull_backfaces does (outline.cpp).
+void outline_polygons();
