@@ -59,16 +59,16 @@ void fill_visible()
 void present() { pc_present_frame(back_buffer); }
 
 // render_frame's steps in order, draw_frame split into its three parts.
-// outline_polygons clips, projects, culls and keys the polygons, and
-// order_visible sorts them.
+// outline_polygons clips, projects, culls, keys and shades the polygons,
+// and order_visible sorts them.
 constexpr Stage STAGES[] = {
     {"transform_vertices", transform_vertices}, {"rotate_normals", rotate_normals},
     {"outline_polygons", outline_polygons},     {"order_visible", order_visible},
-    {"shade_polygons", shade_polygons},         {"clear", clear_back_buffer},
-    {"fill", fill_visible},                     {"present", present},
+    {"clear", clear_back_buffer},               {"fill", fill_visible},
+    {"present", present},
 };
 constexpr int STAGE_COUNT = sizeof STAGES / sizeof STAGES[0];
-constexpr int FIRST_DRAWING_STAGE = 5;  // clear
+constexpr int FIRST_DRAWING_STAGE = 4;  // clear
 
 // Settings from the command line.
 std::vector<Scene> scenes;

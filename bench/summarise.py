@@ -9,7 +9,7 @@ import subprocess
 import sys
 
 STAGES = ["transform_vertices", "rotate_normals", "outline_polygons", "order_visible",
-          "shade_polygons", "clear", "fill", "present"]
+          "clear", "fill", "present"]
 
 
 def load(path):

@@ -7,17 +7,18 @@
 #include "pipeline/pipeline.h"
 #include "platform/pc.h"
 
-// Clipping, projection, culling and the depth keys run polygon by polygon
-// in outline_polygons, which leaves every table as clip_polygons,
-// project_polygons, cull_backfaces and the keys of sort_by_depth would;
-// order_visible is the rest of sort_by_depth.
+// Clipping, projection, culling, the depth keys and shading run polygon
+// by polygon in outline_polygons, which leaves every table as
+// clip_polygons, project_polygons, cull_backfaces, the keys of
+// sort_by_depth and shade_polygons would (a polygon's shade does not
+// depend on where it stands in visible_list); order_visible is the rest
+// of sort_by_depth.
 void render_frame()
 {
     transform_vertices();
     rotate_normals();
     outline_polygons();
     order_visible();
-    shade_polygons();
     draw_frame();
 }
 

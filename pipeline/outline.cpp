@@ -1,6 +1,6 @@
-// The outline pass of render_frame: clipping, projection, facing and depth
-// of each polygon while its record is at hand, instead of one pass over
-// the table for each.
+// The outline pass of render_frame: clipping, projection, facing, depth
+// and the shade of each polygon while its record is at hand, instead of
+// one pass over the table for each.
 #include "pipeline/outline.h"
 
 #include "pipeline/pipeline.h"
@@ -33,7 +33,7 @@ bool wholly_in_front(const Polygon& p)
 {
     bool in = true;
     for (int j = 0; j < p.count; j++)
-        in = in && vertex_table[p.index[j]].vz <= NEAR_Z;
+        in &= vertex_table[p.index[j]].vz <= NEAR_Z;
     return in;
 }
 
@@ -52,7 +52,9 @@ void outline_polygons()
             project_outline(p);
             p.depth = outline_depth(p);
         }
-        if (faces_camera(p))
+        if (faces_camera(p)) {
             visible_list[visible_count++] = i;
+            shade_polygon(p);
+        }
     }
 }

@@ -1,5 +1,5 @@
-// The steps of the frame that work on one polygon's outline: clipping,
-// projection, facing and depth. The stage functions run each over the
+// The steps of the frame that work on one polygon: clipping, projection,
+// facing, depth and shade. The stage functions run each over the
 // whole table; render_frame runs them all on one polygon after another
 // (outline_polygons), with the same results.
 #pragma once
@@ -30,7 +30,10 @@ bool faces_camera(const Polygon& p);
 int32_t outline_depth(const Polygon& p);
 // Sorts visible_list by the polygons' depth keys (sort.cpp).
 void order_visible();
+// Gives p its shade for this frame (shade.cpp).
+void shade_polygon(Polygon& p);
 
 // Clips, projects, tests and keys every polygon in one pass, building
-// visible_list as cull_backfaces does (outline.cpp).
+// visible_list as cull_backfaces does and shading what it lists
+// (outline.cpp).
 void outline_polygons();

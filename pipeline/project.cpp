@@ -20,8 +20,9 @@ Fixed divide_by_depth(Fixed a, Fixed z, double reciprocal)
     int64_t r = dividend - q * z;
     // The remainder of a truncating division lies in 0 .. -z - 1 for a
     // dividend of 0 or more and in z + 1 .. 0 for a negative one.
-    int64_t low = dividend >= 0 ? 0 : static_cast<int64_t>(z) + 1;
-    int64_t high = dividend >= 0 ? -static_cast<int64_t>(z) - 1 : 0;
+    int64_t negative = dividend >> 63;
+    int64_t low = negative & (static_cast<int64_t>(z) + 1);
+    int64_t high = ~negative & (-static_cast<int64_t>(z) - 1);
     q += (r < low) - (r > high);
     return static_cast<Fixed>(q);
 }
