@@ -13,15 +13,8 @@ void take_vertices(Polygon& p)
 {
     int32_t lo = DEPTH_LO_START, hi = DEPTH_HI_START;
     for (int j = 0; j < p.count; j++) {
-        int32_t v = p.index[j];
-        const Vertex& q = vertex_table[v];
-        ClipVertex& c = p.clip[j];
-        c.x = q.vx;
-        c.y = q.vy;
-        c.z = q.vz;
-        c.sx = vertex_sx[v];
-        c.sy = vertex_sy[v];
-        c.sz = q.vz >> FRACTION_BITS;
+        const ClipVertex& c = vertex_outline[p.index[j]];
+        p.clip[j] = c;
         lo = c.sz < lo ? c.sz : lo;
         hi = c.sz > hi ? c.sz : hi;
     }
@@ -33,7 +26,7 @@ bool wholly_in_front(const Polygon& p)
 {
     bool in = true;
     for (int j = 0; j < p.count; j++)
-        in &= vertex_table[p.index[j]].vz <= NEAR_Z;
+        in &= vertex_outline[p.index[j]].z <= NEAR_Z;
     return in;
 }
 

@@ -11,12 +11,11 @@
 constexpr int32_t DEPTH_LO_START = 65535;
 constexpr int32_t DEPTH_HI_START = -65536;
 
-// Screen points of the vertices in front of the near plane, worked out
-// from their vx, vy, vz; written by project_vertices.
-extern int32_t vertex_sx[MAX_VERTICES];
-extern int32_t vertex_sy[MAX_VERTICES];
+// Every vertex as an outline entry: its vx, vy, vz and, when it lies in
+// front of the near plane, its screen point; written by project_vertices.
+extern ClipVertex vertex_outline[MAX_VERTICES];
 
-// Projects every vertex in front of the near plane (project.cpp).
+// Fills vertex_outline from the vertices' view points (project.cpp).
 void project_vertices();
 // The screen column and row of a view-space point (project.cpp).
 void project_point(Fixed x, Fixed y, Fixed z, int32_t& sx, int32_t& sy);

@@ -31,30 +31,42 @@ Fixed divide_by_depth(Fixed a, Fixed z, double reciprocal)
 // so points far off to the side wrap around.
 int32_t screen_offset(Fixed q) { return wrap_shl(q, FOCAL_SHIFT) >> FRACTION_BITS; }
 
+// The screen point of a view-space point with z <= NEAR_Z.
+inline void project_in_front(Fixed x, Fixed y, Fixed z, int32_t& sx, int32_t& sy)
+{
+    double reciprocal = FIXED_SCALE / z;
+    sx = SCREEN_CENTER_X + screen_offset(divide_by_depth(x, z, reciprocal));
+    sy = SCREEN_CENTER_Y + screen_offset(divide_by_depth(y, z, reciprocal));
+}
+
 }  // namespace
 
-int32_t vertex_sx[MAX_VERTICES];
-int32_t vertex_sy[MAX_VERTICES];
+ClipVertex vertex_outline[MAX_VERTICES];
 
 // x / z and y / z, then 256 times that, as whole pixels from the centre.
 void project_point(Fixed x, Fixed y, Fixed z, int32_t& sx, int32_t& sy)
 {
     if (z <= NEAR_Z) {
-        double reciprocal = FIXED_SCALE / z;
-        sx = SCREEN_CENTER_X + screen_offset(divide_by_depth(x, z, reciprocal));
-        sy = SCREEN_CENTER_Y + screen_offset(divide_by_depth(y, z, reciprocal));
+        project_in_front(x, y, z, sx, sy);
     } else {
         sx = SCREEN_CENTER_X + screen_offset(fixed_div(x, z));
         sy = SCREEN_CENTER_Y + screen_offset(fixed_div(y, z));
     }
 }
 
+// Vertices behind the plane are worked out as if on it, without a branch;
+// nothing uses their screen points.
 void project_vertices()
 {
     for (int v = 0; v < vertex_count; v++) {
         const Vertex& p = vertex_table[v];
-        if (p.vz <= NEAR_Z)
-            project_point(p.vx, p.vy, p.vz, vertex_sx[v], vertex_sy[v]);
+        ClipVertex& o = vertex_outline[v];
+        o.x = p.vx;
+        o.y = p.vy;
+        o.z = p.vz;
+        Fixed z = p.vz <= NEAR_Z ? p.vz : NEAR_Z;
+        project_in_front(p.vx, p.vy, z, o.sx, o.sy);
+        o.sz = p.vz >> FRACTION_BITS;
     }
 }
 
