@@ -54,21 +54,78 @@ void project_point(Fixed x, Fixed y, Fixed z, int32_t& sx, int32_t& sy)
     }
 }
 
-// Vertices behind the plane are worked out as if on it, without a branch;
-// nothing uses their screen points.
-void project_vertices()
+namespace {
+
+// Four lanes of 32-bit integers, and of doubles.
+using Lanes = int32_t __attribute__((vector_size(16)));
+using UnsignedLanes = uint32_t __attribute__((vector_size(16)));
+using Reals = double __attribute__((vector_size(32)));
+using RealMasks = int64_t __attribute__((vector_size(32)));
+constexpr int LANES = 4;
+constexpr int32_t LOW_HALF = 0xFFFF;
+
+// divide_by_depth on four lanes, all in doubles. The remainder
+// a * 65536 - q * z is formed as 65536 * (a - q * zh) - q * zl with
+// z = zh * 65536 + zl: every product and difference is a whole number
+// below 2^53 or a power-of-two multiple of one, so it is exact.
+Lanes divide_lanes(Lanes a, Reals z, Reals zh, Reals zl, Reals reciprocal)
 {
-    for (int v = 0; v < vertex_count; v++) {
+    Reals da = __builtin_convertvector(a, Reals);
+    Lanes q = __builtin_convertvector(da * reciprocal, Lanes);
+    Reals dq = __builtin_convertvector(q, Reals);
+    Reals r = (da - dq * zh) * FIXED_SCALE - dq * zl;
+    const Reals zero = {};
+    RealMasks negative = da < zero;
+    Reals low = negative ? z + 1 : zero;
+    Reals high = negative ? zero : -z - 1;
+    // The masks are -1 where true: a remainder below the range means the
+    // quotient is one too large, above it one too small.
+    return q + __builtin_convertvector(r > high, Lanes) - __builtin_convertvector(r < low, Lanes);
+}
+
+Lanes screen_lanes(Lanes q, int32_t center)
+{
+    Lanes shifted = reinterpret_cast<Lanes>(reinterpret_cast<UnsignedLanes>(q) << FOCAL_SHIFT);
+    return (shifted >> FRACTION_BITS) + center;
+}
+
+// Vertices behind the plane are worked out as if on it, without a branch;
+// nothing uses their screen points. Four vertices go at a time, the last
+// few one by one.
+[[gnu::target_clones("avx2", "default")]] void project_all_vertices()
+{
+    int v = 0;
+    for (; v + LANES <= vertex_count; v += LANES) {
+        const Vertex* p = &vertex_table[v];
+        Lanes x = {p[0].vx, p[1].vx, p[2].vx, p[3].vx};
+        Lanes y = {p[0].vy, p[1].vy, p[2].vy, p[3].vy};
+        Lanes z = {p[0].vz, p[1].vz, p[2].vz, p[3].vz};
+        const Lanes near = {NEAR_Z, NEAR_Z, NEAR_Z, NEAR_Z};
+        Lanes zc = z <= near ? z : near;
+        Reals dz = __builtin_convertvector(zc, Reals);
+        Reals zh = __builtin_convertvector(zc >> FRACTION_BITS, Reals);
+        Reals zl = __builtin_convertvector(zc & LOW_HALF, Reals);
+        Reals reciprocal = FIXED_SCALE / dz;
+        Lanes sx = screen_lanes(divide_lanes(x, dz, zh, zl, reciprocal), SCREEN_CENTER_X);
+        Lanes sy = screen_lanes(divide_lanes(y, dz, zh, zl, reciprocal), SCREEN_CENTER_Y);
+        Lanes sz = z >> FRACTION_BITS;
+        for (int k = 0; k < LANES; k++)
+            vertex_outline[v + k] = {x[k], y[k], z[k], sx[k], sy[k], sz[k]};
+    }
+    for (; v < vertex_count; v++) {
         const Vertex& p = vertex_table[v];
         ClipVertex& o = vertex_outline[v];
         o.x = p.vx;
         o.y = p.vy;
         o.z = p.vz;
-        Fixed z = p.vz <= NEAR_Z ? p.vz : NEAR_Z;
-        project_in_front(p.vx, p.vy, z, o.sx, o.sy);
+        project_in_front(p.vx, p.vy, p.vz <= NEAR_Z ? p.vz : NEAR_Z, o.sx, o.sy);
         o.sz = p.vz >> FRACTION_BITS;
     }
 }
+
+}  // namespace
+
+void project_vertices() { project_all_vertices(); }
 
 void project_outline(Polygon& p)
 {
