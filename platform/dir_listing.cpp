@@ -20,6 +20,7 @@ constexpr int FIELDS_PER_LINE = 5;
 constexpr int LINES_PER_PAGE = TEXT_ROWS - 2;  // room for the pause line
 constexpr const char* PAUSE_TEXT = "Press any key to continue . . .";
 constexpr const char* EXTENSION = ".v10";
+constexpr int KEY_EXTENDED = 0;  // a key without a character: 0, then its scan code
 
 // Lines written since the last pause; counted by write_line.
 int lines_on_page;
@@ -28,7 +29,8 @@ void write_line(const std::string& line)
 {
     if (lines_on_page == LINES_PER_PAGE) {
         pc_console_write(PAUSE_TEXT);
-        pc_read_key();
+        if (pc_read_key() == KEY_EXTENDED)
+            pc_read_key();  // the whole key: its scan code must not reach the prompt
         pc_console_write("\n");
         lines_on_page = 0;
     }

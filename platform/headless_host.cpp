@@ -9,11 +9,10 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "platform/frame_files.h"
 #include "platform/host.h"
 #include "platform/pc.h"
-#include "platform/png.h"
 #include "platform/replay.h"
 
 namespace {
@@ -24,9 +23,6 @@ constexpr int EXIT_SETUP_ERROR = 2;
 // The parsed replay and the next slice to play; set at start-up.
 std::vector<ReplaySlice> replay;
 size_t replay_next;
-// Where presented frames go ("" for nowhere) and how many were written.
-std::string frames_folder;
-unsigned frames_written;
 
 // Plays the next slice, or "27 0 0" once the replay is used up.
 void play_slice()
@@ -48,12 +44,8 @@ void write_console(const char* text)
 
 void write_frame()
 {
-    if (frames_folder.empty())
-        return;
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06u.png", frames_written++);
     std::string error;
-    if (!write_indexed_png(frames_folder + name, pc_display_ram, 320, 200, pc_dac, error)) {
+    if (!write_frame_file(error)) {
         std::fflush(stdout);
         std::fprintf(stderr, "skyroam: %s\n", error.c_str());
         std::exit(EXIT_SETUP_ERROR);
@@ -77,7 +69,7 @@ size_t read_stdin_line(char* buffer, size_t size)
 void shut_down() { std::fflush(stdout); }
 
 const Host HEADLESS_HOST = {
-    "headless", nullptr, write_console, write_frame, play_slice, play_slice, read_stdin_line, shut_down,
+    "headless", nullptr, write_console, write_frame, play_slice, play_slice, read_stdin_line, shut_down, nullptr,
 };
 
 bool read_whole_file(const std::string& path, std::string& text)
@@ -97,8 +89,6 @@ int start_headless_host()
 {
     replay.clear();
     replay_next = 0;
-    frames_written = 0;
-    frames_folder.clear();
     if (const char* path = std::getenv("SKYROAM_REPLAY"); path && *path) {
         std::string text, error;
         struct stat info;
@@ -112,14 +102,9 @@ int start_headless_host()
             return EXIT_SETUP_ERROR;
         }
     }
-    if (const char* folder = std::getenv("SKYROAM_FRAMES"); folder && *folder) {
-        struct stat info;
-        if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || access(folder, W_OK | X_OK) != 0) {
-            std::fprintf(stderr, "skyroam: cannot write frames into %s: %s\n", folder,
-                         stat(folder, &info) != 0 ? std::strerror(errno) : "not a writable folder");
-            return EXIT_SETUP_ERROR;
-        }
-        frames_folder = folder;
+    if (std::string error; !start_frame_files(error)) {
+        std::fprintf(stderr, "skyroam: %s\n", error.c_str());
+        return EXIT_SETUP_ERROR;
     }
     pc_host = &HEADLESS_HOST;
     return 0;

@@ -29,6 +29,8 @@ struct Host {
     size_t (*read_line)(char* buffer, size_t size);
     // Restores whatever the host changed; runs once at exit.
     void (*shut_down)();
+    // After a byte has been written to an I/O port.
+    void (*port_written)(uint16_t port, uint8_t value);
 };
 
 // The host in charge; chosen once at start-up.

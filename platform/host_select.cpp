@@ -5,6 +5,8 @@
 
 #include "platform/headless_host.h"
 #include "platform/host.h"
+#include "platform/terminal_host.h"
+#include "platform/window_host.h"
 
 namespace {
 
@@ -23,10 +25,14 @@ int pc_start_host()
 {
     const char* wanted = std::getenv("SKYROAM_HOST");
     if (!wanted || !*wanted)
-        wanted = display_available() ? "window" : "headless";
+        wanted = display_available() ? "window" : terminal_usable() ? "terminal" : "headless";
     if (std::strcmp(wanted, "headless") == 0)
         return start_headless_host();
-    std::fprintf(stderr, "skyroam: unknown SKYROAM_HOST '%s' (use headless)\n", wanted);
+    if (std::strcmp(wanted, "window") == 0)
+        return start_window_host();
+    if (std::strcmp(wanted, "terminal") == 0)
+        return start_terminal_host();
+    std::fprintf(stderr, "skyroam: unknown SKYROAM_HOST '%s' (use window, terminal or headless)\n", wanted);
     return EXIT_BAD_SETTING;
 }
 

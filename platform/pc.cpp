@@ -63,6 +63,8 @@ void pc_port_write(uint16_t port, uint8_t value)
         }
     }
     // Any other port is accepted and does nothing.
+    if (pc_host && pc_host->port_written)
+        pc_host->port_written(port, value);
 }
 
 void pc_present_frame(const uint8_t* frame)

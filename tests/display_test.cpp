@@ -35,6 +35,27 @@ TEST(Display, InitDisplayEntersGraphicsBlackWithThePalette)
             EXPECT_EQ(pc_dac[e[0]][c], e[c + 1]) << "entry " << int(e[0]);
 }
 
+// Every port write set_palette makes, in order.
+std::vector<std::pair<uint16_t, uint8_t>> port_log;
+
+TEST(Display, SetPaletteWritesTheIndexBeforeEveryEntry)
+{
+    Host logger{};
+    logger.name = "port logger";
+    logger.port_written = [](uint16_t port, uint8_t value) { port_log.push_back({port, value}); };
+    const Host* saved = pc_host;
+    pc_host = &logger;
+    port_log.clear();
+    set_palette(palette);
+    pc_host = saved;
+    ASSERT_EQ(port_log.size(), 1024u);
+    for (int i = 0; i < 256; i++) {
+        EXPECT_EQ(port_log[4 * i], (std::pair<uint16_t, uint8_t>{PORT_DAC_WRITE_INDEX, i}));
+        for (int c = 0; c < 3; c++)
+            EXPECT_EQ(port_log[4 * i + 1 + c], (std::pair<uint16_t, uint8_t>{PORT_DAC_DATA, palette[i][c]}));
+    }
+}
+
 TEST(Display, PaletteRampsDarkenFromShadeToShade)
 {
     for (int ramp = 1; ramp < 16; ramp++)

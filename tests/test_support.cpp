@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -38,6 +39,26 @@ std::string v10_bytes(const std::vector<V10Vertex>& vertices, const std::vector<
     return words(w);
 }
 
+namespace {
+
+// Folders made by make_temp_dir, removed when the test program ends (not
+// when a forked child of it exits).
+struct TempFolders {
+    std::vector<std::string> paths;
+    pid_t owner = getpid();
+    ~TempFolders()
+    {
+        if (getpid() != owner)
+            return;
+        for (const std::string& p : paths) {
+            std::error_code ignored;
+            std::filesystem::remove_all(p, ignored);
+        }
+    }
+} temp_folders;
+
+}  // namespace
+
 std::string make_temp_dir()
 {
     const char* base = std::getenv("TMPDIR");
@@ -46,6 +67,7 @@ std::string make_temp_dir()
     buffer.push_back(0);
     if (!mkdtemp(buffer.data()))
         throw std::runtime_error("mkdtemp failed");
+    temp_folders.paths.push_back(buffer.data());
     return buffer.data();
 }
 

@@ -101,6 +101,21 @@ TEST_F(ViewerRun, NoListingLineWhenTheFolderIsEmptyOfModels)
     EXPECT_NE(r.out.find(" Directory of " + empty + "\n\n         0 file(s)\n"), std::string::npos) << r.out;
 }
 
+TEST_F(ViewerRun, ListingPausesAfterEachFullScreen)
+{
+    std::string many = test::make_temp_dir();
+    for (int i = 0; i < 240; i++)
+        test::write_file(many + "/m" + std::to_string(1000 + i) + ".v10", TRIANGLE);
+    // 3 heading lines, 48 lines of names, the closing line: two pauses, each taking a key.
+    auto r = run_headless(many, "m1000.v10", "65 0 0\n66 0 0\n13 0 0\n", "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(count(r.out, "Press any key to continue . . .\n"), 2u);
+    EXPECT_EQ(count(r.out, ".v10"), 240u);
+    size_t first_pause = r.out.find("Press any key");
+    EXPECT_EQ(count(r.out.substr(0, first_pause), "\n") - count(banner(), "\n"), 23u);
+    EXPECT_EQ(count(r.out, "HELP SCREEN"), 1u);
+}
+
 TEST_F(ViewerRun, LongFileNamesAreKeptWhole)
 {
     std::string name = std::string(120, 'n') + ".v10";

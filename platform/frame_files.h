@@ -1,0 +1,12 @@
+// SKYROAM_FRAMES: every presented frame as DIR/frame-NNNNNN.png.
+#pragma once
+
+#include <string>
+
+// Reads SKYROAM_FRAMES and checks that the folder can be written into.
+// Returns false with a message when it cannot.
+bool start_frame_files(std::string& error);
+
+// Writes display memory with the DAC as the next frame file, when a folder
+// was given. Returns false with a message on failure.
+bool write_frame_file(std::string& error);

@@ -1,0 +1,46 @@
+// Decoding what a terminal sends: characters, the escape sequences of
+// special keys, mouse reports and the answers to status queries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class InputKind {
+    key,            // a key with a character: code is its DOS key code
+    extended_key,   // a key without one: code is the DOS scan code that follows the 0
+    arrow,          // an arrow key: code is its scan code (one of the SCAN_* arrows)
+    mouse,          // a mouse report: x, y are the 1-based column and row
+    status_report,  // the terminal's answer to a status query
+};
+
+struct InputEvent {
+    InputKind kind;
+    int code = 0;
+    int x = 0;
+    int y = 0;
+};
+
+// DOS scan codes of the arrow keys.
+constexpr int SCAN_UP = 0x48;
+constexpr int SCAN_LEFT = 0x4B;
+constexpr int SCAN_RIGHT = 0x4D;
+constexpr int SCAN_DOWN = 0x50;
+
+// The bytes of a sequence that has not ended yet; carried from one read to
+// the next, since a sequence may be split between reads.
+struct InputDecoder {
+    std::string pending;
+};
+
+// Decodes bytes as they arrive, adding the events they finish to events.
+void decode_input(InputDecoder& decoder, const char* bytes, size_t size, std::vector<InputEvent>& events);
+
+// True while the decoder holds the start of a sequence, so that a little
+// more input may still change what it means.
+bool decoder_waiting(const InputDecoder& decoder);
+
+// Nothing more came in time: a lone ESC is the ESC key, and the start of a
+// sequence that never ended is dropped.
+void decode_timeout(InputDecoder& decoder, std::vector<InputEvent>& events);

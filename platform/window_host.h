@@ -1,0 +1,16 @@
+// The window host: the PC's screen in one SDL window, its keyboard and mouse
+// from the desktop, presentations paced to the VGA's 70 Hz.
+#pragma once
+
+#include <SDL.h>
+
+// Starts the window host from the SKYROAM_* settings. Returns 0; or 1 after
+// a message on standard error when no window can be opened; or 2 after a
+// message when a setting is wrong.
+int start_window_host();
+
+// The window and its renderer while the host runs (tests read them).
+SDL_Window* window_host_window();
+SDL_Renderer* window_host_renderer();
+// True while the mouse is captured for flying.
+bool window_host_mouse_captured();

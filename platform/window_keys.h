@@ -1,0 +1,15 @@
+// What the PC's keyboard would deliver for the keys and text of the desktop.
+#pragma once
+
+#include <SDL.h>
+#include <cstdint>
+#include <vector>
+
+// DOS codes of a pressed key that types no character: ESC, Enter,
+// Backspace, Tab, or 0 followed by a PC scan code (arrows, F-keys, Home, ...).
+// Printable keys give nothing here: they arrive as text.
+std::vector<uint8_t> dos_key_codes(const SDL_Keysym& key);
+
+// Code page 437 codes of typed UTF-8 text; characters the PC cannot show
+// are dropped.
+std::vector<uint8_t> dos_text_codes(const char* utf8);

@@ -1,0 +1,17 @@
+// The clock that paces presentations: a steady tick of a fixed rate.
+#pragma once
+
+struct PaceClock {
+    double period = 0;  // seconds between ticks; 0 or less means unpaced
+    double last = 0;    // time of the last tick, in seconds
+    bool started = false;
+};
+
+// A clock left this many periods behind (a slow frame, a visit to the help
+// screen) starts again from now instead of rushing to catch up.
+constexpr double PACE_MAX_LAG_PERIODS = 2;
+
+// The time of the next tick at or after the last one, for a presentation
+// asked for at now; the caller waits until then. Ticks stay on a fixed
+// grid, so a late presentation is followed by a shorter wait.
+double next_pace_tick(PaceClock& clock, double now);

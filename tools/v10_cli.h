@@ -1,0 +1,21 @@
+// Small helpers the v10 subcommands share: reading whole files, numbers
+// from arguments, and the one-line messages.
+#pragma once
+
+#include <string>
+
+// Reads a whole file of at most max_bytes; false with a message otherwise.
+bool read_whole_file(const std::string& path, size_t max_bytes, std::string& bytes, std::string& error);
+
+// A whole number from start..end, or false.
+bool parse_int_argument(const char* text, long start, long end, long& out);
+
+// A finite number above zero, or false.
+bool parse_positive_number(const char* text, double& out);
+
+// Prints "v10 COMMAND: why" and the command's usage on standard error and
+// returns the usage exit status.
+int usage_error(const char* command, const std::string& why, const char* usage);
+
+// Prints "v10 COMMAND: what" on standard error and returns the refusal exit status.
+int refuse(const char* command, const std::string& what);
