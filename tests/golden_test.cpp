@@ -92,9 +92,12 @@ struct Flight {
     const char* path;   // bench/paths/PATH.replay
 };
 
+// The bundled city and v10 city's smaller ones along the benchmark
+// flight, and a town of boxes with many polygons beside the view.
 const Flight FLIGHTS[] = {
-    {"boxes-100", "boxes"},
-    {"boxes-300", "boxes"},
+    {"city", "city"},
+    {"city-100", "city"},
+    {"city-300", "city"},
     {"boxes-1000", "boxes"},
 };
 
