@@ -51,14 +51,23 @@ bool load_flight_path(const std::string& replay_path, std::vector<Camera>& camer
     mouse_turn = 0;
     mouse_move = 0;
     cameras.clear();
+    bool keys = false;
     for (const ReplaySlice& slice : slices) {
         if (!slice.keys.empty()) {
-            error = replay_path + ": a flight path has no keys, only mouse motion";
-            return false;
+            keys = true;
+            break;
         }
         pc_add_mouse_motion(slice.horizontal, slice.vertical);
         update_camera();
         cameras.push_back(camera);
+    }
+    // Leave the camera and the rates as a run starts them.
+    init_camera();
+    mouse_turn = 0;
+    mouse_move = 0;
+    if (keys) {
+        error = replay_path + ": a flight path has no keys, only mouse motion";
+        return false;
     }
     if (cameras.empty()) {
         error = replay_path + ": the path has no frames";

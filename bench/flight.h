@@ -13,5 +13,6 @@ bool load_flight_scene(const std::string& model_path, std::string& error);
 
 // Plays a replay file through update_camera from the start camera and
 // rates of 0: one camera per slice, the camera its frame is drawn from.
-// Key codes in the replay are not allowed.
+// Key codes in the replay are not allowed. Leaves camera and the rates at
+// their start values.
 bool load_flight_path(const std::string& replay_path, std::vector<Camera>& cameras, std::string& error);

@@ -50,12 +50,6 @@ struct Stage {
 
 void clear_back_buffer() { std::memset(back_buffer, 0, sizeof back_buffer); }
 
-void fill_visible()
-{
-    for (int i = 0; i < visible_count; i++)
-        fill_polygon(polygon_table[visible_list[i]]);
-}
-
 void present() { pc_present_frame(back_buffer); }
 
 // render_frame's steps in order, draw_frame split into its three parts.
@@ -64,7 +58,7 @@ void present() { pc_present_frame(back_buffer); }
 constexpr Stage STAGES[] = {
     {"transform_vertices", transform_vertices}, {"rotate_normals", rotate_normals},
     {"outline_polygons", outline_polygons},     {"order_visible", order_visible},
-    {"clear", clear_back_buffer},               {"fill", fill_visible},
+    {"clear", clear_back_buffer},               {"fill", paint_visible},
     {"present", present},
 };
 constexpr int STAGE_COUNT = sizeof STAGES / sizeof STAGES[0];

@@ -243,28 +243,26 @@ void trace_side(int32_t* side, const ClipVertex* c, int count, int top, int dire
 }
 
 // Per row the smaller of the two sides' crossings is the left one; the
-// spans are filled on the way.
+// spans are filled on the way, and the edge tables written when kept.
+template <bool KEEP_TABLES>
 void combine_sides(int32_t first, int32_t last, uint8_t value)
 {
     Block b = block_of(value);
     for (int32_t y = first; y < last; y++) {
         int32_t a = side_a[y], c = side_b[y];
         int32_t l = a < c ? a : c, r = a < c ? c : a;
-        edge_left[y] = l;
-        edge_right[y] = r;
+        if (KEEP_TABLES) {
+            edge_left[y] = l;
+            edge_right[y] = r;
+        }
         if (l < r)
             fill_span(back_buffer + row_offset[y] + l, r - l, b);
     }
 }
 
-}  // namespace
-
-// The column and step are 16.16 values kept in 64 bits, so edges whose ends
-// lie far off the screen still cross every row at the right column. Rows
-// above the screen are stepped over in one multiplication, which gives the
-// same column as adding the step row by row.
-void scan_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { walk_edge(x0, y0, x1, y1); }
-
+// fill_polygon, and with KEEP_TABLES false the same pixels with the edge
+// tables of a monotone outline left alone (see paint_polygon).
+//
 // Only the rows that earlier walks touched are reset, and only the rows
 // this polygon's edges reach are scanned for spans; afterwards the tables
 // hold what resetting and scanning all 200 rows would leave.
@@ -276,9 +274,11 @@ void scan_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { walk_edge(x0, y
 // its round, so each side is traced on its own and the smaller crossing
 // of a row is its left one; any other outline has its edges walked into
 // the tables one by one.
-void fill_polygon(const Polygon& polygon)
+template <bool KEEP_TABLES>
+void fill_outline(const Polygon& polygon)
 {
-    reset_dirty_rows();
+    if (KEEP_TABLES)
+        reset_dirty_rows();
     const ClipVertex* c = polygon.clip;
     int count = polygon.clip_count;
     if (count <= 0)
@@ -304,23 +304,41 @@ void fill_polygon(const Polygon& polygon)
     int32_t last = bottom > SCREEN_HEIGHT ? SCREEN_HEIGHT : bottom;
     if (first >= last)
         return;
-    mark_dirty(first, last);
     if (right <= 0 || left >= SCREEN_WIDTH) {
-        if (right <= 0)
-            set_rows(edge_left, first, last, 0);
-        else
-            set_rows(edge_right, first, last, SCREEN_WIDTH);
+        if (KEEP_TABLES) {
+            mark_dirty(first, last);
+            if (right <= 0)
+                set_rows(edge_left, first, last, 0);
+            else
+                set_rows(edge_right, first, last, SCREEN_WIDTH);
+        }
         return;
     }
     uint8_t value = static_cast<uint8_t>(polygon.shade & SHADE_BYTE_MASK);
     if (turns <= 2) {
+        if (KEEP_TABLES)
+            mark_dirty(first, last);
         trace_side(side_a, c, count, t, 1, bottom);
         trace_side(side_b, c, count, t, count - 1, bottom);
-        combine_sides(first, last, value);
+        combine_sides<KEEP_TABLES>(first, last, value);
         return;
     }
+    if (!KEEP_TABLES)
+        reset_dirty_rows();
     for (int i = 0; i < count - 1; i++)
         walk_edge(c[i].sx, c[i].sy, c[i + 1].sx, c[i + 1].sy);
     walk_edge(c[count - 1].sx, c[count - 1].sy, c[0].sx, c[0].sy);
     fill_spans(dirty_top, dirty_bottom, value);
 }
+
+}  // namespace
+
+// The column and step are 16.16 values kept in 64 bits, so edges whose ends
+// lie far off the screen still cross every row at the right column. Rows
+// above the screen are stepped over in one multiplication, which gives the
+// same column as adding the step row by row.
+void scan_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { walk_edge(x0, y0, x1, y1); }
+
+void fill_polygon(const Polygon& polygon) { fill_outline<true>(polygon); }
+
+void paint_polygon(const Polygon& polygon) { fill_outline<false>(polygon); }

@@ -22,11 +22,21 @@ void render_frame()
     draw_frame();
 }
 
+// The last polygon is filled with fill_polygon, so the edge tables end
+// the frame as its fill defines them; the ones before only need their
+// pixels.
+void paint_visible()
+{
+    for (int i = 0; i + 1 < visible_count; i++)
+        paint_polygon(polygon_table[visible_list[i]]);
+    if (visible_count > 0)
+        fill_polygon(polygon_table[visible_list[visible_count - 1]]);
+}
+
 // Clear, paint far to near, and show the finished frame in one block copy.
 void draw_frame()
 {
     std::memset(back_buffer, 0, sizeof back_buffer);
-    for (int i = 0; i < visible_count; i++)
-        fill_polygon(polygon_table[visible_list[i]]);
+    paint_visible();
     pc_present_frame(back_buffer);
 }
