@@ -284,9 +284,11 @@ void fill_outline(const Polygon& polygon)
     if (count <= 0)
         return;
     // One look round the outline: its bounds, its first top entry, and how
-    // often its rows turn between going down and going up.
+    // often its rows turn between going down and going up. Round a closed
+    // outline the turns are even in number, so leaving out the one back at
+    // the start still tells 2 from 4 or more.
     int32_t left = c[0].sx, right = c[0].sx, top = c[0].sy, bottom = c[0].sy;
-    int t = 0, turns = 0, first_way = 0, way = 0;
+    int t = 0, turns = 0, way = 0;
     for (int i = 0; i < count; i++) {
         int32_t x = c[i].sx, y = c[i].sy, next = c[i + 1 < count ? i + 1 : 0].sy;
         left = x < left ? x : left;
@@ -296,10 +298,8 @@ void fill_outline(const Polygon& polygon)
         bottom = y > bottom ? y : bottom;
         int w = (next > y) - (next < y);
         turns += w != 0 && way != 0 && w != way;
-        first_way = first_way == 0 ? w : first_way;
         way = w == 0 ? way : w;
     }
-    turns += way != first_way;
     int32_t first = top < 0 ? 0 : top;
     int32_t last = bottom > SCREEN_HEIGHT ? SCREEN_HEIGHT : bottom;
     if (first >= last)
