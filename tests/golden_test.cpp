@@ -347,7 +347,7 @@ TEST(FastPaths, ProjectionMatchesItsDefinition)
         vertex_count = MAX_VERTICES;
         for (int v = 0; v < vertex_count; v++) {
             Vertex& q = vertex_table[v];
-            q.vz = v < 5 ? depths[v] : (any() | INT32_MIN) + (v % 3 == 0 ? 0 : NEAR_Z);
+            q.vz = v < 5 ? depths[v] : wrap_add(any() | INT32_MIN, v % 3 == 0 ? 0 : NEAR_Z);
             q.vz = q.vz <= NEAR_Z ? q.vz : NEAR_Z;
             q.vx = v % 7 == 0 ? static_cast<Fixed>((static_cast<int64_t>(q.vz) * (v % 5 - 2)) >> 16) : any();
             q.vy = v % 11 == 0 ? 0 : any();
