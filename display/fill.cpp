@@ -11,9 +11,6 @@ namespace {
 constexpr int SHADE_BYTE_MASK = 0xFF;
 constexpr int STEP_BITS = 16;
 constexpr int64_t STEP_ONE = int64_t{1} << STEP_BITS;
-// Spans this long or longer go to the library's block fill; shorter ones
-// are written inline, where a call would cost more than the pixels.
-constexpr int32_t LONG_SPAN = 128;
 
 // 16 bytes of a row, and 4 rows' columns: the units the fill works in.
 using Block = uint8_t __attribute__((vector_size(16)));
@@ -87,9 +84,11 @@ void reset_dirty_rows()
 }
 
 // Sets n bytes at `at` to the byte of b with stores that may overlap: two
-// of the largest size that fits twice, a loop of blocks for longer spans,
-// and the library's block fill from LONG_SPAN on. Nothing is read back,
-// so no store has to wait for the spans just written beside it.
+// of the largest size that fits twice up to 32 bytes, four blocks up to
+// 64, and the library's block fill for longer spans (measured: faster
+// there than these stores or an inline rep stosb, slower below). Nothing
+// is read back, so no store has to wait for the spans just written beside
+// it.
 inline void fill_span(uint8_t* at, int32_t n, Block b)
 {
     if (n <= BLOCK_BYTES) {
@@ -116,11 +115,6 @@ inline void fill_span(uint8_t* at, int32_t n, Block b)
         store(at + BLOCK_BYTES, b);
         store(at + n - 2 * BLOCK_BYTES, b);
         store(at + n - BLOCK_BYTES, b);
-    } else if (n < LONG_SPAN) {
-        uint8_t* last = at + n - BLOCK_BYTES;
-        for (; at < last; at += BLOCK_BYTES)
-            store(at, b);
-        store(last, b);
     } else {
         std::memset(at, b[0], n);
     }
