@@ -85,10 +85,10 @@ void reset_dirty_rows()
 
 // Sets n bytes at `at` to the byte of b with stores that may overlap: two
 // of the largest size that fits twice up to 32 bytes, four blocks up to
-// 64, and the library's block fill for longer spans (measured: faster
-// there than these stores or an inline rep stosb, slower below). Nothing
-// is read back, so no store has to wait for the spans just written beside
-// it.
+// 64. Longer spans go to the library's block fill, which the frame
+// benchmark found faster there than a loop of blocks or an inline rep
+// stosb; below 64 bytes its call costs more than the pixels. Nothing is
+// read back, so no store waits for the spans just written beside it.
 inline void fill_span(uint8_t* at, int32_t n, Block b)
 {
     if (n <= BLOCK_BYTES) {
