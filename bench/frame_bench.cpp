@@ -64,12 +64,14 @@ constexpr Stage STAGES[] = {
 constexpr int STAGE_COUNT = sizeof STAGES / sizeof STAGES[0];
 constexpr int FIRST_DRAWING_STAGE = 4;  // clear
 
-// Settings from the command line.
+// Settings from the command line, and the scenes' camera paths; written
+// by main before any benchmark runs.
 std::vector<Scene> scenes;
 int reps = DEFAULT_REPS;
 int peer_reps = DEFAULT_PEER_REPS;
 bool peer_default_threads = false;
-// The median cost of reading the clock twice, taken off every sample.
+// The median cost of reading the clock twice, taken off every sample;
+// written by measure_clock_overhead.
 double clock_overhead_ns;
 
 double median(std::vector<double> v)

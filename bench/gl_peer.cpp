@@ -27,6 +27,7 @@ constexpr double CENTER_X = 160.0, CENTER_Y = 120.0;
 constexpr int CHANNELS = 4;
 constexpr int RAMP_MASK = 0xFF;
 constexpr int DAC_MAX = 63;
+constexpr double FIXED_SCALE = 65536.0;
 
 struct Rgba {
     uint8_t r, g, b, a;
@@ -37,13 +38,14 @@ OSMesaContext context;
 std::vector<uint8_t> pixels(SCREEN_BYTES * CHANNELS);
 // Per triangle corner: the position buffer (static) and the colour buffer
 // rewritten every frame; polygon p owns corners first_corner[p] onward.
+// Made by gl_peer_start; the colours written by gl_peer_draw.
 GLuint position_buffer, color_buffer;
 std::vector<int> first_corner;
 std::vector<Rgba> corner_colors;
-// Unit face normals as reals, one per polygon.
+// Unit face normals as reals, one per polygon; written by gl_peer_start.
 std::vector<double> normals;
 
-double table_value(const Fixed* table, Angle a) { return table[a] / 65536.0; }
+double table_value(const Fixed* table, Angle a) { return table[a] / FIXED_SCALE; }
 
 // The viewer's three turns as a matrix, rows giving view x, y, z.
 void view_rotation(const Camera& c, double r[3][3])
@@ -101,9 +103,10 @@ bool gl_peer_start(std::string& error)
         for (int k = 1; k + 1 < p.count; k++)
             for (int corner : {0, k, k + 1}) {
                 const Vertex& v = vertex_table[p.index[corner]];
-                positions.insert(positions.end(), {v.x / 65536.0f, v.y / 65536.0f, v.z / 65536.0f});
+                positions.insert(positions.end(), {static_cast<float>(v.x / FIXED_SCALE), static_cast<float>(v.y / FIXED_SCALE),
+                                                    static_cast<float>(v.z / FIXED_SCALE)});
             }
-        normals.insert(normals.end(), {p.normal.x / 65536.0, p.normal.y / 65536.0, p.normal.z / 65536.0});
+        normals.insert(normals.end(), {p.normal.x / FIXED_SCALE, p.normal.y / FIXED_SCALE, p.normal.z / FIXED_SCALE});
     }
     first_corner.push_back(static_cast<int>(positions.size() / 3));
     corner_colors.assign(first_corner.back(), Rgba{});
@@ -145,7 +148,7 @@ void gl_peer_draw(const Camera& c)
     // x lies left of the centre).
     for (int j = 0; j < 3; j++)
         r[0][j] = -r[0][j];
-    const double t[3] = {c.x / 65536.0, c.y / 65536.0, c.z / 65536.0};
+    const double t[3] = {c.x / FIXED_SCALE, c.y / FIXED_SCALE, c.z / FIXED_SCALE};
     GLfloat m[16] = {};
     for (int i = 0; i < 3; i++) {
         for (int j = 0; j < 3; j++)
