@@ -68,7 +68,9 @@ constexpr int32_t LOW_HALF = 0xFFFF;
 // a * 65536 - q * z is formed as 65536 * (a - q * zh) - q * zl with
 // z = zh * 65536 + zl: every product and difference is a whole number
 // below 2^53 or a power-of-two multiple of one, so it is exact.
-Lanes divide_lanes(Lanes a, Reals z, Reals zh, Reals zl, Reals reciprocal)
+// The doubles come by reference: 32-byte vectors passed by value would take
+// the AVX calling convention in one clone and not in the other.
+Lanes divide_lanes(Lanes a, const Reals& z, const Reals& zh, const Reals& zl, const Reals& reciprocal)
 {
     Reals da = __builtin_convertvector(a, Reals);
     Lanes q = __builtin_convertvector(da * reciprocal, Lanes);
