@@ -36,9 +36,9 @@ bool level(const Turns& t)
     return t.sin_p == 0 && t.cos_p == FIXED_ONE && t.sin_r == 0 && t.cos_r == FIXED_ONE;
 }
 
-}  // namespace
-
-[[gnu::target_clones("avx2", "default")]] void transform_vertices()
+// Both stages come in an AVX2 clone chosen at run time; the clones are
+// internal so every compiler names them alike.
+[[gnu::target_clones("avx2", "default")]] void transform_all_vertices()
 {
     const Turns t = fetch_turns();
     const Fixed cx = camera.x, cy = camera.y, cz = camera.z;
@@ -61,7 +61,7 @@ bool level(const Turns& t)
     }
 }
 
-[[gnu::target_clones("avx2", "default")]] void rotate_normals()
+[[gnu::target_clones("avx2", "default")]] void rotate_all_normals()
 {
     const Turns t = fetch_turns();
     if (level(t)) {
@@ -80,3 +80,9 @@ bool level(const Turns& t)
         p.view_normal = {wrap_neg(r.x), wrap_neg(r.y), wrap_neg(r.z)};
     }
 }
+
+}  // namespace
+
+void transform_vertices() { transform_all_vertices(); }
+
+void rotate_normals() { rotate_all_normals(); }
