@@ -1,4 +1,5 @@
 // Near-plane clipping: each polygon's outline in front of z = -50.
+#include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
 
 namespace {
@@ -26,27 +27,30 @@ void append_crossing(Polygon& p, int& k, const Vertex& from, const Vertex& to)
 
 // The closing edge (last vertex to vertex 0) is treated first. An outline
 // of n points needs at most n + n / 2 entries, which clip has room for.
+void clip_polygon(Polygon& p)
+{
+    int k = 0;
+    if (p.count > 0) {
+        const Vertex* prev = &vertex_table[p.index[p.count - 1]];
+        for (int j = 0; j < p.count; j++) {
+            const Vertex* cur = &vertex_table[p.index[j]];
+            bool prev_in = inside(*prev), cur_in = inside(*cur);
+            if (prev_in && cur_in) {
+                append(p, k, cur->vx, cur->vy, cur->vz);
+            } else if (prev_in) {
+                append_crossing(p, k, *prev, *cur);
+            } else if (cur_in) {
+                append_crossing(p, k, *prev, *cur);
+                append(p, k, cur->vx, cur->vy, cur->vz);
+            }
+            prev = cur;
+        }
+    }
+    p.clip_count = k;
+}
+
 void clip_polygons()
 {
-    for (int i = 0; i < polygon_count; i++) {
-        Polygon& p = polygon_table[i];
-        int k = 0;
-        if (p.count > 0) {
-            const Vertex* prev = &vertex_table[p.index[p.count - 1]];
-            for (int j = 0; j < p.count; j++) {
-                const Vertex* cur = &vertex_table[p.index[j]];
-                bool prev_in = inside(*prev), cur_in = inside(*cur);
-                if (prev_in && cur_in) {
-                    append(p, k, cur->vx, cur->vy, cur->vz);
-                } else if (prev_in) {
-                    append_crossing(p, k, *prev, *cur);
-                } else if (cur_in) {
-                    append_crossing(p, k, *prev, *cur);
-                    append(p, k, cur->vx, cur->vy, cur->vz);
-                }
-                prev = cur;
-            }
-        }
-        p.clip_count = k;
-    }
+    for (int i = 0; i < polygon_count; i++)
+        clip_polygon(polygon_table[i]);
 }

@@ -2,6 +2,7 @@
 // per visible polygon every frame.
 #include <cmath>
 
+#include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
 
 Vector3 light_vector;
@@ -55,15 +56,18 @@ void init_light()
 
 // Sixteen equal bands of dot = view_normal . light, brightest at -1.0;
 // a polygon turned at right angles or away gets the darkest shade.
+void shade_polygon(Polygon& p)
+{
+    Fixed dot = wrap_add(wrap_add(fixed_mul(p.view_normal.x, light_vector.x), fixed_mul(p.view_normal.y, light_vector.y)),
+                         fixed_mul(p.view_normal.z, light_vector.z));
+    int32_t base = wrap_mul(SHADE_LEVELS, p.color);
+    p.shade = wrap_add(wrap_add(fixed_mul(dot, SHADE_SCALE) >> FRACTION_BITS, SHADE_LEVELS), base);
+    if (!(dot * FIXED_TO_REAL < 0.0))
+        p.shade = base + DARKEST_SHADE;
+}
+
 void shade_polygons()
 {
-    for (int i = 0; i < visible_count; i++) {
-        Polygon& p = polygon_table[visible_list[i]];
-        Fixed dot = wrap_add(wrap_add(fixed_mul(p.view_normal.x, light_vector.x), fixed_mul(p.view_normal.y, light_vector.y)),
-                             fixed_mul(p.view_normal.z, light_vector.z));
-        int32_t base = wrap_mul(SHADE_LEVELS, p.color);
-        p.shade = wrap_add(wrap_add(fixed_mul(dot, SHADE_SCALE) >> FRACTION_BITS, SHADE_LEVELS), base);
-        if (!(dot * FIXED_TO_REAL < 0.0))
-            p.shade = base + DARKEST_SHADE;
-    }
+    for (int i = 0; i < visible_count; i++)
+        shade_polygon(polygon_table[visible_list[i]]);
 }

@@ -29,26 +29,60 @@ Vector3 turn(const Turns& t, Fixed tx, Fixed ty, Fixed tz)
     return {x3, y3, z2};
 }
 
-}  // namespace
+// With pitch and roll 0 (sine 0, cosine 1.0: every product with them is
+// exact), the first and last turns only exchange y and z: four products.
+bool level(const Turns& t)
+{
+    return t.sin_p == 0 && t.cos_p == FIXED_ONE && t.sin_r == 0 && t.cos_r == FIXED_ONE;
+}
 
-void transform_vertices()
+// Both stages come in an AVX2 clone chosen at run time; the clones are
+// internal so every compiler names them alike.
+[[gnu::target_clones("avx2", "default")]] void transform_all_vertices()
 {
     const Turns t = fetch_turns();
+    const Fixed cx = camera.x, cy = camera.y, cz = camera.z;
+    if (level(t)) {
+        for (int i = 0; i < vertex_count; i++) {
+            Vertex& v = vertex_table[i];
+            Fixed tx = wrap_sub(v.x, cx), ty = wrap_sub(v.y, cy), tz = wrap_sub(v.z, cz);
+            v.vx = wrap_sub(fixed_mul(tx, t.cos_y), fixed_mul(ty, t.sin_y));
+            v.vy = tz;
+            v.vz = wrap_add(fixed_mul(tx, t.sin_y), fixed_mul(ty, t.cos_y));
+        }
+        return;
+    }
     for (int i = 0; i < vertex_count; i++) {
         Vertex& v = vertex_table[i];
-        Vector3 r = turn(t, wrap_sub(v.x, camera.x), wrap_sub(v.y, camera.y), wrap_sub(v.z, camera.z));
+        Vector3 r = turn(t, wrap_sub(v.x, cx), wrap_sub(v.y, cy), wrap_sub(v.z, cz));
         v.vx = r.x;
         v.vy = r.y;
         v.vz = r.z;
     }
 }
 
-void rotate_normals()
+[[gnu::target_clones("avx2", "default")]] void rotate_all_normals()
 {
     const Turns t = fetch_turns();
+    if (level(t)) {
+        for (int i = 0; i < polygon_count; i++) {
+            Polygon& p = polygon_table[i];
+            Fixed nx = p.normal.x, ny = p.normal.y, nz = p.normal.z;
+            p.view_normal.x = wrap_neg(wrap_sub(fixed_mul(nx, t.cos_y), fixed_mul(ny, t.sin_y)));
+            p.view_normal.y = wrap_neg(nz);
+            p.view_normal.z = wrap_neg(wrap_add(fixed_mul(nx, t.sin_y), fixed_mul(ny, t.cos_y)));
+        }
+        return;
+    }
     for (int i = 0; i < polygon_count; i++) {
         Polygon& p = polygon_table[i];
         Vector3 r = turn(t, p.normal.x, p.normal.y, p.normal.z);
         p.view_normal = {wrap_neg(r.x), wrap_neg(r.y), wrap_neg(r.z)};
     }
 }
+
+}  // namespace
+
+void transform_vertices() { transform_all_vertices(); }
+
+void rotate_normals() { rotate_all_normals(); }

@@ -17,6 +17,12 @@ protected:
         mouse_turn = 0;
         mouse_move = 0;
     }
+    void TearDown() override
+    {
+        init_camera();
+        mouse_turn = 0;
+        mouse_move = 0;
+    }
     void pass(int h = 0, int v = 0)
     {
         pc_add_mouse_motion(h, v);

@@ -37,6 +37,10 @@ std::vector<Camera> states_after(const std::vector<Motion>& passes)
         update_camera();
         states.push_back(camera);
     }
+    // Leave the program's state as a fresh run has it for the tests after this one.
+    init_camera();
+    mouse_turn = 0;
+    mouse_move = 0;
     return states;
 }
 
