@@ -68,6 +68,7 @@ protected:
     {
         render_frame();
         ASSERT_EQ(checks::frame_fault(), "") << when;
+        ASSERT_EQ(checks::reference_fault(), "") << when;
     }
 
     void fly(const Motion* motions, size_t count)

@@ -90,6 +90,7 @@ void render_and_check(const char* when)
 {
     render_frame();
     fuzz::require(checks::frame_fault(), when);
+    fuzz::require(checks::reference_fault(), when);
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ std::string empty_scene_fault();
 // or the shade of a visible polygon, and the same bytes in display memory.
 std::string frame_fault();
 
+// After render_frame: every view point and normal, outline, depth key,
+// shade, the visible set and every pixel as a plain frame computed value
+// by value from the stage definitions gives them (in visible_list's order,
+// which may break ties of depth either way).
+std::string reference_fault();
+
 // Camera angles within 0..1023 and the mouse rates within their clamp.
 std::string camera_fault();
 
