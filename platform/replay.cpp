@@ -2,6 +2,7 @@
 #include "platform/replay.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
@@ -10,6 +11,23 @@ namespace {
 
 constexpr int MAX_KEY_CODE = 255;
 constexpr int FIELDS_PER_LINE = 3;
+
+// A field as it may be shown in a message: bytes that are not printable
+// ASCII as \xNN, so nothing in a file can drive the terminal.
+std::string shown(const std::string& field)
+{
+    std::string text;
+    for (unsigned char c : field) {
+        if (c >= ' ' && c < 0x7F) {
+            text += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            text += escaped;
+        }
+    }
+    return text;
+}
 
 bool parse_integer(const std::string& field, int64_t low, int64_t high, int64_t& value)
 {
@@ -39,7 +57,7 @@ bool parse_keys(const std::string& field, std::vector<uint8_t>& keys, std::strin
         std::string item = field.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         int64_t code;
         if (item.empty() || item[0] == '-' || item[0] == '+' || !parse_integer(item, 0, MAX_KEY_CODE, code)) {
-            why = "key code '" + item + "' is not a number from 0 to 255";
+            why = "key code '" + shown(item) + "' is not a number from 0 to 255";
             return false;
         }
         keys.push_back(static_cast<uint8_t>(code));
@@ -74,9 +92,9 @@ bool parse_replay(const std::string& text, std::vector<ReplaySlice>& slices, std
         else if (!parse_keys(fields[0], slice.keys, why))
             ;
         else if (!parse_integer(fields[1], low, high, h))
-            why = "horizontal motion '" + fields[1] + "' is not a whole number";
+            why = "horizontal motion '" + shown(fields[1]) + "' is not a whole number";
         else if (!parse_integer(fields[2], low, high, v))
-            why = "vertical motion '" + fields[2] + "' is not a whole number";
+            why = "vertical motion '" + shown(fields[2]) + "' is not a whole number";
         if (!why.empty()) {
             error = "line " + std::to_string(number) + ": " + why;
             return false;

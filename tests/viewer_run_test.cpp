@@ -183,11 +183,13 @@ TEST_F(ViewerRun, StartUpErrorsStopBeforeAnythingRuns)
     test::write_file(dir + "/bad2.replay", "256 0 0\n");
     test::write_file(dir + "/bad3.replay", "1,,2 0 0\n");
     test::write_file(dir + "/bad4.replay", "- 0\n");
+    test::write_file(dir + "/bad5.replay", "- \x1b[2J 0\n");
     const Case cases[] = {
         {"bad motion", {"SKYROAM_REPLAY=bad.replay"}, "bad.replay: line 3: horizontal motion 'x' is not a whole number"},
         {"key out of range", {"SKYROAM_REPLAY=bad2.replay"}, "bad2.replay: line 1: key code '256'"},
         {"empty key", {"SKYROAM_REPLAY=bad3.replay"}, "bad3.replay: line 1: key code ''"},
         {"two fields", {"SKYROAM_REPLAY=bad4.replay"}, "bad4.replay: line 1: expected 'KEYS H V'"},
+        {"control bytes are shown escaped", {"SKYROAM_REPLAY=bad5.replay"}, "horizontal motion '\\x1B[2J' is not"},
         {"missing replay", {"SKYROAM_REPLAY=nothing.replay"}, "cannot read the replay file nothing.replay"},
         {"frames not a folder", {"SKYROAM_FRAMES=tri.v10"}, "cannot write frames into tri.v10"},
         {"frames missing", {"SKYROAM_FRAMES=nowhere"}, "cannot write frames into nowhere"},
