@@ -12,6 +12,7 @@
 #include "platform/png.h"
 #include "scene/trig.h"
 #include "scene/v10.h"
+#include "tools/v10_cli.h"
 #include "tools/v10_commands.h"
 
 namespace {
@@ -29,11 +30,9 @@ constexpr double FIXED_SCALE = 65536.0;
 constexpr double FIXED_MIN = -32768.0;
 constexpr double FIXED_MAX = 32767.0 + 65535.0 / 65536.0;
 
-int usage_error(const std::string& why)
-{
-    std::fprintf(stderr, "v10 render: %s\n%s", why.c_str(), USAGE);
-    return EXIT_USAGE;
-}
+constexpr const char* COMMAND = "render";
+
+int usage_error(const std::string& why) { return ::usage_error(COMMAND, why, USAGE); }
 
 bool parse_position(const char* text, Fixed& out)
 {
@@ -51,13 +50,20 @@ bool parse_position(const char* text, Fixed& out)
 
 bool parse_angle(const char* text, Angle& out)
 {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || *end || errno == ERANGE || v < 0 || v >= ANGLE_STEPS)
+    long v;
+    if (!parse_int_argument(text, 0, ANGLE_STEPS - 1, v))
         return false;
     out = static_cast<Angle>(v);
     return true;
+}
+
+// A loader line ("\n\nWhat is wrong.\n") as the body of a one-line message.
+std::string loader_line(const char* text)
+{
+    std::string line = text;
+    line.erase(0, line.find_first_not_of('\n'));
+    line.erase(line.find_last_not_of('\n') + 1);
+    return line;
 }
 
 bool write_raw(const std::string& path, std::string& error)
@@ -118,14 +124,9 @@ int v10_render(int argc, char** argv)
 
     char message[V10_MESSAGE_SIZE];
     V10Result result = v10_load_file(model, message, sizeof message);
-    if (result == V10Result::cannot_open) {
-        std::fprintf(stderr, "v10 render: %s: %s", model, CANNOT_OPEN_TEXT + 2);
-        return EXIT_REFUSED;
-    }
-    if (result == V10Result::refused) {
-        std::fprintf(stderr, "v10 render: %s: %s", model, message + 2);
-        return EXIT_REFUSED;
-    }
+    if (result != V10Result::loaded)
+        return refuse(COMMAND, std::string(model) + ": " +
+                                   loader_line(result == V10Result::cannot_open ? CANNOT_OPEN_TEXT : message));
     build_row_table();
     build_trig_tables();
     compute_face_normals();
@@ -135,9 +136,5 @@ int v10_render(int argc, char** argv)
     std::string error;
     bool ok = png_path.empty() ? write_raw(raw_path, error)
                                : write_indexed_png(png_path, back_buffer, SCREEN_WIDTH, SCREEN_HEIGHT, palette, error);
-    if (!ok) {
-        std::fprintf(stderr, "v10 render: %s\n", error.c_str());
-        return EXIT_REFUSED;
-    }
-    return EXIT_OK;
+    return ok ? EXIT_OK : refuse(COMMAND, error);
 }
