@@ -21,6 +21,7 @@
 #include "bench/flight.h"
 #include "bench/gl_peer.h"
 #include "display/fill.h"
+#include "display/paint.h"
 #include "display/video.h"
 #include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
@@ -52,17 +53,17 @@ void clear_back_buffer() { std::memset(back_buffer, 0, sizeof back_buffer); }
 
 void present() { pc_present_frame(back_buffer); }
 
-// render_frame's steps in order, draw_frame split into its three parts.
+// render_frame's steps in order, draw_frame split into its two parts.
 // outline_polygons clips, projects, culls, keys and shades the polygons,
 // and order_visible sorts them.
 constexpr Stage STAGES[] = {
     {"transform_vertices", transform_vertices}, {"rotate_normals", rotate_normals},
     {"outline_polygons", outline_polygons},     {"order_visible", order_visible},
-    {"clear", clear_back_buffer},               {"fill", paint_visible},
+    {"paint", paint_frame},
     {"present", present},
 };
 constexpr int STAGE_COUNT = sizeof STAGES / sizeof STAGES[0];
-constexpr int FIRST_DRAWING_STAGE = 4;  // clear
+constexpr int FIRST_DRAWING_STAGE = 4;  // paint
 
 // Settings from the command line, and the scenes' camera paths; written
 // by main before any benchmark runs.

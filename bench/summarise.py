@@ -9,7 +9,7 @@ import subprocess
 import sys
 
 STAGES = ["transform_vertices", "rotate_normals", "outline_polygons", "order_visible",
-          "clear", "fill", "present"]
+          "paint", "present"]
 
 
 def load(path):

@@ -16,10 +16,8 @@ extern int32_t edge_right[SCREEN_HEIGHT];
 // directions: rows top up to bottom, columns left crossing up to right.
 void fill_polygon(const Polygon& polygon);
 
-// The pixels of fill_polygon without keeping the edge tables: what they
-// hold afterwards is left to the next fill_polygon, which makes them what
-// it defines. For every polygon of a frame but the last.
-void paint_polygon(const Polygon& polygon);
+// Leaves the edge tables as fill_polygon would, without writing a pixel.
+void keep_edge_tables(const Polygon& polygon);
 
 // Records the crossings of one edge in edge_left and edge_right.
 void scan_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1);

@@ -1,7 +1,5 @@
 // One frame: every stage in its fixed order, then the pixels.
-#include <cstring>
-
-#include "display/fill.h"
+#include "display/paint.h"
 #include "display/video.h"
 #include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
@@ -22,21 +20,11 @@ void render_frame()
     draw_frame();
 }
 
-// The last polygon is filled with fill_polygon, so the edge tables end
-// the frame as its fill defines them; the ones before only need their
-// pixels.
-void paint_visible()
-{
-    for (int i = 0; i + 1 < visible_count; i++)
-        paint_polygon(polygon_table[visible_list[i]]);
-    if (visible_count > 0)
-        fill_polygon(polygon_table[visible_list[visible_count - 1]]);
-}
-
 // Clear, paint far to near, and show the finished frame in one block copy.
+// paint_frame leaves back_buffer and the edge tables as the clear and the
+// fills in list order would.
 void draw_frame()
 {
-    std::memset(back_buffer, 0, sizeof back_buffer);
-    paint_visible();
+    paint_frame();
     pc_present_frame(back_buffer);
 }

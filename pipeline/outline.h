@@ -36,6 +36,3 @@ void shade_polygon(Polygon& p);
 // visible_list as cull_backfaces does and shading what it lists
 // (outline.cpp).
 void outline_polygons();
-
-// Fills visible_list's polygons in order, as draw_frame does (frame.cpp).
-void paint_visible();

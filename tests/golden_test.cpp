@@ -27,6 +27,7 @@
 
 #include "bench/flight.h"
 #include "display/fill.h"
+#include "display/paint.h"
 #include "display/video.h"
 #include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
@@ -269,9 +270,16 @@ TEST(FastPaths, FillMatchesItsDefinition)
         Polygon p = outlines.next();
         std::memcpy(expected, back_buffer, sizeof expected);
         reference.fill(p, expected);
-        // Every fourth polygon is painted first, as a frame paints all but its last.
-        if (i % 4 == 0)
-            paint_polygon(p);
+        // Every fourth polygon has its tables made first without its pixels,
+        // as the end of a frame does.
+        if (i % 4 == 0) {
+            static uint8_t before[SCREEN_BYTES];
+            std::memcpy(before, back_buffer, sizeof before);
+            keep_edge_tables(p);
+            ASSERT_EQ(std::memcmp(back_buffer, before, sizeof before), 0) << "polygon " << i;
+            ASSERT_EQ(std::memcmp(edge_left, reference.left, sizeof edge_left), 0) << "polygon " << i;
+            ASSERT_EQ(std::memcmp(edge_right, reference.right, sizeof edge_right), 0) << "polygon " << i;
+        }
         fill_polygon(p);
         ASSERT_EQ(std::memcmp(back_buffer, expected, sizeof expected), 0) << "polygon " << i;
         ASSERT_EQ(std::memcmp(edge_left, reference.left, sizeof edge_left), 0) << "polygon " << i;
@@ -279,26 +287,31 @@ TEST(FastPaths, FillMatchesItsDefinition)
     }
 }
 
+// Frames of many sizes, from none to 600 random outlines: the picture of
+// clearing and filling far to near, whatever back_buffer held before, and
+// the tables of the last fill (or the ones before, when nothing is filled).
 TEST(FastPaths, PaintingAFrameGivesTheFillsPixelsAndItsLastTables)
 {
     build_row_table();
     static uint8_t expected[SCREEN_BYTES];
     ReferenceFill reference;
     Outlines outlines;
-    std::memset(back_buffer, 0, sizeof back_buffer);
-    std::memset(expected, 0, sizeof expected);
-    clear_scene();
-    polygon_count = visible_count = 600;
-    for (int i = 0; i < polygon_count; i++) {
-        polygon_table[i] = outlines.next();
-        visible_list[i] = polygon_count - 1 - i;
+    for (int n : {600, 0, 1, 2, 37, 250}) {
+        std::memset(back_buffer, 0xA5, sizeof back_buffer);
+        std::memset(expected, 0, sizeof expected);
+        clear_scene();
+        polygon_count = visible_count = n;
+        for (int i = 0; i < polygon_count; i++) {
+            polygon_table[i] = outlines.next();
+            visible_list[i] = polygon_count - 1 - i;
+        }
+        for (int i = 0; i < visible_count; i++)
+            reference.fill(polygon_table[visible_list[i]], expected);
+        paint_frame();
+        EXPECT_EQ(std::memcmp(back_buffer, expected, sizeof expected), 0) << n << " polygons";
+        EXPECT_EQ(std::memcmp(edge_left, reference.left, sizeof edge_left), 0) << n << " polygons";
+        EXPECT_EQ(std::memcmp(edge_right, reference.right, sizeof edge_right), 0) << n << " polygons";
     }
-    for (int i = 0; i < visible_count; i++)
-        reference.fill(polygon_table[visible_list[i]], expected);
-    paint_visible();
-    EXPECT_EQ(std::memcmp(back_buffer, expected, sizeof expected), 0);
-    EXPECT_EQ(std::memcmp(edge_left, reference.left, sizeof edge_left), 0);
-    EXPECT_EQ(std::memcmp(edge_right, reference.right, sizeof edge_right), 0);
 }
 
 // sx, sy and sz as their definition reads, through fixed_div and fixed_mul.

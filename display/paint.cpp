@@ -1,0 +1,198 @@
+// Painting a frame nearest polygon first: a pixel takes the shade of the
+// first polygon to reach it and is never written again, which is the
+// picture that painting far to near and overwriting gives. A bit per
+// column and row says what is painted so far, so hidden spans, and whole
+// polygons hidden behind nearer ones, cost little.
+#include "display/paint.h"
+
+#include <cstring>
+
+#include "display/fill.h"
+#include "display/span.h"
+#include "display/trace.h"
+#include "scene/tables.h"
+
+namespace {
+
+constexpr int SHADE_BYTE_MASK = 0xFF;
+constexpr int WORD_BITS = 64;
+constexpr int WORD_SHIFT = 6;
+constexpr int ROW_WORDS = SCREEN_WIDTH / WORD_BITS;
+constexpr uint64_t ALL_BITS = ~uint64_t{0};
+constexpr uint8_t BACKGROUND = 0;
+static_assert(SCREEN_WIDTH % WORD_BITS == 0);
+
+// painted[y][w] has a bit for each of columns 64 w .. 64 w + 63 of row y
+// that a polygon has painted this frame. Written by paint_span.
+uint64_t painted[SCREEN_HEIGHT][ROW_WORDS];
+
+// The columns l .. r - 1 of a row (0 <= l < r <= 320) as words w0 .. w1
+// of bits: the bits of w0 from l on (head), those of w1 up to r - 1
+// (tail), every bit of the words between.
+struct SpanWords {
+    int w0, w1;
+    uint64_t head, tail;
+};
+
+inline SpanWords span_words(int32_t l, int32_t r)
+{
+    int32_t end = r - 1;
+    return {l >> WORD_SHIFT, end >> WORD_SHIFT, ALL_BITS << (l & (WORD_BITS - 1)),
+            ALL_BITS >> (WORD_BITS - 1 - (end & (WORD_BITS - 1)))};
+}
+
+inline uint64_t word_bits(const SpanWords& s, int w)
+{
+    return (w == s.w0 ? s.head : ALL_BITS) & (w == s.w1 ? s.tail : ALL_BITS);
+}
+
+// Writes the runs of set bits of a word's bits to the row's 64 columns at
+// `at`.
+inline void fill_runs(uint8_t* at, uint64_t open, Block b)
+{
+    while (open) {
+        int s = __builtin_ctzll(open);
+        uint64_t rest = ~(open >> s);
+        int n = rest ? __builtin_ctzll(rest) : WORD_BITS - s;
+        fill_span(at + s, n, b);
+        if (s + n >= WORD_BITS)
+            return;
+        open &= ALL_BITS << (s + n);
+    }
+}
+
+// Paints the open bits of one word of a row: all of them in one fill when
+// none was painted before (the bits are one run).
+inline void paint_word(uint8_t* at, uint64_t& word, uint64_t bits, Block b)
+{
+    uint64_t was = word;
+    word = was | bits;
+    if ((was & bits) == 0)
+        fill_span(at + __builtin_ctzll(bits), WORD_BITS - __builtin_clzll(bits) - __builtin_ctzll(bits), b);
+    else
+        fill_runs(at, bits & ~was, b);
+}
+
+// The columns l .. r - 1 of row y that no nearer polygon has painted get
+// the shade, and all of them count as painted: the whole span in one fill
+// when none was painted, else its open runs word by word. Most spans lie
+// in one word or two.
+inline void paint_span(int32_t y, int32_t l, int32_t r, Block b)
+{
+    SpanWords s = span_words(l, r);
+    uint8_t* at = back_buffer + row_offset[y];
+    uint64_t* row = painted[y];
+    if (s.w0 == s.w1) {
+        paint_word(at + s.w0 * WORD_BITS, row[s.w0], s.head & s.tail, b);
+        return;
+    }
+    uint64_t seen = (row[s.w0] & s.head) | (row[s.w1] & s.tail);
+    for (int w = s.w0 + 1; w < s.w1; w++)
+        seen |= row[w];
+    if (seen == 0) {
+        row[s.w0] |= s.head;
+        for (int w = s.w0 + 1; w < s.w1; w++)
+            row[w] = ALL_BITS;
+        row[s.w1] |= s.tail;
+        fill_span(at + l, r - l, b);
+        return;
+    }
+    paint_word(at + s.w0 * WORD_BITS, row[s.w0], s.head, b);
+    for (int w = s.w0 + 1; w < s.w1; w++)
+        paint_word(at + w * WORD_BITS, row[w], ALL_BITS, b);
+    paint_word(at + s.w1 * WORD_BITS, row[s.w1], s.tail, b);
+}
+
+// True when rows first .. last - 1 are painted in every column l .. r - 1.
+bool hidden(int32_t first, int32_t last, int32_t l, int32_t r)
+{
+    SpanWords s = span_words(l, r);
+    uint64_t head = s.w0 == s.w1 ? s.head & s.tail : s.head;
+    for (int32_t y = first; y < last; y++) {
+        const uint64_t* row = painted[y];
+        uint64_t open = (~row[s.w0] & head) | (~row[s.w1] & s.tail);
+        for (int w = s.w0 + 1; w < s.w1; w++)
+            open |= ~row[w];
+        if (open)
+            return false;
+    }
+    return true;
+}
+
+// The bounds of an outline and its first top entry.
+struct OutlineBox {
+    int32_t left, right, top, bottom;
+};
+
+OutlineBox outline_box(const ClipVertex* c, int count)
+{
+    OutlineBox b = {c[0].sx, c[0].sx, c[0].sy, c[0].sy};
+    for (int i = 1; i < count; i++) {
+        b.left = c[i].sx < b.left ? c[i].sx : b.left;
+        b.right = c[i].sx > b.right ? c[i].sx : b.right;
+        b.top = c[i].sy < b.top ? c[i].sy : b.top;
+        b.bottom = c[i].sy > b.bottom ? c[i].sy : b.bottom;
+    }
+    return b;
+}
+
+// The pixels of fill_polygon that no nearer polygon has painted. Its
+// spans are the ones fill_polygon's edge tables give: a monotone outline's
+// from its two sides, any other's from walking its edges into the sides
+// reset to 320 and 0. Every row from the top to the bottom of a closed
+// outline is crossed at least twice, so the walk leaves side_a no greater
+// than side_b, and taking the smaller as the left crossing changes nothing.
+void paint_behind(const Polygon& polygon)
+{
+    const ClipVertex* c = polygon.clip;
+    int count = polygon.clip_count;
+    if (count <= 0)
+        return;
+    OutlineBox box = outline_box(c, count);
+    int32_t first = box.top < 0 ? 0 : box.top;
+    int32_t last = box.bottom > SCREEN_HEIGHT ? SCREEN_HEIGHT : box.bottom;
+    int32_t l = box.left < 0 ? 0 : box.left;
+    int32_t r = box.right > SCREEN_WIDTH ? SCREEN_WIDTH : box.right;
+    if (first >= last || l >= r || hidden(first, last, l, r))
+        return;
+    OutlineShape s = outline_shape(c, count);
+    if (s.monotone) {
+        trace_sides(c, count, s);
+    } else {
+        for (int32_t y = first; y < last; y++) {
+            side_a[y] = SCREEN_WIDTH;
+            side_b[y] = 0;
+        }
+        walk_outline(c, count, side_a, side_b);
+    }
+    Block b = block_of(static_cast<uint8_t>(polygon.shade & SHADE_BYTE_MASK));
+    for (int32_t y = first; y < last; y++) {
+        int32_t a = side_a[y], e = side_b[y];
+        int32_t left = a < e ? a : e, right = a < e ? e : a;
+        if (left < right)
+            paint_span(y, left, right, b);
+    }
+}
+
+// What no polygon covers keeps the cleared value.
+void paint_background()
+{
+    Block b = block_of(BACKGROUND);
+    for (int32_t y = 0; y < SCREEN_HEIGHT; y++) {
+        uint8_t* at = back_buffer + row_offset[y];
+        for (int w = 0; w < ROW_WORDS; w++)
+            fill_runs(at + w * WORD_BITS, ~painted[y][w], b);
+    }
+}
+
+}  // namespace
+
+void paint_frame()
+{
+    std::memset(painted, 0, sizeof painted);
+    for (int i = visible_count - 1; i >= 0; i--)
+        paint_behind(polygon_table[visible_list[i]]);
+    paint_background();
+    if (visible_count > 0)
+        keep_edge_tables(polygon_table[visible_list[visible_count - 1]]);
+}

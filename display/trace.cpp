@@ -1,0 +1,169 @@
+// Edge walks and side tracing of projected outlines.
+#include "display/trace.h"
+
+#include <cstring>
+
+int32_t side_a[SCREEN_HEIGHT + TRACE_LANES];
+int32_t side_b[SCREEN_HEIGHT + TRACE_LANES];
+
+namespace {
+
+constexpr int STEP_BITS = 16;
+constexpr int64_t STEP_ONE = int64_t{1} << STEP_BITS;
+
+// 4 rows' columns, the unit edges are traced in.
+using Rows = int32_t __attribute__((vector_size(16)));
+using RowSteps = uint32_t __attribute__((vector_size(16)));
+static_assert(sizeof(Rows) / sizeof(int32_t) == TRACE_LANES);
+// A walk of 4 rows at a time in 32 bits needs 4 steps to fit in 32 bits.
+constexpr int64_t MAX_LANE_STEP = int64_t{1} << 29;
+
+Rows lanes_of(int32_t v) { return Rows{v, v, v, v}; }
+
+void store(void* at, Rows v) { std::memcpy(at, &v, sizeof v); }
+
+// Sets rows first .. last - 1 of a side to v, and maybe up to 3 rows more.
+void set_side_rows(int32_t* side, int32_t first, int32_t last, int32_t v)
+{
+    for (int32_t y = first; y < last; y += TRACE_LANES)
+        store(side + y, lanes_of(v));
+}
+
+// Sets rows first .. last - 1 of a table to v, exactly those.
+void set_rows(int32_t* table, int32_t first, int32_t last, int32_t v)
+{
+    for (int32_t y = first; y < last; y++)
+        table[y] = v;
+}
+
+bool fits_32_bits(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// The crossings of one edge whose top end is (x0, y0), clamped to 0..320,
+// written into `side` for the edge's rows on the screen: the columns that
+// walk_edge tests. Where the 16.16 columns of those rows all fit in 32
+// bits they are stepped 4 rows at a time; the last group may write up to
+// 3 rows past the edge's last one.
+void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    int32_t first = y0 < 0 ? 0 : y0;
+    int32_t last = y1 > SCREEN_HEIGHT ? SCREEN_HEIGHT : y1;
+    if (first >= last)
+        return;
+    if ((x0 <= 0 && x1 <= 0) || (x0 >= SCREEN_WIDTH && x1 >= SCREEN_WIDTH)) {
+        set_side_rows(side, first, last, x0 <= 0 ? 0 : SCREEN_WIDTH);
+        return;
+    }
+    int64_t dy = static_cast<int64_t>(y1) - y0;
+    int64_t step = (static_cast<int64_t>(x1) - x0) * STEP_ONE / dy;
+    int64_t x = static_cast<int64_t>(x0) * STEP_ONE + (first - static_cast<int64_t>(y0)) * step;
+    if (step > -MAX_LANE_STEP && step < MAX_LANE_STEP && fits_32_bits(x) && fits_32_bits(x + (last - 1 - first) * step)) {
+        // Lanes hold rows y .. y + 3; past the edge's last row they may
+        // wrap, which nothing reads.
+        RowSteps column = {static_cast<uint32_t>(x), static_cast<uint32_t>(x + step),
+                           static_cast<uint32_t>(x + 2 * step), static_cast<uint32_t>(x + 3 * step)};
+        uint32_t group_step = static_cast<uint32_t>(TRACE_LANES * step);
+        RowSteps advance = {group_step, group_step, group_step, group_step};
+        const Rows zero = lanes_of(0), width = lanes_of(SCREEN_WIDTH);
+        for (int32_t y = first; y < last; y += TRACE_LANES, column += advance) {
+            Rows c = reinterpret_cast<Rows>(column) >> STEP_BITS;
+            c = c < zero ? zero : c;
+            c = c > width ? width : c;
+            store(side + y, c);
+        }
+        return;
+    }
+    for (int32_t y = first; y < last; y++, x += step) {
+        int64_t xi = x >> STEP_BITS;
+        side[y] = xi < 0 ? 0 : (xi > SCREEN_WIDTH ? SCREEN_WIDTH : static_cast<int32_t>(xi));
+    }
+}
+
+// Traces the side of the round that starts at the top entry and goes on
+// in `direction` (+1 or count - 1) until it reaches the bottom row.
+void trace_side(int32_t* side, const ClipVertex* c, int count, int top, int direction, int32_t bottom)
+{
+    for (int i = top; c[i].sy != bottom;) {
+        int j = i + direction;
+        j = j >= count ? j - count : j;
+        trace_edge(side, c[i].sx, c[i].sy, c[j].sx, c[j].sy);
+        i = j;
+    }
+}
+
+}  // namespace
+
+// Round a closed outline the turns between going down and going up are
+// even in number, so leaving out the one back at the start still tells 2
+// from 4 or more.
+OutlineShape outline_shape(const ClipVertex* c, int count)
+{
+    OutlineShape s = {c[0].sx, c[0].sx, c[0].sy, c[0].sy, 0, true};
+    int turns = 0, way = 0;
+    for (int i = 0; i < count; i++) {
+        int32_t x = c[i].sx, y = c[i].sy, next = c[i + 1 < count ? i + 1 : 0].sy;
+        s.left = x < s.left ? x : s.left;
+        s.right = x > s.right ? x : s.right;
+        s.top_entry = y < s.top ? i : s.top_entry;
+        s.top = y < s.top ? y : s.top;
+        s.bottom = y > s.bottom ? y : s.bottom;
+        int w = (next > y) - (next < y);
+        turns += w != 0 && way != 0 && w != way;
+        way = w == 0 ? way : w;
+    }
+    s.monotone = turns <= 2;
+    return s;
+}
+
+// Every crossing of an edge lies between the columns of its two ends (the
+// truncated step never overshoots), so an edge wholly left of the screen
+// only sets its rows' left crossings to 0 and one wholly right of it only
+// sets the right crossings to 320. Other crossings are clamped to 0..320
+// and then lower the left and raise the right: the same as testing each
+// against the raw column and clamping what is stored, since the left is
+// never below 0 and the right never above 320. The column and step are
+// 16.16 values kept in 64 bits, so edges whose ends lie far off the screen
+// still cross every row at the right column; rows above the screen are
+// stepped over in one multiplication, which gives the same column as
+// adding the step row by row.
+void walk_edge(int32_t* left, int32_t* right, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (y0 > y1) {
+        int32_t t = x0; x0 = x1; x1 = t;
+        t = y0; y0 = y1; y1 = t;
+    }
+    int32_t first = y0 < 0 ? 0 : y0;
+    int32_t last = y1 > SCREEN_HEIGHT ? SCREEN_HEIGHT : y1;  // rows first .. last - 1
+    if (first >= last)
+        return;
+    if (x0 <= 0 && x1 <= 0) {
+        set_rows(left, first, last, 0);
+        return;
+    }
+    if (x0 >= SCREEN_WIDTH && x1 >= SCREEN_WIDTH) {
+        set_rows(right, first, last, SCREEN_WIDTH);
+        return;
+    }
+    int64_t dy = static_cast<int64_t>(y1) - y0;
+    int64_t step = (static_cast<int64_t>(x1) - x0) * STEP_ONE / dy;
+    int64_t x = static_cast<int64_t>(x0) * STEP_ONE + (first - static_cast<int64_t>(y0)) * step;
+    for (int32_t y = first; y < last; y++, x += step) {
+        int64_t xi = x >> STEP_BITS;
+        int32_t c = xi < 0 ? 0 : (xi > SCREEN_WIDTH ? SCREEN_WIDTH : static_cast<int32_t>(xi));
+        left[y] = c < left[y] ? c : left[y];
+        right[y] = c > right[y] ? c : right[y];
+    }
+}
+
+void walk_outline(const ClipVertex* c, int count, int32_t* left, int32_t* right)
+{
+    for (int i = 0; i < count - 1; i++)
+        walk_edge(left, right, c[i].sx, c[i].sy, c[i + 1].sx, c[i + 1].sy);
+    int last = count > 0 ? count - 1 : 0;
+    walk_edge(left, right, c[last].sx, c[last].sy, c[0].sx, c[0].sy);
+}
+
+void trace_sides(const ClipVertex* c, int count, const OutlineShape& shape)
+{
+    trace_side(side_a, c, count, shape.top_entry, 1, shape.bottom);
+    trace_side(side_b, c, count, shape.top_entry, count - 1, shape.bottom);
+}

@@ -1,0 +1,40 @@
+// The crossings of a projected outline with the screen's rows: the part
+// of the fill that the painters share.
+#pragma once
+
+#include <cstdint>
+
+#include "display/video.h"
+#include "scene/tables.h"
+
+// Rows stepped at a time when tracing an edge.
+constexpr int TRACE_LANES = 4;
+
+// The crossings of the two sides of an outline, per row, with room for a
+// last group of rows to run past row 199; written by trace_sides and by
+// the painters' edge walks.
+extern int32_t side_a[SCREEN_HEIGHT + TRACE_LANES];
+extern int32_t side_b[SCREEN_HEIGHT + TRACE_LANES];
+
+// What one look round an outline tells: its bounds, its first top entry,
+// and whether its rows go down once and up once (monotone).
+struct OutlineShape {
+    int32_t left, right, top, bottom;
+    int top_entry;
+    bool monotone;
+};
+
+// The shape of an outline of count >= 1 entries.
+OutlineShape outline_shape(const ClipVertex* c, int count);
+
+// scan_edge on the given tables, for the rows of the edge on the screen.
+void walk_edge(int32_t* left, int32_t* right, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+// Every edge of the outline, the closing one last, walked into the tables.
+void walk_outline(const ClipVertex* c, int count, int32_t* left, int32_t* right);
+
+// The crossings of a monotone outline's two sides into side_a and side_b,
+// clamped to 0..320, for its rows on the screen: per row the smaller is
+// the left crossing and the larger the right one. Up to 3 rows past the
+// last may be written too.
+void trace_sides(const ClipVertex* c, int count, const OutlineShape& shape);
