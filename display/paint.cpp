@@ -22,9 +22,15 @@ constexpr uint64_t ALL_BITS = ~uint64_t{0};
 constexpr uint8_t BACKGROUND = 0;
 static_assert(SCREEN_WIDTH % WORD_BITS == 0);
 
-// painted[y][w] has a bit for each of columns 64 w .. 64 w + 63 of row y
-// that a polygon has painted this frame. Written by paint_span.
-uint64_t painted[SCREEN_HEIGHT][ROW_WORDS];
+// painted[w][y] has a bit for each of columns 64 w .. 64 w + 63 of row y
+// that a polygon has painted this frame; kept by word column, so that the
+// hidden test reads the words of neighbouring rows side by side. Written
+// by paint_span.
+uint64_t painted[ROW_WORDS][SCREEN_HEIGHT];
+
+// 2 rows of one word column, the unit the hidden test reads.
+using RowPair = uint64_t __attribute__((vector_size(16)));
+constexpr int PAIR_ROWS = sizeof(RowPair) / sizeof(uint64_t);
 
 // The columns l .. r - 1 of a row (0 <= l < r <= 320) as words w0 .. w1
 // of bits: the bits of w0 from l on (head), those of w1 up to r - 1
@@ -61,6 +67,12 @@ inline void fill_runs(uint8_t* at, uint64_t open, Block b)
     }
 }
 
+// The words of one row of painted, a column of rows apart.
+struct Row {
+    uint64_t* first;
+    uint64_t& operator[](int w) const { return first[w * SCREEN_HEIGHT]; }
+};
+
 // Paints the open bits of one word of a row: all of them in one fill when
 // none was painted before (the bits are one run).
 inline void paint_word(uint8_t* at, uint64_t& word, uint64_t bits, Block b)
@@ -81,7 +93,7 @@ inline void paint_span(int32_t y, int32_t l, int32_t r, Block b)
 {
     SpanWords s = span_words(l, r);
     uint8_t* at = back_buffer + row_offset[y];
-    uint64_t* row = painted[y];
+    Row row{&painted[0][y]};
     if (s.w0 == s.w1) {
         paint_word(at + s.w0 * WORD_BITS, row[s.w0], s.head & s.tail, b);
         return;
@@ -103,17 +115,32 @@ inline void paint_span(int32_t y, int32_t l, int32_t r, Block b)
     paint_word(at + s.w1 * WORD_BITS, row[s.w1], s.tail, b);
 }
 
+RowPair load_pair(const uint64_t* at)
+{
+    RowPair v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
 // True when rows first .. last - 1 are painted in every column l .. r - 1.
+// Each word column is read 2 rows at a time; a last pair that would run
+// past `last` is read from last - 2 instead, and a single row alone.
 bool hidden(int32_t first, int32_t last, int32_t l, int32_t r)
 {
     SpanWords s = span_words(l, r);
-    uint64_t head = s.w0 == s.w1 ? s.head & s.tail : s.head;
-    for (int32_t y = first; y < last; y++) {
-        const uint64_t* row = painted[y];
-        uint64_t open = (~row[s.w0] & head) | (~row[s.w1] & s.tail);
-        for (int w = s.w0 + 1; w < s.w1; w++)
-            open |= ~row[w];
-        if (open)
+    for (int w = s.w0; w <= s.w1; w++) {
+        uint64_t bits = (w == s.w0 ? s.head : ALL_BITS) & (w == s.w1 ? s.tail : ALL_BITS);
+        const uint64_t* column = painted[w];
+        if (last - first < PAIR_ROWS) {
+            if (~column[first] & bits)
+                return false;
+            continue;
+        }
+        const RowPair m = {bits, bits};
+        RowPair open = ~load_pair(column + last - PAIR_ROWS) & m;
+        for (int32_t y = first; y < last - PAIR_ROWS; y += PAIR_ROWS)
+            open |= ~load_pair(column + y) & m;
+        if ((open[0] | open[1]) != 0)
             return false;
     }
     return true;
@@ -181,7 +208,7 @@ void paint_background()
     for (int32_t y = 0; y < SCREEN_HEIGHT; y++) {
         uint8_t* at = back_buffer + row_offset[y];
         for (int w = 0; w < ROW_WORDS; w++)
-            fill_runs(at + w * WORD_BITS, ~painted[y][w], b);
+            fill_runs(at + w * WORD_BITS, ~painted[w][y], b);
     }
 }
 

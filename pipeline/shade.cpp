@@ -9,10 +9,7 @@ Vector3 light_vector;
 
 namespace {
 
-constexpr double FIXED_TO_REAL = 1.0 / 65536.0;
 constexpr double FIXED_SCALE = 65536.0;
-constexpr Fixed SHADE_SCALE = 16 * FIXED_ONE;  // 16.0
-constexpr int DARKEST_SHADE = SHADE_LEVELS - 1;
 constexpr double LIGHT_X = 0.0, LIGHT_Y = 0.0, LIGHT_Z = 10.0;
 
 struct Real3 {
@@ -52,18 +49,6 @@ void init_light()
     double len = std::sqrt(LIGHT_X * LIGHT_X + LIGHT_Y * LIGHT_Y + LIGHT_Z * LIGHT_Z);
     light_vector = {truncate_to_int(LIGHT_X / len * FIXED_SCALE), truncate_to_int(LIGHT_Y / len * FIXED_SCALE),
                     truncate_to_int(LIGHT_Z / len * FIXED_SCALE)};
-}
-
-// Sixteen equal bands of dot = view_normal . light, brightest at -1.0;
-// a polygon turned at right angles or away gets the darkest shade.
-void shade_polygon(Polygon& p)
-{
-    Fixed dot = wrap_add(wrap_add(fixed_mul(p.view_normal.x, light_vector.x), fixed_mul(p.view_normal.y, light_vector.y)),
-                         fixed_mul(p.view_normal.z, light_vector.z));
-    int32_t base = wrap_mul(SHADE_LEVELS, p.color);
-    p.shade = wrap_add(wrap_add(fixed_mul(dot, SHADE_SCALE) >> FRACTION_BITS, SHADE_LEVELS), base);
-    if (!(dot * FIXED_TO_REAL < 0.0))
-        p.shade = base + DARKEST_SHADE;
 }
 
 void shade_polygons()
