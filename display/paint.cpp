@@ -47,6 +47,7 @@ inline SpanWords span_words(int32_t l, int32_t r)
             ALL_BITS >> (WORD_BITS - 1 - (end & (WORD_BITS - 1)))};
 }
 
+// The bits of the span in word w of a row.
 inline uint64_t word_bits(const SpanWords& s, int w)
 {
     return (w == s.w0 ? s.head : ALL_BITS) & (w == s.w1 ? s.tail : ALL_BITS);
@@ -129,7 +130,7 @@ bool hidden(int32_t first, int32_t last, int32_t l, int32_t r)
 {
     SpanWords s = span_words(l, r);
     for (int w = s.w0; w <= s.w1; w++) {
-        uint64_t bits = (w == s.w0 ? s.head : ALL_BITS) & (w == s.w1 ? s.tail : ALL_BITS);
+        uint64_t bits = word_bits(s, w);
         const uint64_t* column = painted[w];
         if (last - first < PAIR_ROWS) {
             if (~column[first] & bits)
