@@ -1,37 +1,117 @@
 // Depth order: far to near, the painter's order.
 #include <cstdint>
+#include <cstring>
 
 #include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
 
 namespace {
 
-constexpr int DIGIT_BITS = 8;
-constexpr int DIGITS = 1 << DIGIT_BITS;
-constexpr uint32_t DIGIT_MASK = DIGITS - 1;
+// A sort item holds the polygon index in its low INDEX_BITS and above it
+// a key, the depth above the smallest one, so that one move carries both.
+constexpr int INDEX_BITS = 10;
+constexpr uint32_t INDEX_MASK = (1u << INDEX_BITS) - 1;
+static_assert(MAX_POLYGONS <= 1 << INDEX_BITS, "a polygon index must fit below the key");
+// Keys of up to this many bits fit a 32-bit item; wider ones take 64.
+constexpr int NARROW_KEY_BITS = 32 - INDEX_BITS;
 constexpr int KEY_BITS = 32;
+constexpr int MAX_DIGIT_BITS = 8;
+constexpr int MAX_DIGITS = 1 << MAX_DIGIT_BITS;
+constexpr int MAX_PASSES = KEY_BITS / MAX_DIGIT_BITS;
 
-// Sort keys and their list entries, and the buffers a radix pass moves
-// them into; written by sort_by_depth only.
-uint32_t keys[MAX_POLYGONS], spare_keys[MAX_POLYGONS];
-int32_t entries[MAX_POLYGONS], spare_entries[MAX_POLYGONS];
+// Depth keys of visible_list in list order, gathered once so the passes
+// do not stride through polygon_table; written by order_visible.
+int32_t depths[MAX_POLYGONS];
+// Items of keys up to NARROW_KEY_BITS bits and the buffer a pass moves
+// them into; written by sort_items.
+uint32_t narrow_items[MAX_POLYGONS], spare_narrow[MAX_POLYGONS];
+// The same for wider keys.
+uint64_t wide_items[MAX_POLYGONS], spare_wide[MAX_POLYGONS];
+// Per pass, the count of each digit, then the slot of the next item of
+// each digit counting up from the front, and the slot below which the
+// next item of each digit goes counting down from the back. Written by
+// sort_items.
+uint32_t counts[MAX_PASSES][2][MAX_DIGITS];
 
-// One stable counting pass on the digit at `shift`.
-void radix_pass(int n, int shift, const uint32_t* from_keys, const int32_t* from, uint32_t* to_keys, int32_t* to)
+// The digit at `shift`; the top one has nothing above it to mask off.
+template <bool TOP, class Item>
+uint32_t digit_of(Item item, int shift, uint32_t mask)
 {
-    int start[DIGITS] = {};
-    for (int i = 0; i < n; i++)
-        start[(from_keys[i] >> shift) & DIGIT_MASK]++;
-    int at = 0;
-    for (int d = 0; d < DIGITS; d++) {
-        int count = start[d];
-        start[d] = at;
-        at += count;
+    return TOP ? static_cast<uint32_t>(item >> shift) : static_cast<uint32_t>(item >> shift) & mask;
+}
+
+// One stable counting pass on the digit at `shift`. The front half of the
+// items fills each digit's slots upward from `next`, the back half, taken
+// backward, downward from `last`, so the halves meet where they join and
+// their slot updates do not wait on each other. Two items at a time read
+// their slots before writing them back, the second counting the first when
+// the digits match, so a run of equal digits waits on memory once per pair.
+template <bool TOP, class Item, class Put>
+void scatter(int n, int shift, uint32_t mask, const Item* from, uint32_t* next, uint32_t* last, Put put)
+{
+    int front = 0, back = n - 1;
+    for (; front + 1 < back - 1; front += 2, back -= 2) {
+        Item a = from[front], b = from[front + 1], y = from[back], z = from[back - 1];
+        uint32_t da = digit_of<TOP>(a, shift, mask), db = digit_of<TOP>(b, shift, mask);
+        uint32_t dy = digit_of<TOP>(y, shift, mask), dz = digit_of<TOP>(z, shift, mask);
+        uint32_t sa = next[da];
+        uint32_t sb = next[db] + (db == da);
+        uint32_t sy = last[dy] - 1;
+        uint32_t sz = last[dz] - 1 - (dz == dy);
+        next[da] = sa + 1;
+        next[db] = sb + 1;
+        last[dy] = sy;
+        last[dz] = sz;
+        put(sa, a);
+        put(sb, b);
+        put(sy, y);
+        put(sz, z);
     }
-    for (int i = 0; i < n; i++) {
-        int slot = start[(from_keys[i] >> shift) & DIGIT_MASK]++;
-        to_keys[slot] = from_keys[i];
-        to[slot] = from[i];
+    for (; front <= back; front++) {
+        Item a = from[front];
+        put(next[digit_of<TOP>(a, shift, mask)]++, a);
+    }
+}
+
+// Sorts visible_list by `depths` above `least`, keys of at most
+// PASSES * `digit_bits` bits, as LSD radix passes on digits of that width.
+template <int PASSES, class Item>
+void sort_items(int n, int digit_bits, uint32_t least, Item* items, Item* spare)
+{
+    int buckets = 1 << digit_bits;
+    uint32_t mask = static_cast<uint32_t>(buckets) - 1;
+    for (int p = 0; p < PASSES; p++)
+        memset(counts[p][0], 0, sizeof counts[p][0][0] * static_cast<size_t>(buckets));
+    for (int i = 0; i < n; i++)
+        items[i] = static_cast<Item>(static_cast<uint32_t>(depths[i]) - least) << INDEX_BITS |
+                   static_cast<uint32_t>(visible_list[i]);
+    for (int i = 0; i < n; i++)
+        for (int p = 0; p < PASSES; p++)
+            counts[p][0][digit_of<false>(items[i], INDEX_BITS + p * digit_bits, mask)]++;
+    for (int p = 0; p < PASSES; p++) {
+        uint32_t* next = counts[p][0];
+        uint32_t* last = counts[p][1];
+        uint32_t at = 0;
+        for (int d = 0; d < buckets; d++) {
+            uint32_t count = next[d];
+            next[d] = at;
+            at += count;
+            last[d] = at;
+        }
+    }
+    for (int p = 0; p < PASSES; p++) {
+        int shift = INDEX_BITS + p * digit_bits;
+        if (p == PASSES - 1) {
+            scatter<true>(n, shift, mask, items, counts[p][0], counts[p][1], [](uint32_t slot, Item item) {
+                visible_list[slot] = static_cast<int32_t>(item & INDEX_MASK);
+            });
+        } else {
+            scatter<false>(n, shift, mask, items, counts[p][0], counts[p][1],
+                           [spare](uint32_t slot, Item item) { spare[slot] = item; });
+            Item* t = items;
+            items = spare;
+            spare = t;
+        }
     }
 }
 
@@ -60,8 +140,8 @@ int32_t outline_depth(const Polygon& p)
 // The order is the one compare_depth gives, and stable: polygons of equal
 // depth keep the increasing index order in which culling listed them, the
 // order of the C library's merge sort that drew these frames before. It
-// is a radix sort on the depth above the smallest one, a byte at a time,
-// with only as many passes as the spread of the depths needs.
+// is a radix sort on the depth above the smallest one, with only as many
+// passes of at most a byte as the spread of the depths needs.
 void order_visible()
 {
     int n = visible_count;
@@ -72,21 +152,27 @@ void order_visible()
         int32_t d = polygon_table[visible_list[i]].depth;
         least = d < least ? d : least;
         most = d > most ? d : most;
-        keys[i] = static_cast<uint32_t>(d);
-        entries[i] = visible_list[i];
+        depths[i] = d;
     }
-    for (int i = 0; i < n; i++)
-        keys[i] -= static_cast<uint32_t>(least);
     uint32_t spread = static_cast<uint32_t>(most) - static_cast<uint32_t>(least);
-    uint32_t *k = keys, *spare_k = spare_keys;
-    int32_t *e = entries, *spare_e = spare_entries;
-    for (int shift = 0; shift < KEY_BITS && (spread >> shift) != 0; shift += DIGIT_BITS) {
-        radix_pass(n, shift, k, e, spare_k, spare_e);
-        uint32_t* tk = k; k = spare_k; spare_k = tk;
-        int32_t* te = e; e = spare_e; spare_e = te;
+    if (spread == 0)
+        return;
+    int key_bits = 32 - __builtin_clz(spread);
+    int passes = (key_bits + MAX_DIGIT_BITS - 1) / MAX_DIGIT_BITS;
+    int digit_bits = (key_bits + passes - 1) / passes;
+    uint32_t base = static_cast<uint32_t>(least);
+    if (key_bits > NARROW_KEY_BITS) {
+        if (passes == 3)
+            sort_items<3>(n, digit_bits, base, wide_items, spare_wide);
+        else
+            sort_items<4>(n, digit_bits, base, wide_items, spare_wide);
+    } else if (passes == 1) {
+        sort_items<1>(n, digit_bits, base, narrow_items, spare_narrow);
+    } else if (passes == 2) {
+        sort_items<2>(n, digit_bits, base, narrow_items, spare_narrow);
+    } else {
+        sort_items<3>(n, digit_bits, base, narrow_items, spare_narrow);
     }
-    for (int i = 0; i < n; i++)
-        visible_list[i] = e[i];
 }
 
 void sort_by_depth()

@@ -2,8 +2,15 @@
 // projection, culling, depth order and shading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
 #include "app/camera.h"
 #include "display/video.h"
+#include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
 #include "scene/tables.h"
 #include "scene/trig.h"
@@ -220,6 +227,43 @@ TEST_F(Pipeline, DepthKeysAndFarToNearOrder)
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++)
         EXPECT_EQ(polygon_table[i].depth, cases[i].depth) << i;
     EXPECT_EQ(std::vector<int32_t>(visible_list, visible_list + 4), (std::vector<int32_t>{4, 2, 0, 1}));
+}
+
+// Depth keys set directly, over spreads on both sides of each change in
+// the number or size of the sort's passes, up to the whole 32-bit range,
+// and list lengths from none to the whole table.
+TEST_F(Pipeline, DepthOrderIsStableForEverySpreadAndLength)
+{
+    constexpr int32_t LOWEST = std::numeric_limits<int32_t>::min();
+    constexpr int32_t HIGHEST = std::numeric_limits<int32_t>::max();
+    std::mt19937 random(5);
+    const uint32_t spreads[] = {0, 1, 255, 256, 65535, 65536, (1u << 22) - 1, 1u << 22, (1u << 24) - 1, 1u << 24,
+                                0xffffffffu};
+    const int lengths[] = {0, 1, 2, 3, 7, 100, MAX_POLYGONS};
+    for (uint32_t spread : spreads) {
+        for (int n : lengths) {
+            polygon_count = MAX_POLYGONS;
+            int32_t least = spread == 0xffffffffu ? LOWEST : -1000;
+            for (int i = 0; i < polygon_count; i++) {
+                uint32_t above = spread == 0 ? 0 : random() % 4 == 0 ? spread : random() % 8 == 0 ? 0 : random() % spread;
+                polygon_table[i].depth = static_cast<int32_t>(static_cast<uint32_t>(least) + above);
+            }
+            if (n > 1 && spread == 0xffffffffu) {
+                polygon_table[0].depth = HIGHEST;
+                polygon_table[1].depth = LOWEST;
+            }
+            visible_count = 0;
+            for (int i = 0; i < polygon_count && visible_count < n; i++)
+                if (n == MAX_POLYGONS || random() % 2)
+                    visible_list[visible_count++] = i;
+            std::vector<int32_t> expected(visible_list, visible_list + visible_count);
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](int32_t a, int32_t b) { return polygon_table[a].depth < polygon_table[b].depth; });
+            order_visible();
+            EXPECT_EQ(std::vector<int32_t>(visible_list, visible_list + visible_count), expected)
+                << "spread " << spread << ", " << visible_count << " listed";
+        }
+    }
 }
 
 TEST_F(Pipeline, FaceNormalsAndTheLight)
