@@ -1,5 +1,7 @@
 // Perspective projection of every outline point to screen column and row.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
@@ -9,23 +11,12 @@ namespace {
 constexpr double FIXED_SCALE = 65536.0;
 constexpr int FOCAL_SHIFT = 8;  // fixed_mul(q, 256.0) is q * 256, kept to 32 bits
 
-// fixed_div(a, z) for z <= NEAR_Z, given reciprocal = 65536.0 / z. The
-// floating-point quotient lies within 2^-26 of the true one (which is
-// below 2^26 in size), so its truncation is the exact one or off by one;
-// the integer remainder tells which and corrects it.
-Fixed divide_by_depth(Fixed a, Fixed z, double reciprocal)
-{
-    int64_t dividend = static_cast<int64_t>(a) * FIXED_ONE;
-    int64_t q = static_cast<int64_t>(a * reciprocal);
-    int64_t r = dividend - q * z;
-    // The remainder of a truncating division lies in 0 .. -z - 1 for a
-    // dividend of 0 or more and in z + 1 .. 0 for a negative one.
-    int64_t negative = dividend >> 63;
-    int64_t low = negative & (static_cast<int64_t>(z) + 1);
-    int64_t high = ~negative & (-static_cast<int64_t>(z) - 1);
-    q += (r < low) - (r > high);
-    return static_cast<Fixed>(q);
-}
+// fixed_div(a, z) for z <= NEAR_Z, given depth = z / 65536 (exact: a
+// power-of-two scale). a / depth is the quotient a * 65536 / z rounded
+// once. A quotient that is not whole lies at least 1 / |z| from every whole
+// number, while rounding moves it by at most 2^-53 of its size, below
+// 2^47 / |z| * 2^-53: so the rounded quotient truncates as the true one.
+Fixed divide_by_depth(Fixed a, double depth) { return static_cast<Fixed>(a / depth); }
 
 // Centre plus the offset q * 256 >> 16; the product keeps its low 32 bits,
 // so points far off to the side wrap around.
@@ -34,9 +25,9 @@ int32_t screen_offset(Fixed q) { return wrap_shl(q, FOCAL_SHIFT) >> FRACTION_BIT
 // The screen point of a view-space point with z <= NEAR_Z.
 inline void project_in_front(Fixed x, Fixed y, Fixed z, int32_t& sx, int32_t& sy)
 {
-    double reciprocal = FIXED_SCALE / z;
-    sx = SCREEN_CENTER_X + screen_offset(divide_by_depth(x, z, reciprocal));
-    sy = SCREEN_CENTER_Y + screen_offset(divide_by_depth(y, z, reciprocal));
+    double depth = z / FIXED_SCALE;
+    sx = SCREEN_CENTER_X + screen_offset(divide_by_depth(x, depth));
+    sy = SCREEN_CENTER_Y + screen_offset(divide_by_depth(y, depth));
 }
 
 }  // namespace
@@ -60,29 +51,28 @@ namespace {
 using Lanes = int32_t __attribute__((vector_size(16)));
 using UnsignedLanes = uint32_t __attribute__((vector_size(16)));
 using Reals = double __attribute__((vector_size(32)));
-using RealMasks = int64_t __attribute__((vector_size(32)));
 constexpr int LANES = 4;
-constexpr int32_t LOW_HALF = 0xFFFF;
 
-// divide_by_depth on four lanes, all in doubles. The remainder
-// a * 65536 - q * z is formed as 65536 * (a - q * zh) - q * zl with
-// z = zh * 65536 + zl: every product and difference is a whole number
-// below 2^53 or a power-of-two multiple of one, so it is exact.
-// The doubles come by reference: 32-byte vectors passed by value would take
-// the AVX calling convention in one clone and not in the other.
-Lanes divide_lanes(Lanes a, const Reals& z, const Reals& zh, const Reals& zl, const Reals& reciprocal)
+// Both records are six 32-bit fields: vertices are read and outline
+// entries written four fields at a time.
+static_assert(sizeof(Vertex) == 6 * sizeof(int32_t) && sizeof(ClipVertex) == 6 * sizeof(int32_t));
+constexpr size_t RECORD_BYTES = sizeof(Vertex);
+
+Lanes load_lanes(const unsigned char* from)
 {
-    Reals da = __builtin_convertvector(a, Reals);
-    Lanes q = __builtin_convertvector(da * reciprocal, Lanes);
-    Reals dq = __builtin_convertvector(q, Reals);
-    Reals r = (da - dq * zh) * FIXED_SCALE - dq * zl;
-    const Reals zero = {};
-    RealMasks negative = da < zero;
-    Reals low = negative ? z + 1 : zero;
-    Reals high = negative ? zero : -z - 1;
-    // The masks are -1 where true: a remainder below the range means the
-    // quotient is one too large, above it one too small.
-    return q + __builtin_convertvector(r > high, Lanes) - __builtin_convertvector(r < low, Lanes);
+    Lanes l;
+    std::memcpy(&l, from, sizeof l);
+    return l;
+}
+
+void store_lanes(unsigned char* to, Lanes l) { std::memcpy(to, &l, sizeof l); }
+
+// divide_by_depth on four lanes. The doubles come by reference: 32-byte
+// vectors passed by value would take the AVX calling convention in one
+// clone and not in the other.
+Lanes divide_lanes(Lanes a, const Reals& depth)
+{
+    return __builtin_convertvector(__builtin_convertvector(a, Reals) / depth, Lanes);
 }
 
 Lanes screen_lanes(Lanes q, int32_t center)
@@ -92,27 +82,50 @@ Lanes screen_lanes(Lanes q, int32_t center)
 }
 
 // Vertices behind the plane are worked out as if on it, without a branch;
-// nothing uses their screen points. Four vertices go at a time, the last
-// few one by one.
+// nothing uses their screen points. Four vertices go at a time, read as
+// their z, vx, vy, vz and written as vz, sx, sy, sz (with vx, vy copied
+// ahead): whole 16-byte moves and in-register transposes, in place of a
+// load or store per field. The last few vertices go one by one.
 [[gnu::target_clones("avx2", "default")]] void project_all_vertices()
 {
+    const auto* in = reinterpret_cast<const unsigned char*>(vertex_table);
+    auto* out = reinterpret_cast<unsigned char*>(vertex_outline);
+    constexpr size_t FROM = offsetof(Vertex, z), TO = offsetof(ClipVertex, z);
     int v = 0;
     for (; v + LANES <= vertex_count; v += LANES) {
-        const Vertex* p = &vertex_table[v];
-        Lanes x = {p[0].vx, p[1].vx, p[2].vx, p[3].vx};
-        Lanes y = {p[0].vy, p[1].vy, p[2].vy, p[3].vy};
-        Lanes z = {p[0].vz, p[1].vz, p[2].vz, p[3].vz};
+        const unsigned char* from = in + v * RECORD_BYTES + FROM;
+        Lanes a0 = load_lanes(from);
+        Lanes a1 = load_lanes(from + RECORD_BYTES);
+        Lanes a2 = load_lanes(from + 2 * RECORD_BYTES);
+        Lanes a3 = load_lanes(from + 3 * RECORD_BYTES);
+        Lanes zx01 = __builtin_shufflevector(a0, a1, 0, 4, 1, 5);
+        Lanes zx23 = __builtin_shufflevector(a2, a3, 0, 4, 1, 5);
+        Lanes yz01 = __builtin_shufflevector(a0, a1, 2, 6, 3, 7);
+        Lanes yz23 = __builtin_shufflevector(a2, a3, 2, 6, 3, 7);
+        Lanes x = __builtin_shufflevector(zx01, zx23, 2, 3, 6, 7);
+        Lanes y = __builtin_shufflevector(yz01, yz23, 0, 1, 4, 5);
+        Lanes z = __builtin_shufflevector(yz01, yz23, 2, 3, 6, 7);
+
         const Lanes near = {NEAR_Z, NEAR_Z, NEAR_Z, NEAR_Z};
-        Lanes zc = z <= near ? z : near;
-        Reals dz = __builtin_convertvector(zc, Reals);
-        Reals zh = __builtin_convertvector(zc >> FRACTION_BITS, Reals);
-        Reals zl = __builtin_convertvector(zc & LOW_HALF, Reals);
-        Reals reciprocal = FIXED_SCALE / dz;
-        Lanes sx = screen_lanes(divide_lanes(x, dz, zh, zl, reciprocal), SCREEN_CENTER_X);
-        Lanes sy = screen_lanes(divide_lanes(y, dz, zh, zl, reciprocal), SCREEN_CENTER_Y);
+        Lanes zc = z < near ? z : near;
+        Reals depth = __builtin_convertvector(zc, Reals) / FIXED_SCALE;
+        Lanes sx = screen_lanes(divide_lanes(x, depth), SCREEN_CENTER_X);
+        Lanes sy = screen_lanes(divide_lanes(y, depth), SCREEN_CENTER_Y);
         Lanes sz = z >> FRACTION_BITS;
-        for (int k = 0; k < LANES; k++)
-            vertex_outline[v + k] = {x[k], y[k], z[k], sx[k], sy[k], sz[k]};
+
+        Lanes zs01 = __builtin_shufflevector(z, sx, 0, 4, 1, 5);
+        Lanes zs23 = __builtin_shufflevector(z, sx, 2, 6, 3, 7);
+        Lanes ss01 = __builtin_shufflevector(sy, sz, 0, 4, 1, 5);
+        Lanes ss23 = __builtin_shufflevector(sy, sz, 2, 6, 3, 7);
+        unsigned char* to = out + v * RECORD_BYTES + TO;
+        store_lanes(to, __builtin_shufflevector(zs01, ss01, 0, 1, 4, 5));
+        store_lanes(to + RECORD_BYTES, __builtin_shufflevector(zs01, ss01, 2, 3, 6, 7));
+        store_lanes(to + 2 * RECORD_BYTES, __builtin_shufflevector(zs23, ss23, 0, 1, 4, 5));
+        store_lanes(to + 3 * RECORD_BYTES, __builtin_shufflevector(zs23, ss23, 2, 3, 6, 7));
+        for (int k = v; k < v + LANES; k++) {
+            vertex_outline[k].x = vertex_table[k].vx;
+            vertex_outline[k].y = vertex_table[k].vy;
+        }
     }
     for (; v < vertex_count; v++) {
         const Vertex& p = vertex_table[v];

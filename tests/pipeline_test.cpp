@@ -171,6 +171,65 @@ TEST_F(Pipeline, ProjectsToColumnRowAndDepth)
     }
 }
 
+// Numerators and depths whose quotient a * 65536 / z is a multiple of 256,
+// where the screen point steps, or lies just beside one, for quotients up
+// to the largest there are (2^31 / 50): a * 65536 = 256 * (m * z + t) with
+// |t| <= 2. z takes the low 8 bits that make the division come out.
+std::vector<std::array<Fixed, 2>> beside_screen_steps(std::mt19937& random)
+{
+    std::vector<std::array<Fixed, 2>> pairs;
+    while (pairs.size() < 600) {
+        int64_t z = -static_cast<int64_t>(random() % (-static_cast<int64_t>(INT32_MIN) + NEAR_Z)) + NEAR_Z;
+        if (pairs.size() % 3 == 0)
+            z = NEAR_Z - static_cast<int64_t>(random() % 0x20000);  // the largest quotients
+        int64_t m = static_cast<int64_t>(random() % ((INT64_C(0x7FFFFFFF) << 8) / -z)) | 1;
+        int64_t t = static_cast<int64_t>(random() % 5) - 2;
+        uint32_t inverse = static_cast<uint32_t>(m);  // of m modulo 256, by Newton steps
+        for (int step = 0; step < 3; step++)
+            inverse *= 2 - static_cast<uint32_t>(m) * inverse;
+        z = (z & ~INT64_C(0xFF)) | ((0u - static_cast<uint32_t>(t)) * inverse & 0xFF);
+        int64_t a = (m * z + t) / 256;
+        if (z > NEAR_Z || z < INT32_MIN || a * 256 != m * z + t || a < INT32_MIN || a > INT32_MAX)
+            continue;
+        pairs.push_back({static_cast<Fixed>(pairs.size() % 2 ? a : -a), static_cast<Fixed>(z)});
+    }
+    return pairs;
+}
+
+TEST_F(Pipeline, VertexScreenPointsFollowTheDefinitionExactly)
+{
+    std::mt19937 random(3);
+    std::vector<std::array<Fixed, 2>> cases = beside_screen_steps(random);
+    for (Fixed a : {INT32_MIN, INT32_MIN + 1, -1, 0, 1, INT32_MAX})
+        for (Fixed z : {NEAR_Z, NEAR_Z - 1, INT32_MIN, INT32_MIN + 1})
+            cases.push_back({a, z});
+    for (Fixed z : {NEAR_Z + 1, 0, INT32_MAX})  // behind the plane: no screen point
+        cases.push_back({INT32_MIN, z});
+    ASSERT_LE(cases.size() + 3, static_cast<size_t>(MAX_VERTICES));
+    // Shifting the table and cutting its end moves every case through each
+    // lane of a group of four and through the few left over.
+    for (int shift = 0; shift < 4; shift++) {
+        vertex_count = static_cast<int32_t>(cases.size()) + shift;
+        for (int v = 0; v < vertex_count; v++) {
+            const auto& c = cases[(v + cases.size() - shift) % cases.size()];
+            vertex_table[v] = {v, -v, 2 * v, c[0], wrap_neg(c[0]), c[1]};
+        }
+        project_vertices();
+        for (int v = 0; v < vertex_count; v++) {
+            const Vertex& p = vertex_table[v];
+            const ClipVertex& o = vertex_outline[v];
+            ASSERT_EQ(o.x, p.vx);
+            ASSERT_EQ(o.y, p.vy);
+            ASSERT_EQ(o.z, p.vz);
+            ASSERT_EQ(o.sz, p.vz >> 16);
+            if (p.vz > NEAR_Z)
+                continue;
+            ASSERT_EQ(o.sx, SCREEN_CENTER_X + (fixed_mul(fixed_div(p.vx, p.vz), FOCAL_LENGTH) >> 16)) << p.vx << " / " << p.vz;
+            ASSERT_EQ(o.sy, SCREEN_CENTER_Y + (fixed_mul(fixed_div(p.vy, p.vz), FOCAL_LENGTH) >> 16)) << p.vy << " / " << p.vz;
+        }
+    }
+}
+
 TEST_F(Pipeline, CullsByScreenWinding)
 {
     struct Case {
