@@ -202,25 +202,16 @@ void paint_behind(const Polygon& polygon)
     }
 }
 
-// What no polygon covers keeps the cleared value.
-void paint_background()
-{
-    Block b = block_of(BACKGROUND);
-    for (int32_t y = 0; y < SCREEN_HEIGHT; y++) {
-        uint8_t* at = back_buffer + row_offset[y];
-        for (int w = 0; w < ROW_WORDS; w++)
-            fill_runs(at + w * WORD_BITS, ~painted[w][y], b);
-    }
-}
-
 }  // namespace
 
 void paint_frame()
 {
+    // What no polygon covers keeps the cleared value: one block fill of
+    // the frame costs less than filling the gaps the bits leave.
+    std::memset(back_buffer, BACKGROUND, sizeof back_buffer);
     std::memset(painted, 0, sizeof painted);
     for (int i = visible_count - 1; i >= 0; i--)
         paint_behind(polygon_table[visible_list[i]]);
-    paint_background();
     if (visible_count > 0)
         keep_edge_tables(polygon_table[visible_list[visible_count - 1]]);
 }
