@@ -123,26 +123,33 @@ RowPair load_pair(const uint64_t* at)
     return v;
 }
 
-// True when rows first .. last - 1 are painted in every column l .. r - 1.
-// Each word column is read 2 rows at a time; a last pair that would run
-// past `last` is read from last - 2 instead, and a single row alone.
+// True when rows first .. last - 1 of word column w are painted in every
+// bit of `bits`, read 2 rows at a time; a last pair that would run past
+// `last` is read from last - 2 instead, and a single row alone.
+bool column_painted(int w, uint64_t bits, int32_t first, int32_t last)
+{
+    const uint64_t* column = painted[w];
+    if (last - first < PAIR_ROWS)
+        return (~column[first] & bits) == 0;
+    const RowPair m = {bits, bits};
+    RowPair open = ~load_pair(column + last - PAIR_ROWS) & m;
+    for (int32_t y = first; y < last - PAIR_ROWS; y += PAIR_ROWS)
+        open |= ~load_pair(column + y) & m;
+    return (open[0] | open[1]) == 0;
+}
+
+// True when rows first .. last - 1 are painted in every column l .. r - 1,
+// looked at a few rows at a time across all the words, so that a polygon
+// in sight is found so after a look at its first rows.
 bool hidden(int32_t first, int32_t last, int32_t l, int32_t r)
 {
+    constexpr int32_t GROUP_ROWS = 8;
     SpanWords s = span_words(l, r);
-    for (int w = s.w0; w <= s.w1; w++) {
-        uint64_t bits = word_bits(s, w);
-        const uint64_t* column = painted[w];
-        if (last - first < PAIR_ROWS) {
-            if (~column[first] & bits)
+    for (int32_t y = first; y < last; y += GROUP_ROWS) {
+        int32_t end = last - y > GROUP_ROWS ? y + GROUP_ROWS : last;
+        for (int w = s.w0; w <= s.w1; w++)
+            if (!column_painted(w, word_bits(s, w), y, end))
                 return false;
-            continue;
-        }
-        const RowPair m = {bits, bits};
-        RowPair open = ~load_pair(column + last - PAIR_ROWS) & m;
-        for (int32_t y = first; y < last - PAIR_ROWS; y += PAIR_ROWS)
-            open |= ~load_pair(column + y) & m;
-        if ((open[0] | open[1]) != 0)
-            return false;
     }
     return true;
 }
