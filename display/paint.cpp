@@ -88,32 +88,46 @@ inline void paint_word(uint8_t* at, uint64_t& word, uint64_t bits, Block b)
 
 // The columns l .. r - 1 of row y that no nearer polygon has painted get
 // the shade, and all of them count as painted: the whole span in one fill
-// when none was painted, else its open runs word by word. Most spans lie
-// in one word or two.
+// when none was painted, else its open runs word by word. A span within
+// two words, most of them, takes one path whether it lies in one word or
+// two (the second word's bits then empty), so nothing is branched on that.
 inline void paint_span(int32_t y, int32_t l, int32_t r, Block b)
 {
     SpanWords s = span_words(l, r);
     uint8_t* at = back_buffer + row_offset[y];
     Row row{&painted[0][y]};
-    if (s.w0 == s.w1) {
-        paint_word(at + s.w0 * WORD_BITS, row[s.w0], s.head & s.tail, b);
+    if (s.w1 > s.w0 + 1) {
+        uint64_t seen = (row[s.w0] & s.head) | (row[s.w1] & s.tail);
+        for (int w = s.w0 + 1; w < s.w1; w++)
+            seen |= row[w];
+        if (seen == 0) {
+            row[s.w0] |= s.head;
+            for (int w = s.w0 + 1; w < s.w1; w++)
+                row[w] = ALL_BITS;
+            row[s.w1] |= s.tail;
+            fill_span(at + l, r - l, b);
+            return;
+        }
+        paint_word(at + s.w0 * WORD_BITS, row[s.w0], s.head, b);
+        for (int w = s.w0 + 1; w < s.w1; w++)
+            paint_word(at + w * WORD_BITS, row[w], ALL_BITS, b);
+        paint_word(at + s.w1 * WORD_BITS, row[s.w1], s.tail, b);
         return;
     }
-    uint64_t seen = (row[s.w0] & s.head) | (row[s.w1] & s.tail);
-    for (int w = s.w0 + 1; w < s.w1; w++)
-        seen |= row[w];
-    if (seen == 0) {
-        row[s.w0] |= s.head;
-        for (int w = s.w0 + 1; w < s.w1; w++)
-            row[w] = ALL_BITS;
-        row[s.w1] |= s.tail;
+    bool one = s.w0 == s.w1;
+    uint64_t m0 = one ? s.head & s.tail : s.head;
+    uint64_t m1 = one ? 0 : s.tail;
+    uint64_t was0 = row[s.w0], was1 = row[s.w1];
+    // The second word first: when it is the first word too, the first
+    // word's update is the one that stays.
+    row[s.w1] = was1 | m1;
+    row[s.w0] = was0 | m0;
+    if (((was0 & m0) | (was1 & m1)) == 0) {
         fill_span(at + l, r - l, b);
         return;
     }
-    paint_word(at + s.w0 * WORD_BITS, row[s.w0], s.head, b);
-    for (int w = s.w0 + 1; w < s.w1; w++)
-        paint_word(at + w * WORD_BITS, row[w], ALL_BITS, b);
-    paint_word(at + s.w1 * WORD_BITS, row[s.w1], s.tail, b);
+    fill_runs(at + s.w0 * WORD_BITS, m0 & ~was0, b);
+    fill_runs(at + s.w1 * WORD_BITS, m1 & ~was1, b);
 }
 
 RowPair load_pair(const uint64_t* at)
