@@ -20,6 +20,7 @@ constexpr int WORD_SHIFT = 6;
 constexpr int ROW_WORDS = SCREEN_WIDTH / WORD_BITS;
 constexpr uint64_t ALL_BITS = ~uint64_t{0};
 constexpr uint8_t BACKGROUND = 0;
+constexpr int PREFETCH_AHEAD = 4;
 static_assert(SCREEN_WIDTH % WORD_BITS == 0);
 
 // painted[w][y] has a bit for each of columns 64 w .. 64 w + 63 of row y
@@ -231,8 +232,16 @@ void paint_frame()
     // the frame costs less than filling the gaps the bits leave.
     std::memset(back_buffer, BACKGROUND, sizeof back_buffer);
     std::memset(painted, 0, sizeof painted);
-    for (int i = visible_count - 1; i >= 0; i--)
+    for (int i = visible_count - 1; i >= 0; i--) {
+        // The records lie far apart in polygon_table, in no order: the
+        // outline of a polygon a few places on is asked for early.
+        if (i >= PREFETCH_AHEAD) {
+            const Polygon& ahead = polygon_table[visible_list[i - PREFETCH_AHEAD]];
+            __builtin_prefetch(&ahead.clip_count);
+            __builtin_prefetch(&ahead.clip[2]);
+        }
         paint_behind(polygon_table[visible_list[i]]);
+    }
     if (visible_count > 0)
         keep_edge_tables(polygon_table[visible_list[visible_count - 1]]);
 }
