@@ -80,7 +80,9 @@ void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 
 // Traces the side of the round that starts at the top entry and goes on
 // in `direction` (+1 or count - 1) until it reaches the bottom row.
-void trace_side(int32_t* side, const ClipVertex* c, int count, int top, int direction, int32_t bottom)
+// In an AVX2 clone too, chosen at run time, whose vector minimum and
+// maximum make the clamps one instruction each.
+[[gnu::target_clones("avx2", "default")]] void trace_side(int32_t* side, const ClipVertex* c, int count, int top, int direction, int32_t bottom)
 {
     for (int i = top; c[i].sy != bottom;) {
         int j = i + direction;
