@@ -7,57 +7,98 @@
 
 namespace {
 
-// The outline of a polygon wholly in front of the plane is its vertices;
-// their screen points were worked out once for all polygons. N is the
-// vertex count, or 0 for any count: triangles and quadrilaterals, most of
-// a model, go without a loop whose end would have to be guessed.
-template <int N>
-bool take_vertices(Polygon& p)
+constexpr int TRIANGLE = 3, QUADRILATERAL = 4;
+// The depth key of an empty outline, as outline_depth gives it.
+constexpr int32_t EMPTY_DEPTH = (DEPTH_LO_START + DEPTH_HI_START) >> 1;
+
+// A polygon with a vertex behind the plane. With none in front its
+// outline is empty, known without walking its edges; otherwise it is
+// clipped and its new points projected. True when it faces the camera.
+[[gnu::noinline]] bool clip_and_face(Polygon& p, bool any_in_front)
 {
-    int n = N ? N : p.count;
-    bool in = true;
-    for (int j = 0; j < n; j++)
-        in &= vertex_outline[p.index[j]].z <= NEAR_Z;
-    if (!in)
+    if (!any_in_front) {
+        p.clip_count = 0;
+        p.depth = EMPTY_DEPTH;
         return false;
-    int32_t lo = DEPTH_LO_START, hi = DEPTH_HI_START;
-    for (int j = 0; j < n; j++) {
-        const ClipVertex& c = vertex_outline[p.index[j]];
-        p.clip[j] = c;
-        lo = c.sz < lo ? c.sz : lo;
-        hi = c.sz > hi ? c.sz : hi;
     }
-    p.clip_count = n > 0 ? n : 0;
-    p.depth = wrap_add(lo, hi) >> 1;
-    return true;
+    clip_polygon(p);
+    project_outline(p);
+    p.depth = outline_depth(p);
+    return faces_camera(p);
 }
 
-bool take_vertices_of(Polygon& p)
+// The depth key of an outline whose points lie between depths near and
+// far: sz is z >> 16, which keeps the order of z, so the nearest and
+// farthest sz are those of the nearest and farthest z. Every sz lies
+// inside the start values of outline_depth, which so drop out.
+int32_t depth_between(Fixed near, Fixed far) { return wrap_add(far >> FRACTION_BITS, near >> FRACTION_BITS) >> 1; }
+
+// A triangle or quadrilateral. Its outline, if it lies wholly in front of
+// the plane, is its vertices, whose screen points were worked out once for
+// all polygons. A triangle is taken as a quadrilateral whose last vertex
+// comes twice: the copy lands in the entry after its outline, which holds
+// nothing, and changes neither the nearest nor the farthest depth. So both
+// go one way, and the count does not have to be guessed. True when it
+// faces the camera.
+bool outline_of_few(Polygon& p)
 {
-    constexpr int TRIANGLE = 3, QUADRILATERAL = 4;
-    if (p.count == QUADRILATERAL)
-        return take_vertices<QUADRILATERAL>(p);
-    if (p.count == TRIANGLE)
-        return take_vertices<TRIANGLE>(p);
-    return take_vertices<0>(p);
+    const ClipVertex& a = vertex_outline[p.index[0]];
+    const ClipVertex& b = vertex_outline[p.index[1]];
+    const ClipVertex& c = vertex_outline[p.index[2]];
+    const ClipVertex& d = vertex_outline[p.index[p.count - 1]];
+    Fixed near = a.z > b.z ? a.z : b.z, far = a.z < b.z ? a.z : b.z;
+    Fixed near_cd = c.z > d.z ? c.z : d.z, far_cd = c.z < d.z ? c.z : d.z;
+    near = near > near_cd ? near : near_cd;
+    far = far < far_cd ? far : far_cd;
+    if (near > NEAR_Z)
+        return clip_and_face(p, far <= NEAR_Z);
+    p.clip[0] = a;
+    p.clip[1] = b;
+    p.clip[2] = c;
+    p.clip[3] = d;
+    p.clip_count = p.count;
+    p.depth = depth_between(near, far);
+    return runs_counter_clockwise(a, b, c);
+}
+
+// Any other polygon: the same for any count.
+bool outline_of_many(Polygon& p)
+{
+    int n = p.count;
+    Fixed near = INT32_MIN, far = INT32_MAX;
+    for (int j = 0; j < n; j++) {
+        Fixed z = vertex_outline[p.index[j]].z;
+        near = z > near ? z : near;
+        far = z < far ? z : far;
+    }
+    if (n > 0 && near > NEAR_Z)
+        return clip_and_face(p, far <= NEAR_Z);
+    for (int j = 0; j < n; j++)
+        p.clip[j] = vertex_outline[p.index[j]];
+    p.clip_count = n > 0 ? n : 0;
+    p.depth = n > 0 ? depth_between(near, far) : EMPTY_DEPTH;
+    return faces_camera(p);
 }
 
 }  // namespace
 
+// The light and the counts are held in locals: stores into the tables
+// could otherwise stand for them, and they would be read again for every
+// polygon.
 void outline_polygons()
 {
     project_vertices();
-    visible_count = 0;
-    for (int i = 0; i < polygon_count; i++) {
+    const Vector3 light = light_vector;
+    const int count = polygon_count;
+    int n = 0;
+    for (int i = 0; i < count; i++) {
         Polygon& p = polygon_table[i];
-        if (!take_vertices_of(p)) {
-            clip_polygon(p);
-            project_outline(p);
-            p.depth = outline_depth(p);
-        }
-        if (faces_camera(p)) {
-            visible_list[visible_count++] = i;
-            shade_polygon(p);
+        bool facing = static_cast<uint32_t>(p.count - TRIANGLE) <= QUADRILATERAL - TRIANGLE ? outline_of_few(p)
+                                                                                            : outline_of_many(p);
+        if (facing) {
+            p.shade = shade_in(p, light);
+            visible_list[n++] = i;
         }
     }
+    visible_count = n;
 }

@@ -39,28 +39,35 @@ constexpr Fixed SHADE_SCALE = 16 * FIXED_ONE;  // 16.0
 constexpr int DARKEST_SHADE = SHADE_LEVELS - 1;
 constexpr double FIXED_TO_REAL = 1.0 / 65536.0;
 
-// True when p's outline runs counter-clockwise on the screen: the 32-bit
-// cross product of its first three points, each product kept to its low
-// 32 bits, is negative.
+// True when screen points a, b, c run counter-clockwise: their 32-bit
+// cross product, each product kept to its low 32 bits, is negative.
+inline bool runs_counter_clockwise(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
+{
+    int32_t cross = wrap_sub(wrap_mul(wrap_sub(b.sx, a.sx), wrap_sub(c.sy, a.sy)),
+                             wrap_mul(wrap_sub(c.sx, a.sx), wrap_sub(b.sy, a.sy)));
+    return cross < 0;
+}
+
+// True when p's outline runs counter-clockwise on the screen, judged by
+// its first three points.
 inline bool faces_camera(const Polygon& p)
 {
     if (p.clip_count < FACING_POINTS)
         return false;
-    const ClipVertex* c = p.clip;
-    int32_t cross = wrap_sub(wrap_mul(wrap_sub(c[1].sx, c[0].sx), wrap_sub(c[2].sy, c[0].sy)),
-                             wrap_mul(wrap_sub(c[2].sx, c[0].sx), wrap_sub(c[1].sy, c[0].sy)));
-    return cross < 0;
+    return runs_counter_clockwise(p.clip[0], p.clip[1], p.clip[2]);
 }
 
-// Gives p its shade for this frame: sixteen equal bands of dot =
-// view_normal . light, brightest at -1.0; a polygon turned at right angles
-// or away gets the darkest shade.
-inline void shade_polygon(Polygon& p)
+// p's shade for this frame in the given light: sixteen equal bands of
+// dot = view_normal . light, brightest at -1.0; a polygon turned at right
+// angles or away gets the darkest shade.
+inline int32_t shade_in(const Polygon& p, const Vector3& light)
 {
-    Fixed dot = wrap_add(wrap_add(fixed_mul(p.view_normal.x, light_vector.x), fixed_mul(p.view_normal.y, light_vector.y)),
-                         fixed_mul(p.view_normal.z, light_vector.z));
+    Fixed dot = wrap_add(wrap_add(fixed_mul(p.view_normal.x, light.x), fixed_mul(p.view_normal.y, light.y)),
+                         fixed_mul(p.view_normal.z, light.z));
     int32_t base = wrap_mul(SHADE_LEVELS, p.color);
-    p.shade = wrap_add(wrap_add(fixed_mul(dot, SHADE_SCALE) >> FRACTION_BITS, SHADE_LEVELS), base);
-    if (!(dot * FIXED_TO_REAL < 0.0))
-        p.shade = base + DARKEST_SHADE;
+    int32_t band = wrap_add(wrap_add(fixed_mul(dot, SHADE_SCALE) >> FRACTION_BITS, SHADE_LEVELS), base);
+    return dot < 0 ? band : base + DARKEST_SHADE;
 }
+
+// Gives p its shade for this frame.
+inline void shade_polygon(Polygon& p) { p.shade = shade_in(p, light_vector); }

@@ -410,4 +410,86 @@ TEST_F(Pipeline, DegenerateNormalGivesTheDarkestShadeEndToEnd)
     FAIL() << "the ramp is visible in neither winding";
 }
 
+// The one-pass outline against the stage functions run one after another,
+// on random scenes: polygons in front of, behind and across the near plane,
+// 3..20 vertices, repeated vertices and the extreme coordinates.
+TEST_F(Pipeline, OutlinePassMatchesTheStagesInTurn)
+{
+    std::mt19937 random(13);
+    auto any = [&] { return static_cast<int32_t>(random()); };
+    const Fixed edges[] = {NEAR_Z, NEAR_Z + 1, NEAR_Z - 1, INT32_MIN, INT32_MAX, 0};
+    auto depth = [&]() -> Fixed {
+        switch (random() % 4) {
+        case 0: return edges[random() % 6];
+        case 1: return any();
+        default: return NEAR_Z - static_cast<Fixed>(random() % F(3000));  // in front, in sight
+        }
+    };
+    constexpr int32_t UNTOUCHED = -12345;
+    std::vector<Polygon> before(MAX_POLYGONS), stages(MAX_POLYGONS);
+    for (int round = 0; round < 40; round++) {
+        vertex_count = MAX_VERTICES;
+        // The first half of the vertices lie in front of the plane, most of
+        // the second half behind it.
+        const int half = vertex_count / 2;
+        for (int v = 0; v < vertex_count; v++) {
+            Vertex& q = vertex_table[v];
+            q.vz = v >= half && random() % 2 ? NEAR_Z + 1 + static_cast<Fixed>(random() % F(3000)) : depth();
+            if (v < half && q.vz > NEAR_Z)
+                q.vz = NEAR_Z;
+            bool wide = random() % 4 == 0;
+            q.vx = wide ? any() : static_cast<Fixed>(random() % F(2000)) - F(1000);
+            q.vy = wide ? any() : static_cast<Fixed>(random() % F(2000)) - F(1000);
+        }
+        light_vector = {any(), any(), any()};
+        polygon_count = 300 + round * 17;
+        for (int i = 0; i < polygon_count; i++) {
+            Polygon& p = polygon_table[i];
+            int kind = static_cast<int>(random() % 8);
+            p.count = kind < 3 ? 4 : kind < 4 ? 3 : 3 + static_cast<int32_t>(random() % (MAX_POLY_VERTS - 2));
+            // Mostly wholly in front; else from the back half or anywhere.
+            int choice = static_cast<int>(random() % 8);
+            int first = choice < 6 ? 0 : half, pool = choice == 7 ? vertex_count : half;
+            first = choice == 7 ? 0 : first;
+            for (int k = 0; k < p.count; k++)
+                p.index[k] = k > 0 && random() % 8 == 0 ? p.index[k - 1] : first + static_cast<int32_t>(random() % pool);
+            p.color = static_cast<int32_t>(random() % 256);
+            p.view_normal = {any() % FIXED_ONE, any() % FIXED_ONE, random() % 8 ? any() % FIXED_ONE : 0};
+            p.shade = UNTOUCHED;
+            p.depth = p.clip_count = UNTOUCHED;
+        }
+        for (int i = 0; i < MAX_POLYGONS; i++)
+            visible_list[i] = UNTOUCHED;
+        std::copy(polygon_table, polygon_table + MAX_POLYGONS, before.begin());
+
+        project_vertices();
+        clip_polygons();
+        project_polygons();
+        cull_backfaces();
+        std::vector<int32_t> listed(visible_list, visible_list + MAX_POLYGONS);
+        int32_t listed_count = visible_count;
+        sort_by_depth();
+        shade_polygons();
+        std::copy(polygon_table, polygon_table + MAX_POLYGONS, stages.begin());
+
+        std::copy(before.begin(), before.end(), polygon_table);
+        for (int i = 0; i < MAX_POLYGONS; i++)
+            visible_list[i] = UNTOUCHED;
+        outline_polygons();
+        ASSERT_EQ(visible_count, listed_count) << "round " << round;
+        ASSERT_EQ(std::vector<int32_t>(visible_list, visible_list + MAX_POLYGONS), listed) << "round " << round;
+        for (int i = 0; i < polygon_count; i++) {
+            const Polygon &p = polygon_table[i], &q = stages[i];
+            ASSERT_EQ(p.clip_count, q.clip_count) << "round " << round << ", polygon " << i;
+            ASSERT_EQ(p.depth, q.depth) << "round " << round << ", polygon " << i;
+            ASSERT_EQ(p.shade, q.shade) << "round " << round << ", polygon " << i;
+            for (int k = 0; k < p.clip_count; k++) {
+                const ClipVertex &a = p.clip[k], &b = q.clip[k];
+                ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.sx == b.sx && a.sy == b.sy && a.sz == b.sz)
+                    << "round " << round << ", polygon " << i << ", entry " << k;
+            }
+        }
+    }
+}
+
 }  // namespace
