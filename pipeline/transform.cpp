@@ -208,6 +208,10 @@ struct TurnLanes {
     transform_plain(t, 4 * groups);
 }
 
+// Polygons are far apart: the lines of the ones two groups on are fetched
+// while this group is worked on.
+constexpr int PREFETCH_AHEAD = 8;
+
 [[gnu::target("avx2")]] void rotate_avx2(const Turns& t)
 {
     TurnLanes l;
@@ -218,6 +222,12 @@ struct TurnLanes {
     if (level(t)) {
         for (int g = 0; g < groups; g++) {
             char* first = reinterpret_cast<char*>(&polygon_table[4 * g].normal.x);
+            if (4 * g + PREFETCH_AHEAD + 4 <= polygon_count)
+                for (int k = 0; k < 4; k++) {
+                    const Polygon& ahead = polygon_table[4 * g + PREFETCH_AHEAD + k];
+                    _mm_prefetch(reinterpret_cast<const char*>(&ahead.normal), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(&ahead.view_normal.z), _MM_HINT_T0);
+                }
             load_runs(first, sizeof(Polygon), nxy, nz);
             const __m256i ny = _mm256_srli_epi64(nxy, 32);
             __m256i c, s;
