@@ -96,6 +96,78 @@ TEST_F(Pipeline, NormalsAreTurnedAndNegated)
     }
 }
 
+// The three turns written out from their definition, one fixed_mul a product.
+Vector3 plain_turn(const Camera& c, Fixed tx, Fixed ty, Fixed tz)
+{
+    const Fixed sp = sin_table[c.pitch], cp = cos_table[c.pitch], sy = sin_table[c.yaw], cy = cos_table[c.yaw];
+    const Fixed sr = sin_table[c.roll], cr = cos_table[c.roll];
+    const Fixed y1 = wrap_add(fixed_mul(ty, sp), fixed_mul(tz, cp)), z1 = wrap_sub(fixed_mul(ty, cp), fixed_mul(tz, sp));
+    const Fixed x2 = wrap_sub(fixed_mul(tx, cy), fixed_mul(z1, sy)), z2 = wrap_add(fixed_mul(tx, sy), fixed_mul(z1, cy));
+    return {wrap_sub(fixed_mul(x2, cr), fixed_mul(y1, sr)), wrap_add(fixed_mul(x2, sr), fixed_mul(y1, cr)), z2};
+}
+
+// Random tables of every length up to a few dozen (and the full ones) under
+// random cameras, level and tilted: every value of the 32-bit range, the
+// extremes, and points and cameras near +-32767.0 where differences wrap.
+// Entries past the counts and the model-space fields stay as they were.
+TEST_F(Pipeline, TransformAndNormalsMatchThePlainTurnForAnyInput)
+{
+    std::mt19937 rng(20240611);
+    const Fixed edges[] = {std::numeric_limits<Fixed>::min(), std::numeric_limits<Fixed>::max(), 0, 1, -1, 0x8000, -0x8000,
+                           FIXED_ONE, -FIXED_ONE, F(32767), F(-32767), F(-32768), F(32767) + 0xFFFF};
+    auto any = [&]() -> Fixed {
+        switch (rng() % 4) {
+        case 0: return static_cast<Fixed>(rng());
+        case 1: return edges[rng() % std::size(edges)];
+        case 2: return wrap_add(edges[rng() % std::size(edges)], static_cast<Fixed>(rng() % 0x40000) - 0x20000);
+        default: return static_cast<Fixed>(rng() % 0x1000000) - 0x800000;  // within 128 units
+        }
+    };
+    const Fixed SENTINEL = 0x5A5A5A5A;
+    for (int trial = 0; trial < 400; trial++) {
+        const bool tilted = trial % 2;
+        camera = {any(), any(), any(), tilted ? static_cast<Angle>(rng() % ANGLE_STEPS) : 0,
+                  static_cast<Angle>(rng() % ANGLE_STEPS), tilted ? static_cast<Angle>(rng() % ANGLE_STEPS) : 0};
+        if (trial % 100 == 99)
+            camera.yaw = static_cast<Angle>(trial / 100 * 256);
+        const int count = trial < 8 ? MAX_VERTICES - trial % 4 : static_cast<int>(rng() % 40);
+        vertex_count = count;
+        polygon_count = count;
+        const int stop = std::min(count + 5, MAX_VERTICES);
+        for (int i = 0; i < stop; i++) {
+            vertex_table[i] = {any(), any(), any(), SENTINEL, SENTINEL, SENTINEL};
+            polygon_table[i].normal = {any(), any(), any()};
+            polygon_table[i].view_normal = {SENTINEL, SENTINEL, SENTINEL};
+        }
+        std::vector<Vertex> model(vertex_table, vertex_table + stop);
+        std::vector<Vector3> normals;
+        for (int i = 0; i < stop; i++)
+            normals.push_back(polygon_table[i].normal);
+        transform_vertices();
+        rotate_normals();
+        for (int i = 0; i < stop; i++) {
+            const Vertex& v = vertex_table[i];
+            const Polygon& p = polygon_table[i];
+            const Vertex& m = model[i];
+            const Vector3& n = normals[i];
+            Vector3 view{SENTINEL, SENTINEL, SENTINEL}, turned = view;
+            if (i < count) {
+                view = plain_turn(camera, wrap_sub(m.x, camera.x), wrap_sub(m.y, camera.y), wrap_sub(m.z, camera.z));
+                Vector3 r = plain_turn(camera, n.x, n.y, n.z);
+                turned = {wrap_neg(r.x), wrap_neg(r.y), wrap_neg(r.z)};
+            }
+            ASSERT_TRUE(v.x == m.x && v.y == m.y && v.z == m.z && v.vx == view.x && v.vy == view.y && v.vz == view.z)
+                << "trial " << trial << ", vertex " << i << " of " << count << ": (" << v.vx << ", " << v.vy << ", " << v.vz
+                << ") instead of (" << view.x << ", " << view.y << ", " << view.z << ")";
+            ASSERT_TRUE(p.normal.x == n.x && p.normal.y == n.y && p.normal.z == n.z && p.view_normal.x == turned.x &&
+                        p.view_normal.y == turned.y && p.view_normal.z == turned.z)
+                << "trial " << trial << ", polygon " << i << " of " << count << ": (" << p.view_normal.x << ", "
+                << p.view_normal.y << ", " << p.view_normal.z << ") instead of (" << turned.x << ", " << turned.y << ", "
+                << turned.z << ")";
+        }
+    }
+}
+
 TEST_F(Pipeline, ClipsTheTriangleFromTheEarlierVertex)
 {
     int32_t u = add_view_vertex(0, 0, F(-100)), v = add_view_vertex(F(10), 0, 0), w = add_view_vertex(0, F(10), F(-100));
