@@ -153,20 +153,38 @@ bool column_painted(int w, uint64_t bits, int32_t first, int32_t last)
     return (open[0] | open[1]) == 0;
 }
 
-// True when rows first .. last - 1 are painted in every column l .. r - 1,
-// looked at a few rows at a time across all the words, so that a polygon
-// in sight is found so after a look at its first rows.
+// True when rows first .. last - 1 are painted in every column l .. r - 1.
+// Columns within two words, most polygons, are looked at in one loop over
+// pairs of rows, the second word's bits empty when there is one word;
+// wider ones a few rows at a time across all their words. Either way a
+// polygon in sight is found so after a look at its first rows.
 bool hidden(int32_t first, int32_t last, int32_t l, int32_t r)
 {
-    constexpr int32_t GROUP_ROWS = 8;
     SpanWords s = span_words(l, r);
-    for (int32_t y = first; y < last; y += GROUP_ROWS) {
-        int32_t end = last - y > GROUP_ROWS ? y + GROUP_ROWS : last;
-        for (int w = s.w0; w <= s.w1; w++)
-            if (!column_painted(w, word_bits(s, w), y, end))
-                return false;
+    if (s.w1 > s.w0 + 1) {
+        constexpr int32_t GROUP_ROWS = 8;
+        for (int32_t y = first; y < last; y += GROUP_ROWS) {
+            int32_t end = last - y > GROUP_ROWS ? y + GROUP_ROWS : last;
+            for (int w = s.w0; w <= s.w1; w++)
+                if (!column_painted(w, word_bits(s, w), y, end))
+                    return false;
+        }
+        return true;
     }
-    return true;
+    bool one = s.w0 == s.w1;
+    uint64_t m0 = one ? s.head & s.tail : s.head;
+    uint64_t m1 = one ? 0 : s.tail;
+    const uint64_t *c0 = painted[s.w0], *c1 = painted[s.w1];
+    if (last - first < PAIR_ROWS)
+        return ((~c0[first] & m0) | (~c1[first] & m1)) == 0;
+    const RowPair p0 = {m0, m0}, p1 = {m1, m1};
+    for (int32_t y = first; y < last - PAIR_ROWS; y += PAIR_ROWS) {
+        RowPair open = (~load_pair(c0 + y) & p0) | (~load_pair(c1 + y) & p1);
+        if ((open[0] | open[1]) != 0)
+            return false;
+    }
+    RowPair open = (~load_pair(c0 + last - PAIR_ROWS) & p0) | (~load_pair(c1 + last - PAIR_ROWS) & p1);
+    return (open[0] | open[1]) == 0;
 }
 
 // The bounds of an outline and its first top entry.
@@ -174,15 +192,27 @@ struct OutlineBox {
     int32_t left, right, top, bottom;
 };
 
+// Outlines of up to four entries, most of them, are looked at in four
+// steps, the missing ones standing in for by entry 0, so that the count
+// is not branched on.
 OutlineBox outline_box(const ClipVertex* c, int count)
 {
+    constexpr int SHORT_OUTLINE = 4;
     OutlineBox b = {c[0].sx, c[0].sx, c[0].sy, c[0].sy};
-    for (int i = 1; i < count; i++) {
-        b.left = c[i].sx < b.left ? c[i].sx : b.left;
-        b.right = c[i].sx > b.right ? c[i].sx : b.right;
-        b.top = c[i].sy < b.top ? c[i].sy : b.top;
-        b.bottom = c[i].sy > b.bottom ? c[i].sy : b.bottom;
+    auto take = [&b](const ClipVertex& e) {
+        b.left = e.sx < b.left ? e.sx : b.left;
+        b.right = e.sx > b.right ? e.sx : b.right;
+        b.top = e.sy < b.top ? e.sy : b.top;
+        b.bottom = e.sy > b.bottom ? e.sy : b.bottom;
+    };
+    if (count <= SHORT_OUTLINE) {
+        take(c[count > 1 ? 1 : 0]);
+        take(c[count > 2 ? 2 : 0]);
+        take(c[count > 3 ? 3 : 0]);
+        return b;
     }
+    for (int i = 1; i < count; i++)
+        take(c[i]);
     return b;
 }
 
