@@ -187,6 +187,27 @@ bool hidden(int32_t first, int32_t last, int32_t l, int32_t r)
     return (open[0] | open[1]) == 0;
 }
 
+// True when row y has a column l .. r - 1 (as s) that is not painted.
+inline bool row_open(int32_t y, const SpanWords& s)
+{
+    uint64_t open = 0;
+    for (int w = s.w0; w <= s.w1; w++)
+        open |= ~painted[w][y] & word_bits(s, w);
+    return open != 0;
+}
+
+// Narrows rows first .. last - 1 of a polygon in sight to those from its
+// first to its last row with a column l .. r - 1 not painted: the rows
+// above and below those have every span of the polygon hidden.
+void trim_rows(int32_t& first, int32_t& last, int32_t l, int32_t r)
+{
+    SpanWords s = span_words(l, r);
+    while (first < last && !row_open(first, s))
+        first++;
+    while (last > first && !row_open(last - 1, s))
+        last--;
+}
+
 // The bounds of an outline and its first top entry.
 struct OutlineBox {
     int32_t left, right, top, bottom;
@@ -235,6 +256,8 @@ void paint_behind(const Polygon& polygon)
     int32_t r = box.right > SCREEN_WIDTH ? SCREEN_WIDTH : box.right;
     if (first >= last || l >= r || hidden(first, last, l, r))
         return;
+    int32_t top = first, bottom = last;
+    trim_rows(top, bottom, l, r);
     OutlineShape s = outline_shape(c, count);
     if (s.monotone) {
         trace_sides(c, count, s);
@@ -246,7 +269,7 @@ void paint_behind(const Polygon& polygon)
         walk_outline(c, count, side_a, side_b);
     }
     Block b = block_of(static_cast<uint8_t>(polygon.shade & SHADE_BYTE_MASK));
-    for (int32_t y = first; y < last; y++) {
+    for (int32_t y = top; y < bottom; y++) {
         int32_t a = side_a[y], e = side_b[y];
         int32_t left = a < e ? a : e, right = a < e ? e : a;
         if (left < right)
