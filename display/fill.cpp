@@ -107,7 +107,7 @@ void fill_outline(const Polygon& polygon)
     }
     uint8_t value = static_cast<uint8_t>(polygon.shade & SHADE_BYTE_MASK);
     if (s.monotone) {
-        trace_sides(c, count, s);
+        trace_sides(c, count, s, 0, SCREEN_HEIGHT);
         combine_sides<PIXELS>(first, last, value);
         return;
     }

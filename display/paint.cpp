@@ -260,7 +260,7 @@ void paint_behind(const Polygon& polygon)
     trim_rows(top, bottom, l, r);
     OutlineShape s = outline_shape(c, count);
     if (s.monotone) {
-        trace_sides(c, count, s);
+        trace_sides(c, count, s, top, bottom);
     } else {
         for (int32_t y = first; y < last; y++) {
             side_a[y] = SCREEN_WIDTH;

@@ -39,14 +39,14 @@ void set_rows(int32_t* table, int32_t first, int32_t last, int32_t v)
 bool fits_32_bits(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 // The crossings of one edge whose top end is (x0, y0), clamped to 0..320,
-// written into `side` for the edge's rows on the screen: the columns that
-// walk_edge tests. Where the 16.16 columns of those rows all fit in 32
+// written into `side` for the edge's rows within rows from .. to - 1 (a
+// part of the screen's): the columns that walk_edge tests. Where the 16.16 columns of those rows all fit in 32
 // bits they are stepped 4 rows at a time; the last group may write up to
 // 3 rows past the edge's last one.
-void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t from, int32_t to)
 {
-    int32_t first = y0 < 0 ? 0 : y0;
-    int32_t last = y1 > SCREEN_HEIGHT ? SCREEN_HEIGHT : y1;
+    int32_t first = y0 < from ? from : y0;
+    int32_t last = y1 > to ? to : y1;
     if (first >= last)
         return;
     if ((x0 <= 0 && x1 <= 0) || (x0 >= SCREEN_WIDTH && x1 >= SCREEN_WIDTH)) {
@@ -79,15 +79,17 @@ void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 }
 
 // Traces the side of the round that starts at the top entry and goes on
-// in `direction` (+1 or count - 1) until it reaches the bottom row.
+// in `direction` (+1 or count - 1) until it reaches the bottom row, or a
+// row past the window from .. to - 1.
 // In an AVX2 clone too, chosen at run time, whose vector minimum and
 // maximum make the clamps one instruction each.
-[[gnu::target_clones("avx2", "default")]] void trace_side(int32_t* side, const ClipVertex* c, int count, int top, int direction, int32_t bottom)
+[[gnu::target_clones("avx2", "default")]] void trace_side(int32_t* side, const ClipVertex* c, int count, int top, int direction,
+                                                          int32_t bottom, int32_t from, int32_t to)
 {
-    for (int i = top; c[i].sy != bottom;) {
+    for (int i = top; c[i].sy != bottom && c[i].sy < to;) {
         int j = i + direction;
         j = j >= count ? j - count : j;
-        trace_edge(side, c[i].sx, c[i].sy, c[j].sx, c[j].sy);
+        trace_edge(side, c[i].sx, c[i].sy, c[j].sx, c[j].sy, from, to);
         i = j;
     }
 }
@@ -164,8 +166,8 @@ void walk_outline(const ClipVertex* c, int count, int32_t* left, int32_t* right)
     walk_edge(left, right, c[last].sx, c[last].sy, c[0].sx, c[0].sy);
 }
 
-void trace_sides(const ClipVertex* c, int count, const OutlineShape& shape)
+void trace_sides(const ClipVertex* c, int count, const OutlineShape& shape, int32_t from, int32_t to)
 {
-    trace_side(side_a, c, count, shape.top_entry, 1, shape.bottom);
-    trace_side(side_b, c, count, shape.top_entry, count - 1, shape.bottom);
+    trace_side(side_a, c, count, shape.top_entry, 1, shape.bottom, from, to);
+    trace_side(side_b, c, count, shape.top_entry, count - 1, shape.bottom, from, to);
 }

@@ -34,7 +34,7 @@ void walk_edge(int32_t* left, int32_t* right, int32_t x0, int32_t y0, int32_t x1
 void walk_outline(const ClipVertex* c, int count, int32_t* left, int32_t* right);
 
 // The crossings of a monotone outline's two sides into side_a and side_b,
-// clamped to 0..320, for its rows on the screen: per row the smaller is
-// the left crossing and the larger the right one. Up to 3 rows past the
-// last may be written too.
-void trace_sides(const ClipVertex* c, int count, const OutlineShape& shape);
+// clamped to 0..320, for its rows within rows from .. to - 1 (0 <= from,
+// to <= 200): per row the smaller is the left crossing and the larger the
+// right one. Up to 3 rows past the last may be written too.
+void trace_sides(const ClipVertex* c, int count, const OutlineShape& shape, int32_t from, int32_t to);
