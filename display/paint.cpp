@@ -153,12 +153,15 @@ bool column_painted(int w, uint64_t bits, int32_t first, int32_t last)
     return (open[0] | open[1]) == 0;
 }
 
-// True when rows first .. last - 1 are painted in every column l .. r - 1.
-// Columns within two words, most polygons, are looked at in one loop over
-// pairs of rows, the second word's bits empty when there is one word;
-// wider ones a few rows at a time across all their words. Either way a
-// polygon in sight is found so after a look at its first rows.
-bool hidden(int32_t first, int32_t last, int32_t l, int32_t r)
+// The first of rows first .. last - 1 (first < last) that may have a
+// column l .. r - 1 not yet painted, or `last` when every one of them is
+// painted in all those columns (the polygon is hidden). The row returned
+// is at most a few rows above the first open one: columns within two
+// words, most polygons, are looked at in one loop over pairs of rows, the
+// second word's bits empty when there is one word; wider ones a few rows
+// at a time across all their words. Either way a polygon in sight is
+// found so after a look at its first rows.
+int32_t first_open_row(int32_t first, int32_t last, int32_t l, int32_t r)
 {
     SpanWords s = span_words(l, r);
     if (s.w1 > s.w0 + 1) {
@@ -167,24 +170,24 @@ bool hidden(int32_t first, int32_t last, int32_t l, int32_t r)
             int32_t end = last - y > GROUP_ROWS ? y + GROUP_ROWS : last;
             for (int w = s.w0; w <= s.w1; w++)
                 if (!column_painted(w, word_bits(s, w), y, end))
-                    return false;
+                    return y;
         }
-        return true;
+        return last;
     }
     bool one = s.w0 == s.w1;
     uint64_t m0 = one ? s.head & s.tail : s.head;
     uint64_t m1 = one ? 0 : s.tail;
     const uint64_t *c0 = painted[s.w0], *c1 = painted[s.w1];
     if (last - first < PAIR_ROWS)
-        return ((~c0[first] & m0) | (~c1[first] & m1)) == 0;
+        return ((~c0[first] & m0) | (~c1[first] & m1)) == 0 ? last : first;
     const RowPair p0 = {m0, m0}, p1 = {m1, m1};
     for (int32_t y = first; y < last - PAIR_ROWS; y += PAIR_ROWS) {
         RowPair open = (~load_pair(c0 + y) & p0) | (~load_pair(c1 + y) & p1);
         if ((open[0] | open[1]) != 0)
-            return false;
+            return y;
     }
     RowPair open = (~load_pair(c0 + last - PAIR_ROWS) & p0) | (~load_pair(c1 + last - PAIR_ROWS) & p1);
-    return (open[0] | open[1]) == 0;
+    return (open[0] | open[1]) == 0 ? last : last - PAIR_ROWS;
 }
 
 // True when row y has a column l .. r - 1 (as s) that is not painted.
@@ -198,7 +201,8 @@ inline bool row_open(int32_t y, const SpanWords& s)
 
 // Narrows rows first .. last - 1 of a polygon in sight to those from its
 // first to its last row with a column l .. r - 1 not painted: the rows
-// above and below those have every span of the polygon hidden.
+// above and below those have every span of the polygon hidden. `first`
+// comes from first_open_row, so the look down from it is short.
 void trim_rows(int32_t& first, int32_t& last, int32_t l, int32_t r)
 {
     SpanWords s = span_words(l, r);
@@ -254,9 +258,11 @@ void paint_behind(const Polygon& polygon)
     int32_t last = box.bottom > SCREEN_HEIGHT ? SCREEN_HEIGHT : box.bottom;
     int32_t l = box.left < 0 ? 0 : box.left;
     int32_t r = box.right > SCREEN_WIDTH ? SCREEN_WIDTH : box.right;
-    if (first >= last || l >= r || hidden(first, last, l, r))
+    if (first >= last || l >= r)
         return;
-    int32_t top = first, bottom = last;
+    int32_t top = first_open_row(first, last, l, r), bottom = last;
+    if (top == last)
+        return;
     trim_rows(top, bottom, l, r);
     OutlineShape s = outline_shape(c, count);
     if (s.monotone) {
