@@ -5,6 +5,8 @@
 // polygons hidden behind nearer ones, cost little.
 #include "display/paint.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "display/fill.h"
@@ -23,35 +25,69 @@ constexpr uint8_t BACKGROUND = 0;
 constexpr int PREFETCH_AHEAD = 4;
 static_assert(SCREEN_WIDTH % WORD_BITS == 0);
 
-// painted[w][y] has a bit for each of columns 64 w .. 64 w + 63 of row y
-// that a polygon has painted this frame; kept by word column, so that the
-// hidden test reads the words of neighbouring rows side by side. Written
-// by paint_span.
-uint64_t painted[ROW_WORDS][SCREEN_HEIGHT];
+// 128 columns of a row as bits, two words: the unit masks are made and
+// tested in.
+using Bits = uint64_t __attribute__((vector_size(16)));
+constexpr int CHUNK_WORDS = sizeof(Bits) / sizeof(uint64_t);
+constexpr int CHUNK_BITS = CHUNK_WORDS * WORD_BITS;
+constexpr int CHUNK_SHIFT = 7;
+constexpr int MAX_CHUNKS = 3;
+static_assert(CHUNK_BITS == 1 << CHUNK_SHIFT);
+static_assert(MAX_CHUNKS * CHUNK_BITS >= SCREEN_WIDTH + WORD_BITS);
+// A row's words, and one more that stays empty, so that a chunk starting
+// at the last word has a second one.
+constexpr int PAINTED_WORDS = ROW_WORDS + 1;
+// Rows looked at together by the hidden test.
+constexpr int HIDDEN_ROWS = 4;
 
-// 2 rows of one word column, the unit the hidden test reads.
-using RowPair = uint64_t __attribute__((vector_size(16)));
-constexpr int PAIR_ROWS = sizeof(RowPair) / sizeof(uint64_t);
+// painted[y][w] has a bit for each of columns 64 w .. 64 w + 63 of row y
+// that a polygon has painted this frame. Written by the row painters.
+uint64_t painted[SCREEN_HEIGHT][PAINTED_WORDS];
 
-// The columns l .. r - 1 of a row (0 <= l < r <= 320) as words w0 .. w1
-// of bits: the bits of w0 from l on (head), those of w1 up to r - 1
-// (tail), every bit of the words between.
-struct SpanWords {
-    int w0, w1;
-    uint64_t head, tail;
+// The low k of 128 bits set, as two words, for k = 0 .. 128.
+struct BelowTable {
+    uint64_t words[CHUNK_BITS + 1][CHUNK_WORDS];
 };
 
-inline SpanWords span_words(int32_t l, int32_t r)
+constexpr BelowTable make_below()
 {
-    int32_t end = r - 1;
-    return {l >> WORD_SHIFT, end >> WORD_SHIFT, ALL_BITS << (l & (WORD_BITS - 1)),
-            ALL_BITS >> (WORD_BITS - 1 - (end & (WORD_BITS - 1)))};
+    BelowTable t{};
+    for (int k = 0; k <= CHUNK_BITS; k++) {
+        t.words[k][0] = k >= WORD_BITS ? ALL_BITS : (uint64_t{1} << k) - 1;
+        t.words[k][1] = k <= WORD_BITS ? 0 : k == CHUNK_BITS ? ALL_BITS : (uint64_t{1} << (k - WORD_BITS)) - 1;
+    }
+    return t;
 }
 
-// The bits of the span in word w of a row.
-inline uint64_t word_bits(const SpanWords& s, int w)
+// Fixed at compile time.
+alignas(sizeof(uint64_t) * CHUNK_WORDS) constexpr BelowTable BELOW = make_below();
+
+Bits load_bits(const uint64_t* at)
 {
-    return (w == s.w0 ? s.head : ALL_BITS) & (w == s.w1 ? s.tail : ALL_BITS);
+    Bits v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+void store_bits(uint64_t* at, Bits v) { std::memcpy(at, &v, sizeof v); }
+
+// The columns below k of a chunk, k = 0 .. 128.
+Bits below(int32_t k) { return load_bits(BELOW.words[k]); }
+
+bool none(Bits v)
+{
+    __m128i zero = _mm_cmpeq_epi8(reinterpret_cast<__m128i>(v), _mm_setzero_si128());
+    return _mm_movemask_epi8(zero) == 0xFFFF;
+}
+
+// The columns l .. r - 1 that lie in the chunk whose first column is
+// `base`.
+Bits chunk_mask(int32_t base, int32_t l, int32_t r)
+{
+    int32_t lo = l - base, hi = r - base;
+    lo = lo < 0 ? 0 : lo > CHUNK_BITS ? CHUNK_BITS : lo;
+    hi = hi < 0 ? 0 : hi > CHUNK_BITS ? CHUNK_BITS : hi;
+    return below(hi) & ~below(lo);
 }
 
 // Writes the runs of set bits of a word's bits to the row's 64 columns at
@@ -69,150 +105,123 @@ inline void fill_runs(uint8_t* at, uint64_t open, Block b)
     }
 }
 
-// The words of one row of painted, a column of rows apart.
-struct Row {
-    uint64_t* first;
-    uint64_t& operator[](int w) const { return first[w * SCREEN_HEIGHT]; }
+// Where a polygon's columns l .. r - 1 lie: `chunks` chunks (1 .. 3) from
+// word `word` on, whose first column is `base`, and the box's columns in
+// each.
+struct Columns {
+    int word, chunks;
+    int32_t base;
+    Bits box[MAX_CHUNKS];
 };
 
-// Paints the open bits of one word of a row: all of them in one fill when
-// none was painted before (the bits are one run).
-inline void paint_word(uint8_t* at, uint64_t& word, uint64_t bits, Block b)
+Columns columns_of(int32_t l, int32_t r)
 {
-    uint64_t was = word;
-    word = was | bits;
-    if ((was & bits) == 0)
-        fill_span(at + __builtin_ctzll(bits), WORD_BITS - __builtin_clzll(bits) - __builtin_ctzll(bits), b);
-    else
-        fill_runs(at, bits & ~was, b);
+    Columns c;
+    c.word = l >> WORD_SHIFT;
+    c.base = c.word * WORD_BITS;
+    c.chunks = ((r - 1 - c.base) >> CHUNK_SHIFT) + 1;
+    for (int k = 0; k < c.chunks; k++)
+        c.box[k] = chunk_mask(c.base + k * CHUNK_BITS, l, r);
+    return c;
 }
 
-// The columns l .. r - 1 of row y that no nearer polygon has painted get
-// the shade, and all of them count as painted: the whole span in one fill
-// when none was painted, else its open runs word by word. A span within
-// two words, most of them, takes one path whether it lies in one word or
-// two (the second word's bits then empty), so nothing is branched on that.
-inline void paint_span(int32_t y, int32_t l, int32_t r, Block b)
+// True when row y has a column of the box not painted.
+bool row_open(int32_t y, const Columns& c)
 {
-    SpanWords s = span_words(l, r);
-    uint8_t* at = back_buffer + row_offset[y];
-    Row row{&painted[0][y]};
-    if (s.w1 > s.w0 + 1) {
-        uint64_t seen = (row[s.w0] & s.head) | (row[s.w1] & s.tail);
-        for (int w = s.w0 + 1; w < s.w1; w++)
-            seen |= row[w];
-        if (seen == 0) {
-            row[s.w0] |= s.head;
-            for (int w = s.w0 + 1; w < s.w1; w++)
-                row[w] = ALL_BITS;
-            row[s.w1] |= s.tail;
-            fill_span(at + l, r - l, b);
-            return;
+    Bits open = {0, 0};
+    for (int k = 0; k < c.chunks; k++)
+        open |= ~load_bits(&painted[y][c.word + k * CHUNK_WORDS]) & c.box[k];
+    return !none(open);
+}
+
+// The first of rows first .. last - 1 that may have a column of the box
+// not yet painted, at most 3 rows above the first that has, or `last`
+// when every one is painted in all of them (the polygon is hidden). A box
+// within one chunk, most, is looked at 4 rows at a time.
+int32_t first_open_row(int32_t first, int32_t last, const Columns& c)
+{
+    int32_t y = first;
+    if (c.chunks == 1) {
+        const uint64_t* words = &painted[0][c.word];
+        for (; y + HIDDEN_ROWS <= last; y += HIDDEN_ROWS) {
+            const uint64_t* at = words + y * PAINTED_WORDS;
+            Bits all = load_bits(at) & load_bits(at + PAINTED_WORDS) & load_bits(at + 2 * PAINTED_WORDS) &
+                       load_bits(at + 3 * PAINTED_WORDS);
+            if (!none(~all & c.box[0]))
+                return y;
         }
-        paint_word(at + s.w0 * WORD_BITS, row[s.w0], s.head, b);
-        for (int w = s.w0 + 1; w < s.w1; w++)
-            paint_word(at + w * WORD_BITS, row[w], ALL_BITS, b);
-        paint_word(at + s.w1 * WORD_BITS, row[s.w1], s.tail, b);
-        return;
     }
-    bool one = s.w0 == s.w1;
-    uint64_t m0 = one ? s.head & s.tail : s.head;
-    uint64_t m1 = one ? 0 : s.tail;
-    uint64_t was0 = row[s.w0], was1 = row[s.w1];
-    // The second word first: when it is the first word too, the first
-    // word's update is the one that stays.
-    row[s.w1] = was1 | m1;
-    row[s.w0] = was0 | m0;
-    if (((was0 & m0) | (was1 & m1)) == 0) {
-        fill_span(at + l, r - l, b);
-        return;
-    }
-    fill_runs(at + s.w0 * WORD_BITS, m0 & ~was0, b);
-    fill_runs(at + s.w1 * WORD_BITS, m1 & ~was1, b);
-}
-
-RowPair load_pair(const uint64_t* at)
-{
-    RowPair v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-
-// True when rows first .. last - 1 of word column w are painted in every
-// bit of `bits`, read 2 rows at a time; a last pair that would run past
-// `last` is read from last - 2 instead, and a single row alone.
-bool column_painted(int w, uint64_t bits, int32_t first, int32_t last)
-{
-    const uint64_t* column = painted[w];
-    if (last - first < PAIR_ROWS)
-        return (~column[first] & bits) == 0;
-    const RowPair m = {bits, bits};
-    RowPair open = ~load_pair(column + last - PAIR_ROWS) & m;
-    for (int32_t y = first; y < last - PAIR_ROWS; y += PAIR_ROWS)
-        open |= ~load_pair(column + y) & m;
-    return (open[0] | open[1]) == 0;
-}
-
-// The first of rows first .. last - 1 (first < last) that may have a
-// column l .. r - 1 not yet painted, or `last` when every one of them is
-// painted in all those columns (the polygon is hidden). The row returned
-// is at most a few rows above the first open one: columns within two
-// words, most polygons, are looked at in one loop over pairs of rows, the
-// second word's bits empty when there is one word; wider ones a few rows
-// at a time across all their words. Either way a polygon in sight is
-// found so after a look at its first rows.
-int32_t first_open_row(int32_t first, int32_t last, int32_t l, int32_t r)
-{
-    SpanWords s = span_words(l, r);
-    if (s.w1 > s.w0 + 1) {
-        constexpr int32_t GROUP_ROWS = 8;
-        for (int32_t y = first; y < last; y += GROUP_ROWS) {
-            int32_t end = last - y > GROUP_ROWS ? y + GROUP_ROWS : last;
-            for (int w = s.w0; w <= s.w1; w++)
-                if (!column_painted(w, word_bits(s, w), y, end))
-                    return y;
-        }
-        return last;
-    }
-    bool one = s.w0 == s.w1;
-    uint64_t m0 = one ? s.head & s.tail : s.head;
-    uint64_t m1 = one ? 0 : s.tail;
-    const uint64_t *c0 = painted[s.w0], *c1 = painted[s.w1];
-    if (last - first < PAIR_ROWS)
-        return ((~c0[first] & m0) | (~c1[first] & m1)) == 0 ? last : first;
-    const RowPair p0 = {m0, m0}, p1 = {m1, m1};
-    for (int32_t y = first; y < last - PAIR_ROWS; y += PAIR_ROWS) {
-        RowPair open = (~load_pair(c0 + y) & p0) | (~load_pair(c1 + y) & p1);
-        if ((open[0] | open[1]) != 0)
+    for (; y < last; y++)
+        if (row_open(y, c))
             return y;
-    }
-    RowPair open = (~load_pair(c0 + last - PAIR_ROWS) & p0) | (~load_pair(c1 + last - PAIR_ROWS) & p1);
-    return (open[0] | open[1]) == 0 ? last : last - PAIR_ROWS;
+    return last;
 }
 
-// True when row y has a column l .. r - 1 (as s) that is not painted.
-inline bool row_open(int32_t y, const SpanWords& s)
+// The end of the rows first .. last - 1 left after the rows at the bottom
+// that have every column of the box painted.
+int32_t last_open_row(int32_t first, int32_t last, const Columns& c)
 {
-    uint64_t open = 0;
-    for (int w = s.w0; w <= s.w1; w++)
-        open |= ~painted[w][y] & word_bits(s, w);
-    return open != 0;
-}
-
-// Narrows rows first .. last - 1 of a polygon in sight to those from its
-// first to its last row with a column l .. r - 1 not painted: the rows
-// above and below those have every span of the polygon hidden. `first`
-// comes from first_open_row, so the look down from it is short.
-void trim_rows(int32_t& first, int32_t& last, int32_t l, int32_t r)
-{
-    SpanWords s = span_words(l, r);
-    while (first < last && !row_open(first, s))
-        first++;
-    while (last > first && !row_open(last - 1, s))
+    while (last > first && !row_open(last - 1, c))
         last--;
+    return last;
 }
 
-// The bounds of an outline and its first top entry.
+// Paints rows top .. bottom - 1 of a polygon within one chunk: the columns
+// of each row's span that no nearer polygon has painted get the shade, in
+// one fill when none of them was painted, and all count as painted.
+void paint_rows_narrow(int32_t top, int32_t bottom, const Columns& c, Block b)
+{
+    const int32_t base = c.base;
+    uint64_t* words = &painted[top][c.word];
+    uint8_t* row = back_buffer + row_offset[top];
+    for (int32_t y = top; y < bottom; y++, words += PAINTED_WORDS, row += SCREEN_WIDTH) {
+        int32_t a = side_a[y], e = side_b[y];
+        int32_t left = a < e ? a : e, right = a < e ? e : a;
+        if (left >= right)
+            continue;
+        Bits m = below(right - base) & ~below(left - base);
+        Bits was = load_bits(words);
+        store_bits(words, was | m);
+        if (none(was & m)) {
+            fill_span(row + left, right - left, b);
+            continue;
+        }
+        Bits open = m & ~was;
+        fill_runs(row + base, open[0], b);
+        fill_runs(row + base + WORD_BITS, open[1], b);
+    }
+}
+
+// The same for a polygon over two or three chunks.
+void paint_rows_wide(int32_t top, int32_t bottom, const Columns& c, Block b)
+{
+    for (int32_t y = top; y < bottom; y++) {
+        int32_t a = side_a[y], e = side_b[y];
+        int32_t left = a < e ? a : e, right = a < e ? e : a;
+        if (left >= right)
+            continue;
+        Bits m[MAX_CHUNKS], was[MAX_CHUNKS], seen = {0, 0};
+        for (int k = 0; k < c.chunks; k++) {
+            uint64_t* words = &painted[y][c.word + k * CHUNK_WORDS];
+            m[k] = chunk_mask(c.base + k * CHUNK_BITS, left, right);
+            was[k] = load_bits(words);
+            store_bits(words, was[k] | m[k]);
+            seen |= was[k] & m[k];
+        }
+        uint8_t* row = back_buffer + row_offset[y];
+        if (none(seen)) {
+            fill_span(row + left, right - left, b);
+            continue;
+        }
+        for (int k = 0; k < c.chunks; k++) {
+            Bits open = m[k] & ~was[k];
+            fill_runs(row + c.base + k * CHUNK_BITS, open[0], b);
+            fill_runs(row + c.base + k * CHUNK_BITS + WORD_BITS, open[1], b);
+        }
+    }
+}
+
+// The bounds of an outline.
 struct OutlineBox {
     int32_t left, right, top, bottom;
 };
@@ -247,6 +256,8 @@ OutlineBox outline_box(const ClipVertex* c, int count)
 // reset to 320 and 0. Every row from the top to the bottom of a closed
 // outline is crossed at least twice, so the walk leaves side_a no greater
 // than side_b, and taking the smaller as the left crossing changes nothing.
+// A crossing lies between the columns of its edge's ends, clamped to the
+// screen, so every span lies within the box's columns.
 void paint_behind(const Polygon& polygon)
 {
     const ClipVertex* c = polygon.clip;
@@ -260,10 +271,11 @@ void paint_behind(const Polygon& polygon)
     int32_t r = box.right > SCREEN_WIDTH ? SCREEN_WIDTH : box.right;
     if (first >= last || l >= r)
         return;
-    int32_t top = first_open_row(first, last, l, r), bottom = last;
+    Columns cols = columns_of(l, r);
+    int32_t top = first_open_row(first, last, cols);
     if (top == last)
         return;
-    trim_rows(top, bottom, l, r);
+    int32_t bottom = last_open_row(top, last, cols);
     OutlineShape s = outline_shape(c, count);
     if (s.monotone) {
         trace_sides(c, count, s, top, bottom);
@@ -275,12 +287,10 @@ void paint_behind(const Polygon& polygon)
         walk_outline(c, count, side_a, side_b);
     }
     Block b = block_of(static_cast<uint8_t>(polygon.shade & SHADE_BYTE_MASK));
-    for (int32_t y = top; y < bottom; y++) {
-        int32_t a = side_a[y], e = side_b[y];
-        int32_t left = a < e ? a : e, right = a < e ? e : a;
-        if (left < right)
-            paint_span(y, left, right, b);
-    }
+    if (cols.chunks == 1)
+        paint_rows_narrow(top, bottom, cols, b);
+    else
+        paint_rows_wide(top, bottom, cols, b);
 }
 
 }  // namespace
