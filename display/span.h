@@ -22,10 +22,11 @@ inline void store_bytes(void* at, V v)
 
 // Sets n > 0 bytes at `at` to the byte of b with stores that may overlap:
 // two of the largest size that fits twice up to 32 bytes, four blocks up
-// to 64. Longer spans go to the library's block fill, which the frame
-// benchmark found faster there than a loop of blocks or an inline rep
-// stosb; below 64 bytes its call costs more than the pixels. Nothing is
-// read back, so no store waits for the spans just written beside it.
+// to 64, eight up to 128, and beyond that blocks one after another and a
+// last one that ends at the end. Nothing is read back, so no store waits
+// for the spans just written beside it. The frame benchmark found these
+// faster than the library's block fill, whose call costs more than the
+// pixels of spans this short, the longest being one row of 320.
 inline void fill_span(uint8_t* at, int32_t n, Block b)
 {
     if (n <= BLOCK_BYTES) {
@@ -52,7 +53,19 @@ inline void fill_span(uint8_t* at, int32_t n, Block b)
         store_bytes(at + BLOCK_BYTES, b);
         store_bytes(at + n - 2 * BLOCK_BYTES, b);
         store_bytes(at + n - BLOCK_BYTES, b);
+    } else if (n <= 8 * BLOCK_BYTES) {
+        store_bytes(at, b);
+        store_bytes(at + BLOCK_BYTES, b);
+        store_bytes(at + 2 * BLOCK_BYTES, b);
+        store_bytes(at + 3 * BLOCK_BYTES, b);
+        store_bytes(at + n - 4 * BLOCK_BYTES, b);
+        store_bytes(at + n - 3 * BLOCK_BYTES, b);
+        store_bytes(at + n - 2 * BLOCK_BYTES, b);
+        store_bytes(at + n - BLOCK_BYTES, b);
     } else {
-        std::memset(at, b[0], n);
+        int32_t i = 0;
+        for (; i + BLOCK_BYTES < n; i += BLOCK_BYTES)
+            store_bytes(at + i, b);
+        store_bytes(at + n - BLOCK_BYTES, b);
     }
 }
