@@ -61,22 +61,28 @@ bool outline_of_few(Polygon& p)
     return runs_counter_clockwise(a, b, c);
 }
 
-// Any other polygon: the same for any count.
+// Any other polygon: the same for any count. Its vertices are copied as
+// their depths are looked at; when some lie behind the plane, clipping
+// writes the outline over the copies.
 bool outline_of_many(Polygon& p)
 {
     int n = p.count;
+    if (n <= 0) {
+        p.clip_count = 0;
+        p.depth = EMPTY_DEPTH;
+        return false;
+    }
     Fixed near = INT32_MIN, far = INT32_MAX;
     for (int j = 0; j < n; j++) {
-        Fixed z = vertex_outline[p.index[j]].z;
-        near = z > near ? z : near;
-        far = z < far ? z : far;
+        const ClipVertex& v = vertex_outline[p.index[j]];
+        p.clip[j] = v;
+        near = v.z > near ? v.z : near;
+        far = v.z < far ? v.z : far;
     }
-    if (n > 0 && near > NEAR_Z)
+    if (near > NEAR_Z)
         return clip_and_face(p, far <= NEAR_Z);
-    for (int j = 0; j < n; j++)
-        p.clip[j] = vertex_outline[p.index[j]];
-    p.clip_count = n > 0 ? n : 0;
-    p.depth = n > 0 ? depth_between(near, far) : EMPTY_DEPTH;
+    p.clip_count = n;
+    p.depth = depth_between(near, far);
     return faces_camera(p);
 }
 
