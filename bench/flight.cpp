@@ -31,6 +31,18 @@ bool load_flight_scene(const std::string& model_path, std::string& error)
     return true;
 }
 
+namespace {
+
+// The camera and its rates as a run starts them.
+void start_camera()
+{
+    init_camera();
+    mouse_turn = 0;
+    mouse_move = 0;
+}
+
+}  // namespace
+
 bool load_flight_path(const std::string& replay_path, std::vector<Camera>& cameras, std::string& error)
 {
     std::ifstream in(replay_path, std::ios::binary);
@@ -47,9 +59,7 @@ bool load_flight_path(const std::string& replay_path, std::vector<Camera>& camer
     }
     build_trig_tables();
     pc_reset_input();
-    init_camera();
-    mouse_turn = 0;
-    mouse_move = 0;
+    start_camera();
     cameras.clear();
     bool keys = false;
     for (const ReplaySlice& slice : slices) {
@@ -62,9 +72,7 @@ bool load_flight_path(const std::string& replay_path, std::vector<Camera>& camer
         cameras.push_back(camera);
     }
     // Leave the camera and the rates as a run starts them.
-    init_camera();
-    mouse_turn = 0;
-    mouse_move = 0;
+    start_camera();
     if (keys) {
         error = replay_path + ": a flight path has no keys, only mouse motion";
         return false;

@@ -11,16 +11,21 @@ constexpr int TRIANGLE = 3, QUADRILATERAL = 4;
 // The depth key of an empty outline, as outline_depth gives it.
 constexpr int32_t EMPTY_DEPTH = (DEPTH_LO_START + DEPTH_HI_START) >> 1;
 
+// Gives p an empty outline, which faces nowhere.
+bool empty_outline(Polygon& p)
+{
+    p.clip_count = 0;
+    p.depth = EMPTY_DEPTH;
+    return false;
+}
+
 // A polygon with a vertex behind the plane. With none in front its
 // outline is empty, known without walking its edges; otherwise it is
 // clipped and its new points projected. True when it faces the camera.
 [[gnu::noinline]] bool clip_and_face(Polygon& p, bool any_in_front)
 {
-    if (!any_in_front) {
-        p.clip_count = 0;
-        p.depth = EMPTY_DEPTH;
-        return false;
-    }
+    if (!any_in_front)
+        return empty_outline(p);
     clip_polygon(p);
     project_outline(p);
     p.depth = outline_depth(p);
@@ -67,11 +72,8 @@ bool outline_of_few(Polygon& p)
 bool outline_of_many(Polygon& p)
 {
     int n = p.count;
-    if (n <= 0) {
-        p.clip_count = 0;
-        p.depth = EMPTY_DEPTH;
-        return false;
-    }
+    if (n <= 0)
+        return empty_outline(p);
     Fixed near = INT32_MIN, far = INT32_MAX;
     for (int j = 0; j < n; j++) {
         const ClipVertex& v = vertex_outline[p.index[j]];
