@@ -134,6 +134,16 @@ bool row_open(int32_t y, const Columns& c)
     return !none(open);
 }
 
+// True when one of rows y .. y + 3 has a column of a box within one
+// chunk not painted.
+bool rows_open(int32_t y, const Columns& c)
+{
+    const uint64_t* at = &painted[y][c.word];
+    Bits all = load_bits(at) & load_bits(at + PAINTED_WORDS) & load_bits(at + 2 * PAINTED_WORDS) &
+               load_bits(at + 3 * PAINTED_WORDS);
+    return !none(~all & c.box[0]);
+}
+
 // The first of rows first .. last - 1 that may have a column of the box
 // not yet painted, at most 3 rows above the first that has, or `last`
 // when every one is painted in all of them (the polygon is hidden). A box
@@ -141,16 +151,10 @@ bool row_open(int32_t y, const Columns& c)
 int32_t first_open_row(int32_t first, int32_t last, const Columns& c)
 {
     int32_t y = first;
-    if (c.chunks == 1) {
-        const uint64_t* words = &painted[0][c.word];
-        for (; y + HIDDEN_ROWS <= last; y += HIDDEN_ROWS) {
-            const uint64_t* at = words + y * PAINTED_WORDS;
-            Bits all = load_bits(at) & load_bits(at + PAINTED_WORDS) & load_bits(at + 2 * PAINTED_WORDS) &
-                       load_bits(at + 3 * PAINTED_WORDS);
-            if (!none(~all & c.box[0]))
+    if (c.chunks == 1)
+        for (; y + HIDDEN_ROWS <= last; y += HIDDEN_ROWS)
+            if (rows_open(y, c))
                 return y;
-        }
-    }
     for (; y < last; y++)
         if (row_open(y, c))
             return y;
@@ -158,9 +162,13 @@ int32_t first_open_row(int32_t first, int32_t last, const Columns& c)
 }
 
 // The end of the rows first .. last - 1 left after the rows at the bottom
-// that have every column of the box painted.
+// that have every column of the box painted, found 4 rows at a time
+// first for a box within one chunk.
 int32_t last_open_row(int32_t first, int32_t last, const Columns& c)
 {
+    if (c.chunks == 1)
+        while (last - HIDDEN_ROWS >= first && !rows_open(last - HIDDEN_ROWS, c))
+            last -= HIDDEN_ROWS;
     while (last > first && !row_open(last - 1, c))
         last--;
     return last;
