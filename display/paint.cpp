@@ -200,32 +200,35 @@ void paint_rows_narrow(int32_t top, int32_t bottom, const Columns& c, Block b)
     }
 }
 
-// The same for a polygon over two or three chunks.
-void paint_rows_wide(int32_t top, int32_t bottom, const Columns& c, Block b)
+// The same for a polygon over two or three chunks, a word of 64 columns
+// at a time: only the words a row's span reaches are looked at.
+void paint_rows_wide(int32_t top, int32_t bottom, Block b)
 {
     for (int32_t y = top; y < bottom; y++) {
         int32_t a = side_a[y], e = side_b[y];
         int32_t left = a < e ? a : e, right = a < e ? e : a;
         if (left >= right)
             continue;
-        Bits m[MAX_CHUNKS], was[MAX_CHUNKS], seen = {0, 0};
-        for (int k = 0; k < c.chunks; k++) {
-            uint64_t* words = &painted[y][c.word + k * CHUNK_WORDS];
-            m[k] = chunk_mask(c.base + k * CHUNK_BITS, left, right);
-            was[k] = load_bits(words);
-            store_bits(words, was[k] | m[k]);
-            seen |= was[k] & m[k];
+        int wl = left >> WORD_SHIFT, wr = (right - 1) >> WORD_SHIFT;
+        uint64_t first_mask = ALL_BITS << (left & (WORD_BITS - 1));
+        uint64_t last_mask = ALL_BITS >> (WORD_BITS - 1 - ((right - 1) & (WORD_BITS - 1)));
+        uint64_t* words = painted[y];
+        uint64_t open[PAINTED_WORDS];
+        uint64_t seen = 0;
+        for (int w = wl; w <= wr; w++) {
+            uint64_t m = (w == wl ? first_mask : ALL_BITS) & (w == wr ? last_mask : ALL_BITS);
+            uint64_t was = words[w];
+            words[w] = was | m;
+            seen |= was & m;
+            open[w] = m & ~was;
         }
         uint8_t* row = back_buffer + row_offset[y];
-        if (none(seen)) {
+        if (!seen) {
             fill_span(row + left, right - left, b);
             continue;
         }
-        for (int k = 0; k < c.chunks; k++) {
-            Bits open = m[k] & ~was[k];
-            fill_runs(row + c.base + k * CHUNK_BITS, open[0], b);
-            fill_runs(row + c.base + k * CHUNK_BITS + WORD_BITS, open[1], b);
-        }
+        for (int w = wl; w <= wr; w++)
+            fill_runs(row + w * WORD_BITS, open[w], b);
     }
 }
 
@@ -298,7 +301,7 @@ void paint_behind(const Polygon& polygon)
     if (cols.chunks == 1)
         paint_rows_narrow(top, bottom, cols, b);
     else
-        paint_rows_wide(top, bottom, cols, b);
+        paint_rows_wide(top, bottom, b);
 }
 
 }  // namespace
