@@ -147,14 +147,17 @@ bool rows_open(int32_t y, const Columns& c)
 // The first of rows first .. last - 1 that may have a column of the box
 // not yet painted, at most 3 rows above the first that has, or `last`
 // when every one is painted in all of them (the polygon is hidden). A box
-// within one chunk, most, is looked at 4 rows at a time.
+// within one chunk and at least 4 rows high, most, is looked at 4 rows at
+// a time, the last 4 rows last, overlapping the group before them.
 int32_t first_open_row(int32_t first, int32_t last, const Columns& c)
 {
     int32_t y = first;
-    if (c.chunks == 1)
+    if (c.chunks == 1 && last - first >= HIDDEN_ROWS) {
         for (; y + HIDDEN_ROWS <= last; y += HIDDEN_ROWS)
             if (rows_open(y, c))
                 return y;
+        return y < last && rows_open(last - HIDDEN_ROWS, c) ? y : last;
+    }
     for (; y < last; y++)
         if (row_open(y, c))
             return y;
