@@ -315,6 +315,52 @@ TEST(FastPaths, PaintingAFrameGivesTheFillsPixelsAndItsLastTables)
 }
 
 // sx, sy and sz as their definition reads, through fixed_div and fixed_mul.
+// A rectangle's outline, columns l .. r - 1 and rows t .. b - 1.
+Polygon rectangle(int32_t l, int32_t t, int32_t r, int32_t b, int32_t shade)
+{
+    Polygon p{};
+    p.clip_count = 4;
+    p.shade = shade;
+    const int32_t corners[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
+    for (int k = 0; k < 4; k++) {
+        p.clip[k].sx = corners[k][0];
+        p.clip[k].sy = corners[k][1];
+    }
+    return p;
+}
+
+// A far rectangle of every height from 1 to 13 rows behind a nearer one
+// that leaves only its top, or its bottom, 0 to 5 rows showing, narrow
+// and over more than one chunk of columns: the hidden test looks at rows
+// in groups, and what shows past the last whole group must still be
+// painted.
+TEST(FastPaths, PaintingShowsWhatANearerPolygonLeavesOfOneBehind)
+{
+    build_row_table();
+    static uint8_t expected[SCREEN_BYTES];
+    ReferenceFill reference;
+    for (int32_t width : {20, 300})
+        for (int32_t height = 1; height <= 13; height++)
+            for (int32_t showing = 0; showing <= 5; showing++)
+                for (bool at_top : {false, true}) {
+                    const int32_t l = 3, t = 50, r = l + width, b = t + height;
+                    clear_scene();
+                    polygon_count = visible_count = 2;
+                    polygon_table[0] = rectangle(l, t, r, b, 7);
+                    polygon_table[1] = at_top ? rectangle(0, t + showing, SCREEN_WIDTH, b + 9, 9)
+                                              : rectangle(0, t - 9, SCREEN_WIDTH, b - showing, 9);
+                    visible_list[0] = 0;
+                    visible_list[1] = 1;
+                    std::memset(expected, 0, sizeof expected);
+                    reference.fill(polygon_table[0], expected);
+                    reference.fill(polygon_table[1], expected);
+                    paint_frame();
+                    ASSERT_EQ(std::memcmp(back_buffer, expected, sizeof expected), 0)
+                        << width << " wide, " << height << " high, " << showing << " rows showing at the "
+                        << (at_top ? "top" : "bottom");
+                }
+}
+
 void expect_projection(const ClipVertex& c, const char* where)
 {
     int32_t sx = SCREEN_CENTER_X + (fixed_mul(fixed_div(c.x, c.z), FOCAL_LENGTH) >> 16);
