@@ -92,11 +92,14 @@ bool outline_of_many(Polygon& p)
 
 // The light and the counts are held in locals: stores into the tables
 // could otherwise stand for them, and they would be read again for every
-// polygon.
+// polygon. With the light straight ahead, (0, 0, 1.0) as init_light sets
+// it, the dot product is view_normal.z: a product with 0 rounds to 0 and
+// one with 1.0 is exact.
 void outline_polygons()
 {
     project_vertices();
     const Vector3 light = light_vector;
+    const bool ahead = light.x == 0 && light.y == 0 && light.z == FIXED_ONE;
     const int count = polygon_count;
     int n = 0;
     for (int i = 0; i < count; i++) {
@@ -104,7 +107,7 @@ void outline_polygons()
         bool facing = static_cast<uint32_t>(p.count - TRIANGLE) <= QUADRILATERAL - TRIANGLE ? outline_of_few(p)
                                                                                             : outline_of_many(p);
         if (facing) {
-            p.shade = shade_in(p, light);
+            p.shade = ahead ? shade_of_dot(p, p.view_normal.z) : shade_in(p, light);
             visible_list[n++] = i;
         }
     }

@@ -57,16 +57,23 @@ inline bool faces_camera(const Polygon& p)
     return runs_counter_clockwise(p.clip[0], p.clip[1], p.clip[2]);
 }
 
-// p's shade for this frame in the given light: sixteen equal bands of
-// dot = view_normal . light, brightest at -1.0; a polygon turned at right
-// angles or away gets the darkest shade.
+// p's shade for a dot product of its view normal with the light: sixteen
+// equal bands of dot, brightest at -1.0; a polygon turned at right angles
+// or away gets the darkest shade.
+inline int32_t shade_of_dot(const Polygon& p, Fixed dot)
+{
+    int32_t base = wrap_mul(SHADE_LEVELS, p.color);
+    int32_t band = wrap_add(wrap_add(fixed_mul(dot, SHADE_SCALE) >> FRACTION_BITS, SHADE_LEVELS), base);
+    return dot < 0 ? band : base + DARKEST_SHADE;
+}
+
+// p's shade for this frame in the given light, from dot = view_normal .
+// light.
 inline int32_t shade_in(const Polygon& p, const Vector3& light)
 {
     Fixed dot = wrap_add(wrap_add(fixed_mul(p.view_normal.x, light.x), fixed_mul(p.view_normal.y, light.y)),
                          fixed_mul(p.view_normal.z, light.z));
-    int32_t base = wrap_mul(SHADE_LEVELS, p.color);
-    int32_t band = wrap_add(wrap_add(fixed_mul(dot, SHADE_SCALE) >> FRACTION_BITS, SHADE_LEVELS), base);
-    return dot < 0 ? band : base + DARKEST_SHADE;
+    return shade_of_dot(p, dot);
 }
 
 // Gives p its shade for this frame.

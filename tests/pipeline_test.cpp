@@ -513,7 +513,8 @@ TEST_F(Pipeline, OutlinePassMatchesTheStagesInTurn)
             q.vx = wide ? any() : static_cast<Fixed>(random() % F(2000)) - F(1000);
             q.vy = wide ? any() : static_cast<Fixed>(random() % F(2000)) - F(1000);
         }
-        light_vector = {any(), any(), any()};
+        // Every other round has the light init_light sets, straight ahead.
+        light_vector = round % 2 ? Vector3{0, 0, FIXED_ONE} : Vector3{any(), any(), any()};
         polygon_count = 300 + round * 17;
         for (int i = 0; i < polygon_count; i++) {
             Polygon& p = polygon_table[i];
