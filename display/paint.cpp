@@ -114,12 +114,18 @@ struct Columns {
     Bits box[MAX_CHUNKS];
 };
 
+// A box within one chunk, most, starts in its first word and so needs no
+// clamping.
 Columns columns_of(int32_t l, int32_t r)
 {
     Columns c;
     c.word = l >> WORD_SHIFT;
     c.base = c.word * WORD_BITS;
     c.chunks = ((r - 1 - c.base) >> CHUNK_SHIFT) + 1;
+    if (c.chunks == 1) {
+        c.box[0] = below(r - c.base) & ~below(l - c.base);
+        return c;
+    }
     for (int k = 0; k < c.chunks; k++)
         c.box[k] = chunk_mask(c.base + k * CHUNK_BITS, l, r);
     return c;
