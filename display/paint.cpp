@@ -71,8 +71,9 @@ Bits load_bits(const uint64_t* at)
 
 void store_bits(uint64_t* at, Bits v) { std::memcpy(at, &v, sizeof v); }
 
-// The columns below k of a chunk, k = 0 .. 128.
-Bits below(int32_t k) { return load_bits(BELOW.words[k]); }
+// The columns below k of a chunk, k = 0 .. 128. The index is taken
+// unsigned, which saves widening its sign in the row loops.
+Bits below(int32_t k) { return load_bits(BELOW.words[static_cast<uint32_t>(k)]); }
 
 bool none(Bits v)
 {
