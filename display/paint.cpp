@@ -115,8 +115,8 @@ struct Columns {
     Bits box[MAX_CHUNKS];
 };
 
-// A box within one chunk, most, starts in its first word and so needs no
-// clamping.
+// The Columns of l .. r - 1, 0 <= l < r <= 320. The mask of a box within
+// one chunk, most, needs no clamping: it starts in the chunk's first word.
 Columns columns_of(int32_t l, int32_t r)
 {
     Columns c;
