@@ -94,6 +94,33 @@ void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
     }
 }
 
+// +1 going down from row `from` to row `to`, -1 going up, 0 level.
+int way_of(int32_t from, int32_t to) { return (to > from) - (to < from); }
+
+// The shape of a triangle or quadrilateral, without a loop to run out of.
+// Three edges turn at most twice; four turn three times, and so are not
+// monotone, only when none is level and each goes the other way from the
+// one before. A triangle's last entry stands in for the fourth.
+OutlineShape few_shape(const ClipVertex* c, int count)
+{
+    const ClipVertex& d = c[count - 1];
+    OutlineShape s = {c[0].sx, c[0].sx, c[0].sy, c[0].sy, 0, true};
+    for (int i = 1; i < 4; i++) {
+        const ClipVertex& e = i < count ? c[i] : d;
+        s.left = e.sx < s.left ? e.sx : s.left;
+        s.right = e.sx > s.right ? e.sx : s.right;
+        s.top_entry = e.sy < s.top ? i : s.top_entry;
+        s.top = e.sy < s.top ? e.sy : s.top;
+        s.bottom = e.sy > s.bottom ? e.sy : s.bottom;
+    }
+    if (count == 4) {
+        int w0 = way_of(c[0].sy, c[1].sy), w1 = way_of(c[1].sy, c[2].sy);
+        int w2 = way_of(c[2].sy, c[3].sy), w3 = way_of(c[3].sy, c[0].sy);
+        s.monotone = !(w0 != 0 && w1 == -w0 && w2 == w0 && w3 == w1);
+    }
+    return s;
+}
+
 }  // namespace
 
 // Round a closed outline the turns between going down and going up are
@@ -101,6 +128,8 @@ void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
 // from 4 or more.
 OutlineShape outline_shape(const ClipVertex* c, int count)
 {
+    if (count == 3 || count == 4)
+        return few_shape(c, count);
     OutlineShape s = {c[0].sx, c[0].sx, c[0].sy, c[0].sy, 0, true};
     int turns = 0, way = 0;
     for (int i = 0; i < count; i++) {
@@ -110,7 +139,7 @@ OutlineShape outline_shape(const ClipVertex* c, int count)
         s.top_entry = y < s.top ? i : s.top_entry;
         s.top = y < s.top ? y : s.top;
         s.bottom = y > s.bottom ? y : s.bottom;
-        int w = (next > y) - (next < y);
+        int w = way_of(y, next);
         turns += w != 0 && way != 0 && w != way;
         way = w == 0 ? way : w;
     }
