@@ -110,6 +110,16 @@ void enter(benchmark::State& state, const Scene& scene)
     pc_host = nullptr;
 }
 
+// Nothing here reads display memory, so it is marked as read after each
+// frame: the copy into it is part of the frame, and link-time
+// optimisation could otherwise drop it.
+void display_read()
+{
+    const uint8_t* display = pc_display_ram;
+    benchmark::DoNotOptimize(display);
+    benchmark::ClobberMemory();
+}
+
 // Times work() once per iteration, going round the path; setup() runs
 // first, untimed, with the frame's camera in place.
 void time_path(benchmark::State& state, const Scene& scene, const std::function<void()>& setup,
@@ -126,6 +136,7 @@ void time_path(benchmark::State& state, const Scene& scene, const std::function<
         auto start = Clock::now();
         work();
         auto stop = Clock::now();
+        display_read();
         double ns = std::max(0.0, elapsed_ns(start, stop) - clock_overhead_ns);
         state.SetIterationTime(ns * 1e-9);
         samples[frame].push_back(ns);
@@ -159,7 +170,7 @@ void bench_floor(benchmark::State& state)
         std::memset(back_buffer, 0, sizeof back_buffer);
         std::memcpy(pc_display_ram, back_buffer, sizeof back_buffer);
         auto stop = Clock::now();
-        benchmark::ClobberMemory();
+        display_read();
         double ns = std::max(0.0, elapsed_ns(start, stop) - clock_overhead_ns);
         state.SetIterationTime(ns * 1e-9);
         samples.push_back(ns);

@@ -196,7 +196,7 @@ TEST_F(ViewerRun, StartUpErrorsStopBeforeAnythingRuns)
     };
     for (const Case& c : cases) {
         std::vector<std::string> env = c.env;
-        env.push_back("SKYROAM_HOST=headless");
+        env.emplace_back("SKYROAM_HOST=headless");
         auto r = test::run({SKYROAM_BINARY}, dir, env, "tri.v10\n");
         EXPECT_EQ(r.status, 2) << c.name;
         EXPECT_EQ(r.out, "") << c.name;
