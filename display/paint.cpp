@@ -210,6 +210,31 @@ void paint_rows_narrow(int32_t top, int32_t bottom, const Columns& c, Block b)
     }
 }
 
+// The same for a polygon within one word of 64 columns, in plain 64-bit
+// integers: a span of n columns from column k of the word is n set bits
+// moved up k places.
+void paint_rows_word(int32_t top, int32_t bottom, const Columns& c, Block b)
+{
+    const int32_t base = c.base;
+    uint64_t* word = &painted[top][c.word];
+    uint8_t* row = back_buffer + row_offset[top] + base;
+    for (int32_t y = top; y < bottom; y++, word += PAINTED_WORDS, row += SCREEN_WIDTH) {
+        int32_t a = side_a[y], e = side_b[y];
+        int32_t left = a < e ? a : e, right = a < e ? e : a;
+        if (left >= right)
+            continue;
+        int32_t k = left - base, n = right - left;
+        uint64_t m = ALL_BITS >> (WORD_BITS - n) << k;
+        uint64_t was = *word;
+        *word = was | m;
+        if (!(was & m)) {
+            fill_span(row + k, n, b);
+            continue;
+        }
+        fill_runs(row, m & ~was, b);
+    }
+}
+
 // The same for a polygon over two or three chunks, a word of 64 columns
 // at a time: only the words a row's span reaches are looked at.
 void paint_rows_wide(int32_t top, int32_t bottom, Block b)
@@ -308,7 +333,9 @@ void paint_behind(const Polygon& polygon)
         walk_outline(c, count, side_a, side_b);
     }
     Block b = block_of(static_cast<uint8_t>(polygon.shade & SHADE_BYTE_MASK));
-    if (cols.chunks == 1)
+    if (r - cols.base <= WORD_BITS)
+        paint_rows_word(top, bottom, cols, b);
+    else if (cols.chunks == 1)
         paint_rows_narrow(top, bottom, cols, b);
     else
         paint_rows_wide(top, bottom, b);
