@@ -8,6 +8,11 @@
 namespace {
 
 constexpr int TRIANGLE = 3, QUADRILATERAL = 4;
+// Records are taken in order but lie far apart, more than a dozen lines
+// each: the lines that the pass reads and writes of the record this many
+// places on (vertex indices, first outline entries, view normal) are asked
+// for early.
+constexpr int PREFETCH_AHEAD = 8;
 // The depth key of an empty outline, as outline_depth gives it.
 constexpr int32_t EMPTY_DEPTH = (DEPTH_LO_START + DEPTH_HI_START) >> 1;
 
@@ -104,6 +109,13 @@ void outline_polygons()
     int n = 0;
     for (int i = 0; i < count; i++) {
         Polygon& p = polygon_table[i];
+        if (i + PREFETCH_AHEAD < count) {
+            const Polygon& ahead = polygon_table[i + PREFETCH_AHEAD];
+            __builtin_prefetch(&ahead.index[QUADRILATERAL - 1]);
+            __builtin_prefetch(&ahead.clip[1], 1);
+            __builtin_prefetch(&ahead.clip[3], 1);
+            __builtin_prefetch(&ahead.view_normal);
+        }
         bool facing = static_cast<uint32_t>(p.count - TRIANGLE) <= QUADRILATERAL - TRIANGLE ? outline_of_few(p)
                                                                                             : outline_of_many(p);
         if (facing) {
