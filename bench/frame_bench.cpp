@@ -111,8 +111,8 @@ void enter(benchmark::State& state, const Scene& scene)
 }
 
 // Nothing here reads display memory, so it is marked as read after each
-// frame: the copy into it is part of the frame, and link-time
-// optimisation could otherwise drop it.
+// frame: the copy into it is part of the frame, and no optimisation may
+// drop it.
 void display_read()
 {
     const uint8_t* display = pc_display_ram;

@@ -104,22 +104,22 @@ void outline_polygons()
 {
     project_vertices();
     const Vector3 light = light_vector;
-    const bool ahead = light.x == 0 && light.y == 0 && light.z == FIXED_ONE;
+    const bool light_ahead = light.x == 0 && light.y == 0 && light.z == FIXED_ONE;
     const int count = polygon_count;
     int n = 0;
     for (int i = 0; i < count; i++) {
         Polygon& p = polygon_table[i];
         if (i + PREFETCH_AHEAD < count) {
-            const Polygon& ahead = polygon_table[i + PREFETCH_AHEAD];
-            __builtin_prefetch(&ahead.index[QUADRILATERAL - 1]);
-            __builtin_prefetch(&ahead.clip[1], 1);
-            __builtin_prefetch(&ahead.clip[3], 1);
-            __builtin_prefetch(&ahead.view_normal);
+            const Polygon& later = polygon_table[i + PREFETCH_AHEAD];
+            __builtin_prefetch(&later.index[QUADRILATERAL - 1]);
+            __builtin_prefetch(&later.clip[1], 1);
+            __builtin_prefetch(&later.clip[3], 1);
+            __builtin_prefetch(&later.view_normal);
         }
         bool facing = static_cast<uint32_t>(p.count - TRIANGLE) <= QUADRILATERAL - TRIANGLE ? outline_of_few(p)
                                                                                             : outline_of_many(p);
         if (facing) {
-            p.shade = ahead ? shade_of_dot(p, p.view_normal.z) : shade_in(p, light);
+            p.shade = light_ahead ? shade_of_dot(p, p.view_normal.z) : shade_in(p, light);
             visible_list[n++] = i;
         }
     }
