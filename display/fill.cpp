@@ -61,8 +61,7 @@ void combine_sides(int32_t first, int32_t last, uint8_t value)
 {
     Block b = block_of(value);
     for (int32_t y = first; y < last; y++) {
-        int32_t a = side_a[y], c = side_b[y];
-        int32_t l = a < c ? a : c, r = a < c ? c : a;
+        auto [l, r] = row_span(y);
         edge_left[y] = l;
         edge_right[y] = r;
         if (PIXELS && l < r)

@@ -193,8 +193,7 @@ void paint_rows_narrow(int32_t top, int32_t bottom, const Columns& c, Block b)
     uint64_t* words = &painted[top][c.word];
     uint8_t* row = back_buffer + row_offset[top];
     for (int32_t y = top; y < bottom; y++, words += PAINTED_WORDS, row += SCREEN_WIDTH) {
-        int32_t a = side_a[y], e = side_b[y];
-        int32_t left = a < e ? a : e, right = a < e ? e : a;
+        auto [left, right] = row_span(y);
         if (left >= right)
             continue;
         Bits m = below(right - base) & ~below(left - base);
@@ -219,8 +218,7 @@ void paint_rows_word(int32_t top, int32_t bottom, const Columns& c, Block b)
     uint64_t* word = &painted[top][c.word];
     uint8_t* row = back_buffer + row_offset[top] + base;
     for (int32_t y = top; y < bottom; y++, word += PAINTED_WORDS, row += SCREEN_WIDTH) {
-        int32_t a = side_a[y], e = side_b[y];
-        int32_t left = a < e ? a : e, right = a < e ? e : a;
+        auto [left, right] = row_span(y);
         if (left >= right)
             continue;
         int32_t k = left - base, n = right - left;
@@ -240,8 +238,7 @@ void paint_rows_word(int32_t top, int32_t bottom, const Columns& c, Block b)
 void paint_rows_wide(int32_t top, int32_t bottom, Block b)
 {
     for (int32_t y = top; y < bottom; y++) {
-        int32_t a = side_a[y], e = side_b[y];
-        int32_t left = a < e ? a : e, right = a < e ? e : a;
+        auto [left, right] = row_span(y);
         if (left >= right)
             continue;
         int wl = left >> WORD_SHIFT, wr = (right - 1) >> WORD_SHIFT;

@@ -16,6 +16,18 @@ constexpr int TRACE_LANES = 4;
 extern int32_t side_a[SCREEN_HEIGHT + TRACE_LANES];
 extern int32_t side_b[SCREEN_HEIGHT + TRACE_LANES];
 
+// A row's span from the sides' crossings: the smaller is its first column,
+// the larger the column after its last.
+struct RowSpan {
+    int32_t left, right;
+};
+
+inline RowSpan row_span(int32_t y)
+{
+    int32_t a = side_a[y], b = side_b[y];
+    return {a < b ? a : b, a < b ? b : a};
+}
+
 // What one look round an outline tells: its bounds, its first top entry,
 // and whether its rows go down once and up once (monotone).
 struct OutlineShape {

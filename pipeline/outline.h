@@ -37,7 +37,6 @@ void outline_polygons();
 constexpr int FACING_POINTS = 3;
 constexpr Fixed SHADE_SCALE = 16 * FIXED_ONE;  // 16.0
 constexpr int DARKEST_SHADE = SHADE_LEVELS - 1;
-constexpr double FIXED_TO_REAL = 1.0 / 65536.0;
 
 // True when screen points a, b, c run counter-clockwise: their 32-bit
 // cross product, each product kept to its low 32 bits, is negative.

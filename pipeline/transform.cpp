@@ -141,6 +141,20 @@ struct TurnLanes {
     y3 = _mm256_add_epi32(p, q);
 }
 
+// The level turn of both stages, yaw alone, on values in the low halves with
+// the results in the high ones: across = x cos - y sin, along = x sin + y cos.
+[[gnu::target("avx2"), gnu::always_inline]] inline void yaw_high(const TurnLanes& l, const __m256i& x, const __m256i& y,
+                                                                 __m256i& across, __m256i& along)
+{
+    __m256i p, q;
+    fixed_mul_high(p, x, l.cos_y);
+    fixed_mul_high(q, y, l.sin_y);
+    across = _mm256_sub_epi32(p, q);
+    fixed_mul_high(p, x, l.sin_y);
+    fixed_mul_high(q, y, l.cos_y);
+    along = _mm256_add_epi32(p, q);
+}
+
 // Both stages read a 16-byte run (u, v, w, -) from each of four records and
 // write one back from w on, (w, a, b, c): for a vertex x, y, z, vx in and
 // z, vx, vy, vz out; for a polygon the normal with view_normal.x in and
@@ -182,13 +196,8 @@ struct TurnLanes {
             load_runs(first, sizeof(Vertex), xy, zw);
             const __m256i txy = _mm256_sub_epi32(xy, cam_xy);  // tx low, ty high
             const __m256i ty = _mm256_srli_epi64(txy, 32);
-            __m256i p, q;
-            fixed_mul_high(p, txy, l.cos_y);
-            fixed_mul_high(q, ty, l.sin_y);
-            const __m256i vx = _mm256_sub_epi32(p, q);
-            fixed_mul_high(p, txy, l.sin_y);
-            fixed_mul_high(q, ty, l.cos_y);
-            const __m256i vz = _mm256_add_epi32(p, q);
+            __m256i vx, vz;
+            yaw_high(l, txy, ty, vx, vz);
             const __m256i vy = _mm256_sub_epi32(zw, cam_z);
             store_runs(first, sizeof(Vertex), _mm256_blend_epi32(zw, vx, 0xAA), _mm256_blend_epi32(vy, vz, 0xAA));
         }
@@ -212,6 +221,19 @@ struct TurnLanes {
 // while this group is worked on.
 constexpr int PREFETCH_AHEAD = 8;
 
+// Asks for the normal lines of the four polygons PREFETCH_AHEAD on from
+// group g, when they are in the table.
+void prefetch_normals(int g)
+{
+    if (4 * g + PREFETCH_AHEAD + 4 > polygon_count)
+        return;
+    for (int k = 0; k < 4; k++) {
+        const Polygon& ahead = polygon_table[4 * g + PREFETCH_AHEAD + k];
+        _mm_prefetch(reinterpret_cast<const char*>(&ahead.normal), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(&ahead.view_normal.z), _MM_HINT_T0);
+    }
+}
+
 [[gnu::target("avx2")]] void rotate_avx2(const Turns& t)
 {
     TurnLanes l;
@@ -222,22 +244,14 @@ constexpr int PREFETCH_AHEAD = 8;
     if (level(t)) {
         for (int g = 0; g < groups; g++) {
             char* first = reinterpret_cast<char*>(&polygon_table[4 * g].normal.x);
-            if (4 * g + PREFETCH_AHEAD + 4 <= polygon_count)
-                for (int k = 0; k < 4; k++) {
-                    const Polygon& ahead = polygon_table[4 * g + PREFETCH_AHEAD + k];
-                    _mm_prefetch(reinterpret_cast<const char*>(&ahead.normal), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char*>(&ahead.view_normal.z), _MM_HINT_T0);
-                }
+            prefetch_normals(g);
             load_runs(first, sizeof(Polygon), nxy, nz);
             const __m256i ny = _mm256_srli_epi64(nxy, 32);
-            __m256i c, s;
-            fixed_mul_high(c, nxy, l.cos_y);
-            fixed_mul_high(s, ny, l.sin_y);
-            const __m256i vnx = _mm256_sub_epi32(s, c);  // -(nx cos - ny sin)
-            fixed_mul_high(s, nxy, l.sin_y);
-            fixed_mul_high(c, ny, l.cos_y);
-            // (nz, nx sin + ny cos), negated together.
-            const __m256i back = _mm256_sub_epi32(zero, _mm256_blend_epi32(nz, _mm256_add_epi32(s, c), 0xAA));
+            __m256i across, along;
+            yaw_high(l, nxy, ny, across, along);
+            const __m256i vnx = _mm256_sub_epi32(zero, across);
+            // (nz, along), negated together.
+            const __m256i back = _mm256_sub_epi32(zero, _mm256_blend_epi32(nz, along, 0xAA));
             store_runs(first, sizeof(Polygon), _mm256_blend_epi32(nz, vnx, 0xAA), back);
         }
     } else {
