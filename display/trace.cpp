@@ -36,6 +36,21 @@ void set_rows(int32_t* table, int32_t first, int32_t last, int32_t v)
         table[y] = v;
 }
 
+// The 16.16 column of the edge from (x0, y0) down to (x1, y1) at row
+// `first`, and its step per row; rows above `first` are stepped over in
+// one multiplication, which gives the column adding the step row by row
+// would.
+struct EdgeColumn {
+    int64_t x, step;
+};
+
+EdgeColumn column_at(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t first)
+{
+    int64_t dy = static_cast<int64_t>(y1) - y0;
+    int64_t step = (static_cast<int64_t>(x1) - x0) * STEP_ONE / dy;
+    return {static_cast<int64_t>(x0) * STEP_ONE + (first - static_cast<int64_t>(y0)) * step, step};
+}
+
 bool fits_32_bits(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 // The crossings of one edge whose top end is (x0, y0), clamped to 0..320,
@@ -53,9 +68,7 @@ void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
         set_side_rows(side, first, last, x0 <= 0 ? 0 : SCREEN_WIDTH);
         return;
     }
-    int64_t dy = static_cast<int64_t>(y1) - y0;
-    int64_t step = (static_cast<int64_t>(x1) - x0) * STEP_ONE / dy;
-    int64_t x = static_cast<int64_t>(x0) * STEP_ONE + (first - static_cast<int64_t>(y0)) * step;
+    auto [x, step] = column_at(x0, y0, x1, y1, first);
     if (step > -MAX_LANE_STEP && step < MAX_LANE_STEP && fits_32_bits(x) && fits_32_bits(x + (last - 1 - first) * step)) {
         // Lanes hold rows y .. y + 3; past the edge's last row they may
         // wrap, which nothing reads.
@@ -176,9 +189,7 @@ void walk_edge(int32_t* left, int32_t* right, int32_t x0, int32_t y0, int32_t x1
         set_rows(right, first, last, SCREEN_WIDTH);
         return;
     }
-    int64_t dy = static_cast<int64_t>(y1) - y0;
-    int64_t step = (static_cast<int64_t>(x1) - x0) * STEP_ONE / dy;
-    int64_t x = static_cast<int64_t>(x0) * STEP_ONE + (first - static_cast<int64_t>(y0)) * step;
+    auto [x, step] = column_at(x0, y0, x1, y1, first);
     for (int32_t y = first; y < last; y++, x += step) {
         int64_t xi = x >> STEP_BITS;
         int32_t c = xi < 0 ? 0 : (xi > SCREEN_WIDTH ? SCREEN_WIDTH : static_cast<int32_t>(xi));
