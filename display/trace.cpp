@@ -55,9 +55,9 @@ bool fits_32_bits(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 // The crossings of one edge whose top end is (x0, y0), clamped to 0..320,
 // written into `side` for the edge's rows within rows from .. to - 1 (a
-// part of the screen's): the columns that walk_edge tests. Where the 16.16 columns of those rows all fit in 32
-// bits they are stepped 4 rows at a time; the last group may write up to
-// 3 rows past the edge's last one.
+// part of the screen's): the columns that walk_edge tests. Where the 16.16
+// columns of those rows all fit in 32 bits they are stepped 4 rows at a
+// time; the last group may write up to 3 rows past the edge's last one.
 void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t from, int32_t to)
 {
     int32_t first = y0 < from ? from : y0;
