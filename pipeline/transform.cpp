@@ -257,6 +257,7 @@ void prefetch_normals(int g)
     } else {
         for (int g = 0; g < groups; g++) {
             char* first = reinterpret_cast<char*>(&polygon_table[4 * g].normal.x);
+            prefetch_normals(g);
             load_runs(first, sizeof(Polygon), nxy, nz);
             const __m256i ny = _mm256_srli_epi64(nxy, 32);
             __m256i x3, y3, z2;
