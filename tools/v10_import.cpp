@@ -447,6 +447,23 @@ bool convert_simplified(const SourceMesh& mesh, const std::vector<Vec3>& points,
     }
 }
 
+// The simplifier may cut away the lowest points; the model is stood on
+// the ground again.
+void stand_on_ground(Model& model, ImportReport& report)
+{
+    int lowest = COORD_MAX, highest = COORD_MIN;
+    for (const auto& v : model.vertices) {
+        lowest = std::min(lowest, v[2]);
+        highest = std::max(highest, v[2]);
+    }
+    int lift = GROUND_Z - lowest;
+    if (model.vertices.empty() || lift == 0 || highest + lift > COORD_MAX)
+        return;
+    for (auto& v : model.vertices)
+        v[2] += lift;
+    report.offset[2] += lift;
+}
+
 }  // namespace
 
 std::array<double, 3> turn_to_viewer_axes(const std::array<double, 3>& p, bool z_up)
@@ -490,6 +507,8 @@ bool convert_mesh(SourceMesh mesh, const ImportOptions& options, ImportedModel& 
         simplified.report.vertices_merged = 0;
         if (!convert_simplified(mesh, points, scale, offset, options, simplified, error))
             return false;
+        if (!options.keep_origin)
+            stand_on_ground(simplified.model, simplified.report);
         result = std::move(simplified);
     }
     if (result.model.polygons.empty()) {

@@ -19,6 +19,7 @@ namespace {
 constexpr const char* COLOR_MATERIAL_PREFIX = "color_";
 constexpr const char* DEGENERATE_WARNING = "Degenerated face found";
 constexpr const char* NO_MATERIAL_FILE_WARNING = "Failed to load material file(s)";
+constexpr const char* MISSING_MATERIAL_WARNING = "not found in .mtl";
 constexpr int COORDINATES = 3;
 constexpr size_t MAX_INDEX_DIGITS = 18;  // fits a long long
 constexpr int FULL_CHANNEL = 255;
@@ -246,6 +247,10 @@ bool load_with_tinyobj(const std::string& obj, const ImportOptions& options, Obj
     }
     collect_warnings(warn, report);
     collect_warnings(err, report);
+    // With a library skipped, its materials are missing for that reason alone.
+    if (!skipped.empty())
+        std::erase_if(report.loader_warnings,
+                      [](const std::string& w) { return w.find(MISSING_MATERIAL_WARNING) != std::string::npos; });
     for (const std::string& s : skipped)
         report.loader_warnings.push_back(s);
     return true;
