@@ -11,6 +11,7 @@
 #include <tiny_obj_loader.h>
 
 #include "tools/model_files.h"
+#include "tools/progress.h"
 #include "tools/text_numbers.h"
 #include "tools/v10_model.h"
 
@@ -23,6 +24,7 @@ constexpr const char* MISSING_MATERIAL_WARNING = "not found in .mtl";
 constexpr int COORDINATES = 3;
 constexpr size_t MAX_INDEX_DIGITS = 18;  // fits a long long
 constexpr int FULL_CHANNEL = 255;
+constexpr size_t PROGRESS_LINES = 1 << 16;  // lines between progress redraws
 
 // The whitespace-separated words of a line after its keyword.
 std::vector<std::string> words_of(const std::string& rest)
@@ -51,10 +53,12 @@ struct Line {
 };
 
 template <typename Visit>
-bool each_line(const std::string& obj, Visit visit)
+bool each_line(const std::string& obj, Progress* progress, Visit visit)
 {
     size_t at = 0, number = 0;
     while (at < obj.size()) {
+        if (progress && number % PROGRESS_LINES == 0)
+            progress->step(at);
         size_t end = obj.find_first_of("\r\n", at);
         if (end == std::string::npos)
             end = obj.size();
@@ -142,12 +146,18 @@ bool check_face(const Line& line, size_t vertices_before, size_t vertices_in_fil
 // Every vertex's three numbers and every face's vertex numbers, checked in
 // a pass of its own so that a refusal can name the line: tinyobjloader
 // reads "nan" or "a" as 0 and lets a large index wrap.
-bool check_numbers(const std::string& obj, std::vector<std::array<double, 3>>& points, std::string& error)
+bool check_numbers(const std::string& obj, std::vector<std::array<double, 3>>& points, Progress* progress,
+                   std::string& error)
 {
-    if (!each_line(obj, [&](const Line& line) { return !is_record(line.body, 'v') || read_vertex(line, points, error); }))
+    if (progress)
+        progress->phase("checking vertices", obj.size());
+    if (!each_line(obj, progress,
+                   [&](const Line& line) { return !is_record(line.body, 'v') || read_vertex(line, points, error); }))
         return false;
     size_t before = 0;
-    return each_line(obj, [&](const Line& line) {
+    if (progress)
+        progress->phase("checking faces", obj.size());
+    return each_line(obj, progress, [&](const Line& line) {
         if (is_record(line.body, 'v'))
             before++;
         return !is_record(line.body, 'f') || check_face(line, before, points.size(), error);
@@ -299,8 +309,10 @@ bool read_obj(const std::string& obj, const ImportOptions& options, SourceMesh& 
 {
     SourceMesh read;
     read.z_up = false;  // OBJ files are y up, as most tools write them
-    if (!check_numbers(obj, read.points, error))
+    if (!check_numbers(obj, read.points, options.progress, error))
         return false;
+    if (options.progress)
+        options.progress->phase("reading");
     ObjText loaded;
     if (!load_with_tinyobj(obj, options, loaded, read.report, error))
         return false;
