@@ -8,7 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -389,13 +389,18 @@ TEST(ImportCommand, NoSimplifyNamesEveryLimitOverInOneMessage)
         SCOPED_TRACE(command);
         test::RunResult r = v10({command, obj, "-o", "sphere.v10", "--no-simplify"}, folder);
         EXPECT_EQ(r.status, 1);
-        std::smatch counts;
-        ASSERT_TRUE(std::regex_search(r.err, counts,
-                                      std::regex("the model has ([0-9]+) vertices and ([0-9]+) polygons after splitting, "
-                                                 "but the viewer takes at most 1000 vertices and 1000 polygons")))
+        int vertices = 0, polygons = 0;
+        size_t at = r.err.find("the model has ");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        ASSERT_EQ(std::sscanf(r.err.c_str() + at, "the model has %d vertices and %d polygons after splitting", &vertices,
+                              &polygons),
+                  2)
             << r.err;
-        EXPECT_GT(std::stoi(counts[1]), 9000);
-        EXPECT_GT(std::stoi(counts[2]), 19000);
+        EXPECT_GT(vertices, 9000);
+        EXPECT_GT(polygons, 19000);
+        EXPECT_NE(r.err.find("polygons after splitting, but the viewer takes at most 1000 vertices and 1000 polygons"),
+                  std::string::npos)
+            << r.err;
         EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
         EXPECT_FALSE(exists(folder + "/sphere.v10"));
     }
