@@ -304,6 +304,14 @@ TEST(ImportedModels, GltfTextureMeanTimesTheFactorGivesTheRamp)
     in = import_file(folder + "/white.gltf");
     ASSERT_TRUE(in.ok) << in.error;
     EXPECT_NE(in.model.model.polygons[0].color, BLUE) << "the white half of the texture counts";
+    // A texture that cannot be decoded leaves the factor alone, and says so.
+    test::write_file(folder + "/texture.png", "not an image");
+    test::write_file(folder + "/red.gltf", gltf("texture.png", "[0.8,0.05,0.05,1]"));
+    in = import_file(folder + "/red.gltf");
+    ASSERT_TRUE(in.ok) << in.error;
+    EXPECT_EQ(in.model.model.polygons[0].color, 2);
+    ASSERT_EQ(in.model.report.loader_warnings.size(), 1u);
+    EXPECT_NE(in.model.report.loader_warnings[0].find("image 0 is not an image"), std::string::npos);
 }
 
 TEST(ImportedModels, StandOnTheGroundInFrontOfTheStartCameraFillingTheView)
@@ -470,6 +478,7 @@ TEST(ImportCommand, RefusesEachFormatsBadFilesAndWritesNothing)
     std::string triangle = float_bytes({0, 0, 0, 1, 0, 0, 0, 0, 1});
     test::write_file(outside + "/secret.bin", triangle);
     test::write_file(folder + "/tri.bin", triangle);
+    std::filesystem::create_directories(folder + "/sub");
     std::string escape = "../" + std::filesystem::path(outside).filename().string() + "/secret.bin";
     std::string nan_triangle = float_bytes({0, 0, 0, NAN, 0, 0, 0, 0, 1});
     std::string image_gltf = gltf_with_buffer("tri.bin");
@@ -506,6 +515,9 @@ TEST(ImportCommand, RefusesEachFormatsBadFilesAndWritesNothing)
         {"glTF buffer missing", "bad.gltf", gltf_with_buffer("missing.bin"), "\"missing.bin\": it does not exist"},
         {"glTF buffer outside its folder", "bad.gltf", gltf_with_buffer(escape), "lies outside the model's folder"},
         {"glTF buffer by absolute path", "bad.gltf", gltf_with_buffer(outside + "/secret.bin"), "an absolute path"},
+        // tri.bin lies in the current folder, not in the model's own.
+        {"glTF buffer beside the caller, not the model", "sub/bad.gltf", gltf_with_buffer("tri.bin"),
+         "\"tri.bin\": it does not exist"},
         {"glTF image missing", "bad.gltf", image_gltf, "\"missing.png\": it does not exist"},
         {"glTF NaN position", "bad.gltf", gltf_with_buffer("data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAADAfwAAAAAAAAAAAAAAAAAAAAAAAIA/"),
          "not a finite number"},

@@ -42,6 +42,7 @@ struct Access {
     std::vector<std::string> refused;      // "NAME: why"
     std::map<int, std::array<double, 3>> image_mean;  // linear mean colour per image
     std::map<std::string, std::string> files;         // read when looked for, handed over when asked for
+    std::vector<std::string> warnings;                // for the report
 };
 
 std::string strip_mark(const std::string& path, bool& marked)
@@ -100,27 +101,39 @@ bool write_whole_file(std::string* err, const std::string&, const std::vector<un
 double srgb_to_linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 double linear_to_srgb(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
 
-// Only the image's mean colour is kept; the image itself is not.
-bool load_image_mean(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int,
+// Stands in for an image whose mean colour is known or cannot be had.
+void one_pixel(tinygltf::Image* image)
+{
+    image->width = image->height = 1;
+    image->component = RGBA;
+    image->bits = 8;
+    image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+    image->image.assign(RGBA, 0);
+}
+
+// Only the image's mean colour is kept; the image itself is not. One that
+// cannot be decoded leaves its material with the base colour factor alone.
+bool load_image_mean(tinygltf::Image* image, const int index, std::string*, std::string*, int, int,
                      const unsigned char* bytes, int size, void* user)
 {
     auto* access = static_cast<Access*>(user);
+    one_pixel(image);
+    std::string name = "image " + std::to_string(index);
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(bytes, size, &width, &height, &channels)) {
-        if (err)
-            *err += "image " + std::to_string(index) + " is not an image that can be read\n";
-        access->refused.push_back("image " + std::to_string(index) + ": not a PNG or JPEG image that can be read");
-        return false;
+        access->warnings.push_back(name + " is not an image stb_image decodes; its material takes its colour factor alone");
+        return true;
     }
     if (static_cast<long long>(width) * height > MAX_IMAGE_PIXELS) {
-        access->refused.push_back("image " + std::to_string(index) + ": " + std::to_string(width) + " x " +
-                                  std::to_string(height) + " pixels, more than the import decodes");
-        return false;
+        access->warnings.push_back(name + " has " + std::to_string(width) + " x " + std::to_string(height) +
+                                   " pixels, more than are decoded; its material takes its colour factor alone");
+        return true;
     }
     unsigned char* pixels = stbi_load_from_memory(bytes, size, &width, &height, &channels, RGBA);
     if (!pixels) {
-        access->refused.push_back("image " + std::to_string(index) + ": " + stbi_failure_reason());
-        return false;
+        access->warnings.push_back(name + " cannot be decoded (" + stbi_failure_reason() +
+                                   "); its material takes its colour factor alone");
+        return true;
     }
     // The mean of the linear colours, as light adds up.
     std::array<double, 256> linear;
@@ -135,11 +148,6 @@ bool load_image_mean(tinygltf::Image* image, const int index, std::string* err, 
     for (double& c : sum)
         c /= static_cast<double>(std::max<size_t>(count, 1));
     access->image_mean[index] = sum;
-    image->width = image->height = 1;
-    image->component = RGBA;
-    image->bits = 8;
-    image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
-    image->image.assign(RGBA, 0);
     return true;
 }
 
@@ -506,6 +514,7 @@ bool read_gltf(const std::string& bytes, bool binary, const ImportOptions& optio
     }
     SourceMesh read;
     read.z_up = false;  // glTF is y up by its specification
+    read.report.loader_warnings = access.warnings;
     if (!GltfScene(model, access, read).read(error))
         return false;
     mesh = std::move(read);

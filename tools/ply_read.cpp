@@ -402,7 +402,9 @@ private:
                             ", but the file has " + std::to_string(mesh_.points.size()) + " vertices (numbered from 0)";
                     return false;
                 }
+        // Colours count only where every vertex, or every face, has one.
         bool vertex_colours = !data_.colours.empty() && data_.colours.size() == mesh_.points.size();
+        data_.face_has_colour = data_.face_has_colour && data_.face_colours.size() == mesh_.face_count();
         if (!data_.face_has_colour && !vertex_colours)
             return true;
         std::unordered_map<uint32_t, int> ramp_of;
