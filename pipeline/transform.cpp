@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "app/camera.h"
 #include "pipeline/pipeline.h"
+#include "scene/camera.h"
 #include "scene/trig.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/camera.h"
-#include "platform/host.h"
+#include "platform/pc_inside.h"
 #include "scene/trig.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "display/video.h"
-#include "platform/host.h"
 #include "platform/pc.h"
+#include "platform/pc_inside.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "display/video.h"
 #include "fuzz/scene_checks.h"
 #include "pipeline/pipeline.h"
-#include "platform/host.h"
+#include "platform/pc_inside.h"
 #include "scene/tables.h"
 #include "scene/trig.h"
 #include "scene/v10.h"

@@ -20,10 +20,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/png.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_picture.h"
-#include "platform/terminal_screen.h"
+#include "hosts/shared/png.h"
+#include "hosts/terminal/input.h"
+#include "hosts/terminal/picture.h"
+#include "hosts/terminal/screen.h"
 #include "test_support.h"
 
 namespace {

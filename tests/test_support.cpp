@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/png.h"
+#include "hosts/shared/png.h"
 
 namespace test {
 

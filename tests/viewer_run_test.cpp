@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include "app/viewer.h"
+#include "hosts/shared/png.h"
 #include "scene/v10.h"
-#include "platform/png.h"
 #include "test_support.h"
 
 namespace {

@@ -13,16 +13,17 @@
 #include <vector>
 
 #include "app/viewer.h"
-#include "platform/console_font.h"
-#include "platform/host.h"
+#include "hosts/shared/console_font.h"
+#include "hosts/shared/host_select.h"
+#include "hosts/shared/pacing.h"
+#include "hosts/shared/png.h"
+#include "hosts/shared/replay.h"
+#include "hosts/shared/settings.h"
+#include "hosts/window/host.h"
+#include "hosts/window/keys.h"
+#include "hosts/window/picture.h"
 #include "platform/pc.h"
-#include "platform/png.h"
-#include "platform/replay.h"
-#include "platform/window_host.h"
-#include "platform/window_keys.h"
-#include "platform/window_pacing.h"
-#include "platform/window_picture.h"
-#include "platform/window_settings.h"
+#include "platform/pc_inside.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -165,7 +166,7 @@ protected:
 
     void TearDown() override
     {
-        pc_stop_host();
+        stop_host();
         pc_reset_input();
         for (const char* name : SETTINGS)
             unsetenv(name);
@@ -385,7 +386,7 @@ TEST_F(WindowHostTest, GraphicsFrameFillsFourByThreeWithBlackBars)
         for (int y = 0; y < h; y += 37)
             for (int x : {0, 19, 980, 999})
                 EXPECT_EQ(pixels[y * w + x], 0xFF000000u) << x << "," << y;
-        pc_stop_host();
+        stop_host();
     }
 }
 
@@ -527,7 +528,7 @@ TEST_F(WindowHostTest, RecordHoldsEachDeliveredSliceButNotTheTypedLine)
     push(text_event("ab"));
     pc_host->wait_for_key();
     take_keys();
-    pc_stop_host();
+    stop_host();
 
     std::string text = read_file(record);
     EXPECT_NE(text.find("# typed at the prompt: hi\n"), std::string::npos) << text;
@@ -602,7 +603,7 @@ void scripted_wait_for_key()
     }
     flight_script.push_back({{click_event(), motion_event(1, 1)}});
     int status = skyroam_main();
-    pc_stop_host();
+    stop_host();
     std::exit(status);
 }
 
@@ -688,17 +689,17 @@ TEST(WindowSettingsTest, ReadsEachSettingAndRefusesBadValues)
         for (const char* name : SETTINGS)
             unsetenv(name);
         setenv(c.name, c.value, 1);
-        WindowSettings s;
+        HostSettings s;
         std::string error;
-        EXPECT_EQ(read_window_settings(s, error), c.ok) << c.name << "=" << c.value;
+        EXPECT_EQ(read_host_settings(s, error), c.ok) << c.name << "=" << c.value;
         if (!c.ok) {
             EXPECT_NE(error.find(c.name), std::string::npos) << error;
         }
         unsetenv(c.name);
     }
-    WindowSettings s;
+    HostSettings s;
     std::string error;
-    ASSERT_TRUE(read_window_settings(s, error));
+    ASSERT_TRUE(read_host_settings(s, error));
     EXPECT_DOUBLE_EQ(s.hz, 70.086);
     EXPECT_EQ(s.scale, ScaleMode::sharp);
     EXPECT_TRUE(s.crt_aspect);

@@ -8,8 +8,8 @@
 
 #include "app/camera.h"
 #include "display/video.h"
+#include "hosts/shared/png.h"
 #include "pipeline/pipeline.h"
-#include "platform/png.h"
 #include "scene/trig.h"
 #include "scene/v10.h"
 #include "tools/v10_cli.h"

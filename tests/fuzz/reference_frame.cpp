@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "app/camera.h"
 #include "display/video.h"
 #include "pipeline/pipeline.h"
+#include "scene/camera.h"
 #include "scene/tables.h"
 #include "scene/trig.h"
 #include "scene_checks.h"

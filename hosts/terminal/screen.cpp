@@ -1,5 +1,5 @@
 // Escape sequences for the picture's cells and for the text screen.
-#include "platform/terminal_screen.h"
+#include "hosts/terminal/screen.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // Fitting, box-filtering and colour matching for the terminal's picture.
-#include "platform/terminal_picture.h"
+#include "hosts/terminal/picture.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/png.h"
+#include "hosts/shared/dac_colour.h"
 
 namespace {
 

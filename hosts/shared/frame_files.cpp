@@ -1,5 +1,5 @@
 // SKYROAM_FRAMES: every presented frame as an indexed PNG, numbered in order.
-#include "platform/frame_files.h"
+#include "hosts/shared/frame_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/host.h"
+#include "hosts/shared/png.h"
 #include "platform/pc.h"
-#include "platform/png.h"
+#include "platform/pc_inside.h"
 
 namespace {
 

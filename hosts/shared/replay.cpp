@@ -1,5 +1,5 @@
 // Parsing and writing replay lines.
-#include "platform/replay.h"
+#include "hosts/shared/replay.h"
 
 #include <cerrno>
 #include <cstdio>

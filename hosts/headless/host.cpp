@@ -1,6 +1,6 @@
 // The headless host: console on standard output, the name on standard
 // input, keys and mouse from a replay file, frames written as PNG files.
-#include "platform/headless_host.h"
+#include "hosts/headless/host.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,10 +10,10 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "platform/frame_files.h"
-#include "platform/host.h"
+#include "hosts/shared/frame_files.h"
+#include "hosts/shared/replay.h"
 #include "platform/pc.h"
-#include "platform/replay.h"
+#include "platform/pc_inside.h"
 
 namespace {
 

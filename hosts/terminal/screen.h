@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/terminal_picture.h"
+#include "hosts/terminal/picture.h"
+#include "platform/pc_inside.h"
 
 enum class ColourDepth { true_colour, palette_256 };
 

@@ -1,6 +1,6 @@
 // The window host: one resizable SDL window that is the PC's screen for the
 // whole run, text mode and graphics mode alike.
-#include "platform/window_host.h"
+#include "hosts/window/host.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,15 +16,15 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/frame_files.h"
-#include "platform/host.h"
+#include "hosts/shared/frame_files.h"
+#include "hosts/shared/pacing.h"
+#include "hosts/shared/png.h"
+#include "hosts/shared/record.h"
+#include "hosts/shared/settings.h"
+#include "hosts/window/keys.h"
+#include "hosts/window/picture.h"
 #include "platform/pc.h"
-#include "platform/png.h"
-#include "platform/window_keys.h"
-#include "platform/window_pacing.h"
-#include "platform/window_picture.h"
-#include "platform/window_record.h"
-#include "platform/window_settings.h"
+#include "platform/pc_inside.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ constexpr int ARGB_BYTES = 4;
 // The window's size before fullscreen; written when fullscreen starts.
 int windowed_width, windowed_height;
 // Settings read at start-up.
-WindowSettings settings;
+HostSettings settings;
 // The window and its renderer; made by start_window_host, freed by shut_down.
 SDL_Window* window;
 SDL_Renderer* renderer;
@@ -494,7 +494,7 @@ void default_window_size(int& width, int& height)
 int start_window_host()
 {
     std::string error;
-    if (!read_window_settings(settings, error) || !start_frame_files(error)) {
+    if (!read_host_settings(settings, error) || !start_frame_files(error)) {
         std::fprintf(stderr, "skyroam: %s\n", error.c_str());
         return EXIT_BAD_SETTING;
     }

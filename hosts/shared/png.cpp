@@ -1,5 +1,5 @@
 // PNG through libpng: indexed colour, 8 bits per pixel.
-#include "platform/png.h"
+#include "hosts/shared/png.h"
 
 #include <cerrno>
 #include <csetjmp>

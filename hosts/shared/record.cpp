@@ -1,5 +1,5 @@
 // Writing delivered input as replay lines.
-#include "platform/window_record.h"
+#include "hosts/shared/record.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/replay.h"
+#include "hosts/shared/replay.h"
 
 namespace {
 

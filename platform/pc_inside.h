@@ -69,9 +69,3 @@ size_t pc_edit_line(char* buffer, size_t size);
 
 // Runs the listing command; its lines go through console output.
 int run_directory_listing();
-
-// Chooses the host from SKYROAM_HOST and starts it. Returns 0, or the exit
-// status to end with after a message on standard error.
-int pc_start_host();
-// Shuts the host down; safe to call more than once.
-void pc_stop_host();

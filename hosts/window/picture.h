@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/host.h"
+#include "platform/pc_inside.h"
 
 // Text mode shows 80x25 cells of 9x16 dots, as the VGA does.
 constexpr int TEXT_CELL_WIDTH = 9;

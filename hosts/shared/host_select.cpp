@@ -1,12 +1,14 @@
 // Chooses the host once at start-up from SKYROAM_HOST.
+#include "hosts/shared/host_select.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/headless_host.h"
-#include "platform/host.h"
-#include "platform/terminal_host.h"
-#include "platform/window_host.h"
+#include "hosts/headless/host.h"
+#include "hosts/terminal/host.h"
+#include "hosts/window/host.h"
+#include "platform/pc_inside.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ bool display_available()
 
 }  // namespace
 
-int pc_start_host()
+int start_host()
 {
     const char* wanted = std::getenv("SKYROAM_HOST");
     if (!wanted || !*wanted)
@@ -36,7 +38,7 @@ int pc_start_host()
     return EXIT_BAD_SETTING;
 }
 
-void pc_stop_host()
+void stop_host()
 {
     if (pc_host && pc_host->shut_down)
         pc_host->shut_down();

@@ -8,7 +8,7 @@
 // while the terminal has not taken the last frame (the bytes are still
 // queued, or it has not yet answered the status query sent after them),
 // frames are skipped, and the newest one is drawn as soon as it can be.
-#include "platform/terminal_host.h"
+#include "hosts/terminal/host.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,14 +27,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/frame_files.h"
-#include "platform/host.h"
+#include "hosts/shared/frame_files.h"
+#include "hosts/shared/pacing.h"
+#include "hosts/shared/settings.h"
+#include "hosts/terminal/input.h"
+#include "hosts/terminal/picture.h"
+#include "hosts/terminal/screen.h"
 #include "platform/pc.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_picture.h"
-#include "platform/terminal_screen.h"
-#include "platform/window_pacing.h"
-#include "platform/window_settings.h"
+#include "platform/pc_inside.h"
 
 namespace {
 
@@ -702,9 +702,9 @@ bool terminal_usable()
 int start_terminal_host()
 {
     // The same settings as the window's; those of its picture do not apply here.
-    WindowSettings settings;
+    HostSettings settings;
     std::string error;
-    if (!read_window_settings(settings, error) || !start_frame_files(error)) {
+    if (!read_host_settings(settings, error) || !start_frame_files(error)) {
         std::fprintf(stderr, "skyroam: %s\n", error.c_str());
         return EXIT_SETUP_ERROR;
     }

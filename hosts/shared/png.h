@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <string>
 
-// Widens a 6-bit DAC component to 8 bits: (c << 2) | (c >> 4).
-inline uint8_t widen_dac_component(uint8_t c) { return static_cast<uint8_t>((c << 2) | (c >> 4)); }
+#include "hosts/shared/dac_colour.h"
 
 // Writes width x height indices with a 256-entry palette of 6-bit DAC
 // colours. Returns false with a message on failure.

@@ -1,9 +1,9 @@
 // Desktop keys and text as DOS key codes.
-#include "platform/window_keys.h"
+#include "hosts/window/keys.h"
 
 #include <cstring>
 
-#include "platform/console_font_codepage.h"
+#include "platform/code_page.h"
 
 namespace {
 

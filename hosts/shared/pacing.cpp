@@ -1,5 +1,5 @@
 // Pacing presentations to a steady rate.
-#include "platform/window_pacing.h"
+#include "hosts/shared/pacing.h"
 
 double next_pace_tick(PaceClock& clock, double now)
 {

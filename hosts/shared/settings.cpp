@@ -1,5 +1,5 @@
 // The environment variables of the window host.
-#include "platform/window_settings.h"
+#include "hosts/shared/settings.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -29,9 +29,9 @@ bool parse_number(const char* text, double low, double high, double& value)
 
 }  // namespace
 
-bool read_window_settings(WindowSettings& settings, std::string& error)
+bool read_host_settings(HostSettings& settings, std::string& error)
 {
-    settings = WindowSettings{};
+    settings = HostSettings{};
     if (const char* hz = setting("SKYROAM_HZ"); hz && !parse_number(hz, 0, MAX_HZ, settings.hz)) {
         error = std::string("SKYROAM_HZ='") + hz + "' is not a rate from 0 to 10000 (passes per second, 0 unpaced)";
         return false;

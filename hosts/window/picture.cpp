@@ -1,11 +1,11 @@
 // The screen's picture in both modes.
-#include "platform/window_picture.h"
+#include "hosts/window/picture.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/console_font.h"
-#include "platform/png.h"
+#include "hosts/shared/console_font.h"
+#include "hosts/shared/dac_colour.h"
 
 // Black and the VGA's light grey (attribute 7); every other entry black.
 const uint8_t TEXT_PALETTE[DAC_ENTRIES][3] = {

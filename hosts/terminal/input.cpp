@@ -1,7 +1,7 @@
 // The terminal's input bytes as DOS key codes, arrows, mouse reports and
 // status answers. xterm's sequences are understood, with the variants of
 // the Linux console and older terminals for the keys.
-#include "platform/terminal_input.h"
+#include "hosts/terminal/input.h"
 
 #include <cstdlib>
 #include <cstring>
