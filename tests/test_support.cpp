@@ -39,6 +39,13 @@ std::string v10_bytes(const std::vector<V10Vertex>& vertices, const std::vector<
     return words(w);
 }
 
+void unset_host_settings()
+{
+    for (const char* name : {"SKYROAM_HZ", "SKYROAM_SCALE", "SKYROAM_ASPECT", "SKYROAM_MOUSE", "SKYROAM_RECORD",
+                             "SKYROAM_FRAMES", "SKYROAM_REPLAY", "SKYROAM_HOST"})
+        unsetenv(name);
+}
+
 namespace {
 
 // Folders made by make_temp_dir, removed when the test program ends (not

@@ -9,18 +9,14 @@
 #include <deque>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/viewer.h"
 #include "hosts/shared/console_font.h"
 #include "hosts/shared/host_select.h"
-#include "hosts/shared/pacing.h"
 #include "hosts/shared/png.h"
 #include "hosts/shared/replay.h"
-#include "hosts/shared/settings.h"
 #include "hosts/window/host.h"
-#include "hosts/window/keys.h"
 #include "hosts/window/picture.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
@@ -29,9 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* SETTINGS[] = {"SKYROAM_HZ",     "SKYROAM_SCALE",  "SKYROAM_ASPECT", "SKYROAM_MOUSE",
-                                    "SKYROAM_RECORD", "SKYROAM_FRAMES", "SKYROAM_REPLAY", "SKYROAM_HOST"};
 
 // A fresh folder, removed again with the object.
 struct TempFolder {
@@ -153,8 +146,7 @@ class WindowHostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : SETTINGS)
-            unsetenv(name);
+        test::unset_host_settings();
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         // SDL's own software drawing: no GL driver is loaded (its leaks at
         // exit would fail the sanitizer build).
@@ -168,8 +160,7 @@ protected:
     {
         stop_host();
         pc_reset_input();
-        for (const char* name : SETTINGS)
-            unsetenv(name);
+        test::unset_host_settings();
     }
 
     void start()
@@ -658,100 +649,6 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramWithStatusZero)
             std::exit(5);
         },
         ::testing::ExitedWithCode(0), "");
-}
-
-TEST(WindowHostStart, WithoutADisplayItSaysSoAndExitsWithOne)
-{
-    TempFolder folder;
-    unsetenv("SDL_VIDEODRIVER");  // the run takes away DISPLAY and WAYLAND_DISPLAY
-    test::RunResult r = test::run({SKYROAM_BINARY}, folder.path.string(), {"SKYROAM_HOST=window"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("SKYROAM_HOST=headless"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "");
-}
-
-TEST(WindowSettingsTest, ReadsEachSettingAndRefusesBadValues)
-{
-    struct Case {
-        const char* name;
-        const char* value;
-        bool ok;
-    };
-    const Case cases[] = {
-        {"SKYROAM_HZ", "60", true},        {"SKYROAM_HZ", "0", true},         {"SKYROAM_HZ", "70.086", true},
-        {"SKYROAM_HZ", "-1", false},       {"SKYROAM_HZ", "fast", false},     {"SKYROAM_HZ", "60hz", false},
-        {"SKYROAM_SCALE", "nearest", true}, {"SKYROAM_SCALE", "linear", true}, {"SKYROAM_SCALE", "blurry", false},
-        {"SKYROAM_ASPECT", "0", true},     {"SKYROAM_ASPECT", "yes", false},  {"SKYROAM_MOUSE", "0.5", true},
-        {"SKYROAM_MOUSE", "0", false},     {"SKYROAM_MOUSE", "nan", false},
-    };
-    for (const Case& c : cases) {
-        for (const char* name : SETTINGS)
-            unsetenv(name);
-        setenv(c.name, c.value, 1);
-        HostSettings s;
-        std::string error;
-        EXPECT_EQ(read_host_settings(s, error), c.ok) << c.name << "=" << c.value;
-        if (!c.ok) {
-            EXPECT_NE(error.find(c.name), std::string::npos) << error;
-        }
-        unsetenv(c.name);
-    }
-    HostSettings s;
-    std::string error;
-    ASSERT_TRUE(read_host_settings(s, error));
-    EXPECT_DOUBLE_EQ(s.hz, 70.086);
-    EXPECT_EQ(s.scale, ScaleMode::sharp);
-    EXPECT_TRUE(s.crt_aspect);
-    EXPECT_DOUBLE_EQ(s.mouse, 1.0);
-
-    setenv("SKYROAM_HZ", "fast", 1);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    EXPECT_EQ(start_window_host(), 2);
-    unsetenv("SKYROAM_HZ");
-}
-
-TEST(WindowPacing, TicksStayOnAFixedGridAndRestartWhenFarBehind)
-{
-    PaceClock clock;
-    clock.period = 0.01;
-    EXPECT_DOUBLE_EQ(next_pace_tick(clock, 5.0), 5.0);     // the first presentation waits for nothing
-    EXPECT_DOUBLE_EQ(next_pace_tick(clock, 5.001), 5.01);  // then one tick later
-    EXPECT_DOUBLE_EQ(next_pace_tick(clock, 5.025), 5.02);  // late: no wait, and the grid is kept
-    EXPECT_DOUBLE_EQ(next_pace_tick(clock, 5.026), 5.03);
-    EXPECT_DOUBLE_EQ(next_pace_tick(clock, 9.0), 9.0);     // far behind: start again
-    EXPECT_DOUBLE_EQ(next_pace_tick(clock, 9.0), 9.01);
-    PaceClock unpaced;
-    EXPECT_DOUBLE_EQ(next_pace_tick(unpaced, 3.0), 3.0);
-    EXPECT_DOUBLE_EQ(next_pace_tick(unpaced, 3.0), 3.0);
-}
-
-TEST(WindowPicture, PrescalesByTheLargestWholeMultipleButAtLeastTwice)
-{
-    const int cases[][3] = {{960, 320, 3}, {720, 200, 3}, {1000, 320, 3}, {960, 720, 2},
-                            {720, 400, 2}, {720, 720, 1}, {300, 320, 1}, {640, 320, 2}};
-    for (const auto& c : cases)
-        EXPECT_EQ(prescale_factor(c[0], c[1]), c[2]) << c[0] << " from " << c[1];
-}
-
-TEST(WindowPicture, FitsTheShapeCentred)
-{
-    struct Case {
-        int ow, oh, aw, ah;
-        PictureRect r;
-    };
-    const Case cases[] = {
-        {960, 720, 4, 3, {0, 0, 960, 720}},  {1000, 720, 4, 3, {20, 0, 960, 720}},
-        {960, 1000, 4, 3, {0, 140, 960, 720}}, {1280, 720, 320, 200, {64, 0, 1152, 720}},
-        {3, 3, 4, 3, {0, 0, 3, 2}},
-    };
-    for (const Case& c : cases) {
-        PictureRect r = fit_picture(c.ow, c.oh, c.aw, c.ah);
-        EXPECT_EQ(r.x, c.r.x);
-        EXPECT_EQ(r.y, c.r.y);
-        EXPECT_EQ(r.width, c.r.width);
-        EXPECT_EQ(r.height, c.r.height);
-    }
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-// Fixed point, truncation and the angle tables.
+// Fixed point: the rounded product, the truncating quotient, the integer
+// part and the truncation of doubles.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "scene/fixed.h"
-#include "scene/trig.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ struct Product {
     Fixed a, b, expected;
 };
 
-TEST(FixedMul, RoundsHalvesUpwardAndWraps)
+TEST(Fixed, MulRoundsHalvesUpwardAndWraps)
 {
     const Product cases[] = {
         {1, 0x8000, 1},
@@ -31,13 +31,13 @@ TEST(FixedMul, RoundsHalvesUpwardAndWraps)
         EXPECT_EQ(fixed_mul(c.a, c.b), c.expected) << c.a << " * " << c.b;
 }
 
-TEST(FixedMul, OneIsNeutral)
+TEST(Fixed, MulByOneIsNeutral)
 {
     for (Fixed x : {0, 1, -1, 12345678, -98765432, 0x7FFFFFFF, static_cast<Fixed>(0x80000000u)})
         EXPECT_EQ(fixed_mul(0x10000, x), x);
 }
 
-TEST(FixedDiv, TruncatesTowardZeroAndNeverTraps)
+TEST(Fixed, DivTruncatesTowardZeroAndNeverTraps)
 {
     const Product cases[] = {
         {0x10000, 0x30000, 0x5555},
@@ -53,7 +53,7 @@ TEST(FixedDiv, TruncatesTowardZeroAndNeverTraps)
         EXPECT_EQ(fixed_div(c.a, c.b), c.expected) << c.a << " / " << c.b;
 }
 
-TEST(FixedToInt, RoundsTowardMinusInfinity)
+TEST(Fixed, ToIntRoundsTowardMinusInfinity)
 {
     EXPECT_EQ(fixed_to_int(-1), -1);
     EXPECT_EQ(fixed_to_int(static_cast<Fixed>(0xFFCE0000u)), -50);
@@ -64,7 +64,7 @@ TEST(FixedToInt, RoundsTowardMinusInfinity)
     EXPECT_EQ(int_to_fixed(-32768), static_cast<Fixed>(0x80000000u));
 }
 
-TEST(TruncateToInt, TowardZeroWithIndefiniteForNaNAndRange)
+TEST(Fixed, TruncateToIntTowardZeroWithIndefiniteForNaNAndRange)
 {
     EXPECT_EQ(truncate_to_int(65535.99), 65535);
     EXPECT_EQ(truncate_to_int(2.9), 2);
@@ -75,43 +75,6 @@ TEST(TruncateToInt, TowardZeroWithIndefiniteForNaNAndRange)
     EXPECT_EQ(truncate_to_int(-2147483649.0), INT32_MIN);
     EXPECT_EQ(truncate_to_int(-2147483648.5), INT32_MIN + 0);  // truncates to -2^31, in range
     EXPECT_EQ(truncate_to_int(2147483647.9), 2147483647);
-}
-
-TEST(TrigTables, TellingEntriesAndSymmetries)
-{
-    build_trig_tables();
-    struct Entry {
-        int i;
-        Fixed c, s;
-    };
-    const Entry entries[] = {
-        {0, 65536, 0},        {1, 65534, 402},       {2, 65531, 804},        {64, 60547, 25079},
-        {128, 46340, 46340},  {256, 0, 65536},       {384, -46340, 46340},   {512, -65536, 0},
-        {640, -46340, -46340}, {768, 0, -65536},     {896, 46340, -46340},   {1023, 65534, -402},
-    };
-    for (const Entry& e : entries) {
-        EXPECT_EQ(cos_table[e.i], e.c) << e.i;
-        EXPECT_EQ(sin_table[e.i], e.s) << e.i;
-    }
-    for (int i = 0; i < ANGLE_STEPS; i++) {
-        EXPECT_EQ(cos_table[i], sin_table[(i + 256) % 1024]) << i;
-        EXPECT_EQ(cos_table[(1024 - i) % 1024], cos_table[i]) << i;
-        EXPECT_EQ(sin_table[(1024 - i) % 1024], -sin_table[i]) << i;
-        EXPECT_EQ(cos_table[(i + 512) % 1024], -cos_table[i]) << i;
-    }
-}
-
-TEST(TrigTables, TruncatedNotRoundedAndEqualToFullPi)
-{
-    build_trig_tables();
-    int rounded_differs = 0;
-    for (int i = 0; i < ANGLE_STEPS; i++) {
-        double full = i * 360.0 * 0.0009765625 * M_PI / 180.0;
-        EXPECT_EQ(cos_table[i], static_cast<Fixed>(std::cos(full) * 65536.0)) << i;
-        EXPECT_EQ(sin_table[i], static_cast<Fixed>(std::sin(full) * 65536.0)) << i;
-        rounded_differs += std::lround(std::sin(full) * 65536.0) != sin_table[i];
-    }
-    EXPECT_EQ(rounded_differs, 472);
 }
 
 }  // namespace
