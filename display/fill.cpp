@@ -1,4 +1,6 @@
 // Polygon fill: edges walked into per-row crossing tables, one span per row.
+// Must leave the pixels and the edge tables of reference::fill_polygon
+// (reference/frame.cpp).
 #include "display/fill.h"
 
 #include <cstring>
@@ -11,7 +13,6 @@ int32_t edge_right[SCREEN_HEIGHT];
 
 namespace {
 
-constexpr int SHADE_BYTE_MASK = 0xFF;
 
 // 4 rows of a table, the unit rows are reset in.
 using Rows = int32_t __attribute__((vector_size(16)));
@@ -116,15 +117,6 @@ void fill_outline(const Polygon& polygon)
 }
 
 }  // namespace
-
-void scan_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
-    int32_t top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
-    int32_t first = top < 0 ? 0 : top, last = bottom > SCREEN_HEIGHT ? SCREEN_HEIGHT : bottom;
-    if (first < last)
-        mark_dirty(first, last);
-    walk_edge(edge_left, edge_right, x0, y0, x1, y1);
-}
 
 void fill_polygon(const Polygon& polygon) { fill_outline<true>(polygon); }
 

@@ -2,7 +2,8 @@
 // first polygon to reach it and is never written again, which is the
 // picture that painting far to near and overwriting gives. A bit per
 // column and row says what is painted so far, so hidden spans, and whole
-// polygons hidden behind nearer ones, cost little.
+// polygons hidden behind nearer ones, cost little. Must leave back_buffer
+// and the edge tables as reference::draw_frame (reference/frame.cpp) does.
 #include "display/paint.h"
 
 #include <emmintrin.h>
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int SHADE_BYTE_MASK = 0xFF;
 constexpr int WORD_BITS = 64;
 constexpr int WORD_SHIFT = 6;
 constexpr int ROW_WORDS = SCREEN_WIDTH / WORD_BITS;

@@ -1,4 +1,5 @@
-// Edge walks and side tracing of projected outlines.
+// Edge walks and side tracing of projected outlines. Every crossing must be
+// the one reference::scan_edge (reference/frame.cpp) records.
 #include "display/trace.h"
 
 #include <cstring>

@@ -39,7 +39,8 @@ struct OutlineShape {
 // The shape of an outline of count >= 1 entries.
 OutlineShape outline_shape(const ClipVertex* c, int count);
 
-// scan_edge on the given tables, for the rows of the edge on the screen.
+// The plain scan_edge (reference/frame.h) on the given tables, for the
+// rows of the edge on the screen.
 void walk_edge(int32_t* left, int32_t* right, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 // Every edge of the outline, the closing one last, walked into the tables.

@@ -1,6 +1,8 @@
 // The outline pass of render_frame: clipping, projection, facing, depth
 // and the shade of each polygon while its record is at hand, instead of
-// one pass over the table for each.
+// one pass over the table for each. Must leave the tables as
+// reference::clip_polygons, project_polygons, cull_backfaces, the depth
+// keys of sort_by_depth and shade_polygons (reference/frame.cpp) do.
 #include "pipeline/outline.h"
 
 #include "pipeline/pipeline.h"

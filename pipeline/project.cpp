@@ -1,4 +1,6 @@
 // Perspective projection of every outline point to screen column and row.
+// Each point in front of the near plane must get what
+// reference::project_entry (reference/frame.cpp) gives it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,7 +10,6 @@
 
 namespace {
 
-constexpr double FIXED_SCALE = 65536.0;
 constexpr int FOCAL_SHIFT = 8;  // fixed_mul(q, 256.0) is q * 256, kept to 32 bits
 
 // fixed_div(a, z) for z <= NEAR_Z, given depth = z / 65536 (exact: a

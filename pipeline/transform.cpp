@@ -1,4 +1,6 @@
 // View transform: model space to view space, vertices and normals alike.
+// Must equal reference::transform_vertices and reference::rotate_normals
+// (reference/frame.cpp) bit for bit.
 #include <immintrin.h>
 
 #include <cstddef>

@@ -26,7 +26,6 @@ constexpr const char* USAGE =
     "  -o OUT.png   write an 8-bit indexed PNG with the palette\n"
     "  --raw OUT    write the 64000 palette indices as they are\n";
 
-constexpr double FIXED_SCALE = 65536.0;
 constexpr double FIXED_MIN = -32768.0;
 constexpr double FIXED_MAX = 32767.0 + 65535.0 / 65536.0;
 

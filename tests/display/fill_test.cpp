@@ -1,10 +1,13 @@
-// The polygon fill: half-open spans, clamps, the closing edge, wide edges.
+// The polygon fill: half-open spans, clamps, the closing edge, wide edges,
+// and the plain fill's pixels and edge tables for random outlines.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "display/fill.h"
 #include "display/video.h"
+#include "random_outlines.h"
+#include "reference/frame.h"
 
 namespace {
 
@@ -129,6 +132,32 @@ TEST_F(Fill, TallEdgesFarOffScreenReachTheirVisibleRows)
     EXPECT_EQ(row_span(0), (std::array<int, 2>{0, 100}));
     EXPECT_EQ(row_span(100), (std::array<int, 2>{0, 150}));
     EXPECT_EQ(row_span(199), (std::array<int, 2>{0, 199}));
+}
+
+// Random outlines of every kind, each filled over what the ones before
+// left: the plain fill's pixels and edge tables.
+TEST_F(Fill, MatchesThePlainFillOnRandomOutlines)
+{
+    Outlines outlines;
+    for (int i = 0; i < 4000; i++) {
+        Polygon p = outlines.next();
+        std::memcpy(reference::back_buffer, back_buffer, sizeof back_buffer);
+        reference::fill_polygon(p);
+        // Every fourth polygon has its tables made first without its pixels,
+        // as the end of a frame does.
+        if (i % 4 == 0) {
+            static uint8_t before[SCREEN_BYTES];
+            std::memcpy(before, back_buffer, sizeof before);
+            keep_edge_tables(p);
+            ASSERT_EQ(std::memcmp(back_buffer, before, sizeof before), 0) << "polygon " << i;
+            ASSERT_EQ(std::memcmp(edge_left, reference::edge_left, sizeof edge_left), 0) << "polygon " << i;
+            ASSERT_EQ(std::memcmp(edge_right, reference::edge_right, sizeof edge_right), 0) << "polygon " << i;
+        }
+        fill_polygon(p);
+        ASSERT_EQ(std::memcmp(back_buffer, reference::back_buffer, sizeof back_buffer), 0) << "polygon " << i;
+        ASSERT_EQ(std::memcmp(edge_left, reference::edge_left, sizeof edge_left), 0) << "polygon " << i;
+        ASSERT_EQ(std::memcmp(edge_right, reference::edge_right, sizeof edge_right), 0) << "polygon " << i;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
-// The per-frame stages on small hand-made tables: transform, clip,
-// projection, culling, depth order and shading.
+// The per-frame stages on small hand-made tables (transform, clip,
+// projection, culling, depth order and shading), and their fast paths
+// against the plain frame of reference/ on random input that reaches
+// every path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -12,6 +15,7 @@
 #include "display/video.h"
 #include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
+#include "reference/frame.h"
 #include "scene/tables.h"
 #include "scene/trig.h"
 
@@ -96,16 +100,6 @@ TEST_F(Pipeline, NormalsAreTurnedAndNegated)
     }
 }
 
-// The three turns written out from their definition, one fixed_mul a product.
-Vector3 plain_turn(const Camera& c, Fixed tx, Fixed ty, Fixed tz)
-{
-    const Fixed sp = sin_table[c.pitch], cp = cos_table[c.pitch], sy = sin_table[c.yaw], cy = cos_table[c.yaw];
-    const Fixed sr = sin_table[c.roll], cr = cos_table[c.roll];
-    const Fixed y1 = wrap_add(fixed_mul(ty, sp), fixed_mul(tz, cp)), z1 = wrap_sub(fixed_mul(ty, cp), fixed_mul(tz, sp));
-    const Fixed x2 = wrap_sub(fixed_mul(tx, cy), fixed_mul(z1, sy)), z2 = wrap_add(fixed_mul(tx, sy), fixed_mul(z1, cy));
-    return {wrap_sub(fixed_mul(x2, cr), fixed_mul(y1, sr)), wrap_add(fixed_mul(x2, sr), fixed_mul(y1, cr)), z2};
-}
-
 // Random tables of every length up to a few dozen (and the full ones) under
 // random cameras, level and tilted: every value of the 32-bit range, the
 // extremes, and points and cameras near +-32767.0 where differences wrap.
@@ -152,8 +146,8 @@ TEST_F(Pipeline, TransformAndNormalsMatchThePlainTurnForAnyInput)
             const Vector3& n = normals[i];
             Vector3 view{SENTINEL, SENTINEL, SENTINEL}, turned = view;
             if (i < count) {
-                view = plain_turn(camera, wrap_sub(m.x, camera.x), wrap_sub(m.y, camera.y), wrap_sub(m.z, camera.z));
-                Vector3 r = plain_turn(camera, n.x, n.y, n.z);
+                view = reference::turn(camera, wrap_sub(m.x, camera.x), wrap_sub(m.y, camera.y), wrap_sub(m.z, camera.z));
+                Vector3 r = reference::turn(camera, n.x, n.y, n.z);
                 turned = {wrap_neg(r.x), wrap_neg(r.y), wrap_neg(r.z)};
             }
             ASSERT_TRUE(v.x == m.x && v.y == m.y && v.z == m.z && v.vx == view.x && v.vy == view.y && v.vz == view.z)
@@ -296,9 +290,116 @@ TEST_F(Pipeline, VertexScreenPointsFollowTheDefinitionExactly)
             ASSERT_EQ(o.sz, p.vz >> 16);
             if (p.vz > NEAR_Z)
                 continue;
-            ASSERT_EQ(o.sx, SCREEN_CENTER_X + (fixed_mul(fixed_div(p.vx, p.vz), FOCAL_LENGTH) >> 16)) << p.vx << " / " << p.vz;
-            ASSERT_EQ(o.sy, SCREEN_CENTER_Y + (fixed_mul(fixed_div(p.vy, p.vz), FOCAL_LENGTH) >> 16)) << p.vy << " / " << p.vz;
+            ClipVertex plain = {p.vx, p.vy, p.vz, 0, 0, 0};
+            reference::project_entry(plain);
+            ASSERT_EQ(o.sx, plain.sx) << p.vx << " / " << p.vz;
+            ASSERT_EQ(o.sy, plain.sy) << p.vy << " / " << p.vz;
         }
+    }
+}
+
+// sx, sy and sz of an outline entry as the plain projection gives them.
+void expect_projection(const ClipVertex& c, const char* where)
+{
+    ClipVertex plain = c;
+    reference::project_entry(plain);
+    ASSERT_EQ(c.sx, plain.sx) << where << " x " << c.x << " z " << c.z;
+    ASSERT_EQ(c.sy, plain.sy) << where << " y " << c.y << " z " << c.z;
+    ASSERT_EQ(c.sz, plain.sz) << where;
+}
+
+// Numerators a and depths z whose quotient a * 65536 / z lies within a
+// few parts in 2^31 of a whole number, where a floating-point quotient is
+// most likely to truncate to the wrong side: a * 65536 = q * z + r with a
+// small r.
+std::vector<std::array<Fixed, 2>> near_whole_quotients(std::mt19937& random)
+{
+    std::vector<std::array<Fixed, 2>> pairs;
+    while (pairs.size() < 400) {
+        int64_t q = static_cast<int64_t>(random() % 40000) + 1;
+        int64_t z = -static_cast<int64_t>(random() % 0x7FFFFFFF) - 1;
+        int64_t r = static_cast<int64_t>(random() % 7) - 3;
+        // a * 65536 - r = q * z must hold: step z to the nearest fit.
+        int64_t n = q * z + r;
+        int64_t a = n / 65536;
+        int64_t rest = a * 65536 - r;
+        if (rest % q != 0 || rest / q > NEAR_Z || rest / q < INT32_MIN)
+            continue;
+        int64_t sign = random() % 2 ? 1 : -1;
+        pairs.push_back({static_cast<Fixed>(sign * a), static_cast<Fixed>(rest / q)});
+    }
+    return pairs;
+}
+
+TEST_F(Pipeline, ProjectionMatchesThePlainOneForAnyDepth)
+{
+    std::mt19937 random(7);
+    auto any = [&] { return static_cast<int32_t>(random()); };
+    const auto near_whole = near_whole_quotients(random);
+    clear_scene();
+    // Depths at the near plane, just behind it, the farthest there are, and
+    // whole multiples of numerators, where truncation is closest to wrong.
+    const Fixed depths[] = {NEAR_Z, NEAR_Z - 1, INT32_MIN, INT32_MIN + 1, -65536 * 1000};
+    for (int round = 0; round < 200; round++) {
+        vertex_count = MAX_VERTICES;
+        for (int v = 0; v < vertex_count; v++) {
+            Vertex& q = vertex_table[v];
+            q.vz = v < 5 ? depths[v] : wrap_add(any() | INT32_MIN, v % 3 == 0 ? 0 : NEAR_Z);
+            q.vz = q.vz <= NEAR_Z ? q.vz : NEAR_Z;
+            q.vx = v % 7 == 0 ? static_cast<Fixed>((static_cast<int64_t>(q.vz) * (v % 5 - 2)) >> 16) : any();
+            q.vy = v % 11 == 0 ? 0 : any();
+            if (v % 2) {
+                const auto& pair = near_whole[(v + round) % near_whole.size()];
+                q.vx = pair[0];
+                q.vz = pair[1];
+            }
+        }
+        polygon_count = MAX_VERTICES / 4;
+        for (int i = 0; i < polygon_count; i++) {
+            Polygon& p = polygon_table[i];
+            p.count = 4;
+            for (int k = 0; k < 4; k++)
+                p.index[k] = 4 * i + k;
+        }
+        outline_polygons();
+        for (int i = 0; i < polygon_count; i++)
+            for (int k = 0; k < polygon_table[i].clip_count; k++)
+                expect_projection(polygon_table[i].clip[k], "outline pass");
+        // project_polygons, also for depths no clipped outline holds.
+        for (int i = 0; i < polygon_count; i++) {
+            Polygon& p = polygon_table[i];
+            p.clip_count = 4;
+            for (int k = 0; k < 4; k++)
+                p.clip[k] = {k == 3 ? vertex_table[4 * i + k].vx : any(), any(),
+                             k == 0 ? any() : vertex_table[4 * i + k].vz, 0, 0, 0};
+        }
+        project_polygons();
+        for (int i = 0; i < polygon_count; i++)
+            for (int k = 0; k < 4; k++)
+                expect_projection(polygon_table[i].clip[k], "project_polygons");
+    }
+}
+
+TEST_F(Pipeline, DepthOrderIsThePlainOneStableInIndexOrder)
+{
+    std::mt19937 random(11);
+    clear_scene();
+    for (int spread : {1, 40, 300, 70000, 1 << 30}) {
+        polygon_count = MAX_POLYGONS;
+        visible_count = 0;
+        for (int i = 0; i < polygon_count; i++) {
+            Polygon& p = polygon_table[i];
+            p.clip_count = 2;
+            p.clip[0].sz = p.clip[1].sz = -50 - static_cast<int32_t>(random() % spread);
+            if (random() % 3)
+                visible_list[visible_count++] = i;
+        }
+        reference::copy_scene();
+        reference::sort_by_depth();
+        sort_by_depth();
+        EXPECT_EQ(std::vector<int32_t>(visible_list, visible_list + visible_count),
+                  std::vector<int32_t>(reference::visible_list, reference::visible_list + reference::visible_count))
+            << "spread " << spread;
     }
 }
 
@@ -387,11 +488,11 @@ TEST_F(Pipeline, DepthOrderIsStableForEverySpreadAndLength)
             for (int i = 0; i < polygon_count && visible_count < n; i++)
                 if (n == MAX_POLYGONS || random() % 2)
                     visible_list[visible_count++] = i;
-            std::vector<int32_t> expected(visible_list, visible_list + visible_count);
-            std::stable_sort(expected.begin(), expected.end(),
-                             [](int32_t a, int32_t b) { return polygon_table[a].depth < polygon_table[b].depth; });
+            reference::copy_scene();
+            reference::order_visible();
             order_visible();
-            EXPECT_EQ(std::vector<int32_t>(visible_list, visible_list + visible_count), expected)
+            EXPECT_EQ(std::vector<int32_t>(visible_list, visible_list + visible_count),
+                      std::vector<int32_t>(reference::visible_list, reference::visible_list + reference::visible_count))
                 << "spread " << spread << ", " << visible_count << " listed";
         }
     }
