@@ -6,14 +6,16 @@
 // and the edge tables as reference::draw_frame (reference/frame.cpp) does.
 #include "display/paint.h"
 
-#include <emmintrin.h>
-
 #include <cstring>
 
 #include "display/fill.h"
 #include "display/span.h"
 #include "display/trace.h"
 #include "scene/tables.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -75,10 +77,15 @@ void store_bits(uint64_t* at, Bits v) { std::memcpy(at, &v, sizeof v); }
 // unsigned, which saves widening its sign in the row loops.
 Bits below(int32_t k) { return load_bits(BELOW.words[static_cast<uint32_t>(k)]); }
 
+// True when no bit is set; one byte compare and mask with SSE2.
 bool none(Bits v)
 {
+#if defined(__SSE2__)
     __m128i zero = _mm_cmpeq_epi8(reinterpret_cast<__m128i>(v), _mm_setzero_si128());
     return _mm_movemask_epi8(zero) == 0xFFFF;
+#else
+    return (v[0] | v[1]) == 0;
+#endif
 }
 
 // The columns l .. r - 1 that lie in the chunk whose first column is

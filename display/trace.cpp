@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "scene/cpu.h"
+
 int32_t side_a[SCREEN_HEIGHT + TRACE_LANES];
 int32_t side_b[SCREEN_HEIGHT + TRACE_LANES];
 
@@ -95,9 +97,9 @@ void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
 // Traces the side of the round that starts at the top entry and goes on
 // in `direction` (+1 or count - 1) until it reaches the bottom row, or a
 // row past the window from .. to - 1.
-// In an AVX2 clone too, chosen at run time, whose vector minimum and
-// maximum make the clamps one instruction each.
-[[gnu::target_clones("avx2", "default")]] void trace_side(int32_t* side, const ClipVertex* c, int count, int top, int direction,
+// On x86-64 in an AVX2 clone too, chosen at run time, whose vector minimum
+// and maximum make the clamps one instruction each.
+AVX2_CLONES void trace_side(int32_t* side, const ClipVertex* c, int count, int top, int direction,
                                                           int32_t bottom, int32_t from, int32_t to)
 {
     for (int i = top; c[i].sy != bottom && c[i].sy < to;) {

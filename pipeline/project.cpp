@@ -7,6 +7,7 @@
 
 #include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
+#include "scene/cpu.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ Lanes screen_lanes(Lanes q, int32_t center)
 // their z, vx, vy, vz and written as vz, sx, sy, sz (with vx, vy copied
 // ahead): whole 16-byte moves and in-register transposes, in place of a
 // load or store per field. The last few vertices go one by one.
-[[gnu::target_clones("avx2", "default")]] void project_all_vertices()
+AVX2_CLONES void project_all_vertices()
 {
     const auto* in = reinterpret_cast<const unsigned char*>(vertex_table);
     auto* out = reinterpret_cast<unsigned char*>(vertex_outline);

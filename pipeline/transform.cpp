@@ -1,13 +1,16 @@
 // View transform: model space to view space, vertices and normals alike.
 // Must equal reference::transform_vertices and reference::rotate_normals
 // (reference/frame.cpp) bit for bit.
-#include <immintrin.h>
-
 #include <cstddef>
 
 #include "pipeline/pipeline.h"
 #include "scene/camera.h"
+#include "scene/cpu.h"
 #include "scene/trig.h"
+
+#if SKYROAM_X86_64
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -84,6 +87,8 @@ void rotate_plain(const Turns& t, int first)
         p.view_normal = {wrap_neg(r.x), wrap_neg(r.y), wrap_neg(r.z)};
     }
 }
+
+#if SKYROAM_X86_64
 
 // The AVX2 stages keep every value in one half of a 64-bit lane, the other
 // half being don't-care: _mm256_mul_epi32 takes the low halves of two lanes
@@ -272,22 +277,30 @@ void prefetch_normals(int g)
     rotate_plain(t, 4 * groups);
 }
 
+#endif  // SKYROAM_X86_64
+
 }  // namespace
 
 void transform_vertices()
 {
     const Turns t = fetch_turns();
-    if (__builtin_cpu_supports("avx2"))
+#if SKYROAM_X86_64
+    if (__builtin_cpu_supports("avx2")) {
         transform_avx2(t);
-    else
-        transform_plain(t, 0);
+        return;
+    }
+#endif
+    transform_plain(t, 0);
 }
 
 void rotate_normals()
 {
     const Turns t = fetch_turns();
-    if (__builtin_cpu_supports("avx2"))
+#if SKYROAM_X86_64
+    if (__builtin_cpu_supports("avx2")) {
         rotate_avx2(t);
-    else
-        rotate_plain(t, 0);
+        return;
+    }
+#endif
+    rotate_plain(t, 0);
 }
