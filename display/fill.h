@@ -17,4 +17,4 @@ extern int32_t edge_right[SCREEN_HEIGHT];
 void fill_polygon(const Polygon& polygon);
 
 // Leaves the edge tables as fill_polygon would, without writing a pixel.
-void keep_edge_tables(const Polygon& polygon);
+void make_edge_tables(const Polygon& polygon);

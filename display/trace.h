@@ -10,6 +10,13 @@
 // Rows stepped at a time when tracing an edge.
 constexpr int TRACE_LANES = 4;
 
+// Sets rows first .. last - 1 of a per-row table to v, exactly those.
+inline void set_rows(int32_t* table, int32_t first, int32_t last, int32_t v)
+{
+    for (int32_t y = first; y < last; y++)
+        table[y] = v;
+}
+
 // The crossings of the two sides of an outline, per row, with room for a
 // last group of rows to run past row 199; written by trace_sides and by
 // the painters' edge walks.

@@ -3,11 +3,11 @@
 // reference::project_entry (reference/frame.cpp) gives it.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
 #include "scene/cpu.h"
+#include "scene/lanes.h"
 
 namespace {
 
@@ -49,25 +49,13 @@ void project_point(Fixed x, Fixed y, Fixed z, int32_t& sx, int32_t& sy)
 
 namespace {
 
-// Four lanes of 32-bit integers, and of doubles.
-using Lanes = int32_t __attribute__((vector_size(16)));
-using UnsignedLanes = uint32_t __attribute__((vector_size(16)));
+// Four lanes of doubles.
 using Reals = double __attribute__((vector_size(32)));
-constexpr int LANES = 4;
 
 // Both records are six 32-bit fields: vertices are read and outline
 // entries written four fields at a time.
 static_assert(sizeof(Vertex) == 6 * sizeof(int32_t) && sizeof(ClipVertex) == 6 * sizeof(int32_t));
 constexpr size_t RECORD_BYTES = sizeof(Vertex);
-
-Lanes load_lanes(const unsigned char* from)
-{
-    Lanes l;
-    std::memcpy(&l, from, sizeof l);
-    return l;
-}
-
-void store_lanes(unsigned char* to, Lanes l) { std::memcpy(to, &l, sizeof l); }
 
 // divide_by_depth on four lanes. The doubles come by reference: 32-byte
 // vectors passed by value would take the AVX calling convention in one

@@ -148,7 +148,7 @@ TEST_F(Fill, MatchesThePlainFillOnRandomOutlines)
         if (i % 4 == 0) {
             static uint8_t before[SCREEN_BYTES];
             std::memcpy(before, back_buffer, sizeof before);
-            keep_edge_tables(p);
+            make_edge_tables(p);
             ASSERT_EQ(std::memcmp(back_buffer, before, sizeof before), 0) << "polygon " << i;
             ASSERT_EQ(std::memcmp(edge_left, reference::edge_left, sizeof edge_left), 0) << "polygon " << i;
             ASSERT_EQ(std::memcmp(edge_right, reference::edge_right, sizeof edge_right), 0) << "polygon " << i;
