@@ -1,3 +1,5 @@
+// The headless host: the console on standard output, the file name from
+// standard input, keys and mouse from a replay file, frames as PNG files.
 #pragma once
 
 // Starts the headless host from SKYROAM_REPLAY and SKYROAM_FRAMES.

@@ -1,3 +1,4 @@
+// The terminal host: the PC in the terminal it was started from.
 #pragma once
 
 // True when standard input and output are both terminals that take escape
