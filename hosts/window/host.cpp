@@ -297,7 +297,9 @@ void handle_key(const SDL_KeyboardEvent& e)
         set_capture(false);
         return;
     }
-    if (ctrl && alt && k.sym == SDLK_F5) {
+    // Ctrl+Alt+F5 records; so does Ctrl+Shift+F5, since X servers and
+    // Wayland desktops keep Ctrl+Alt+F-keys for switching consoles.
+    if (ctrl && (alt || (k.mod & KMOD_SHIFT)) && k.sym == SDLK_F5) {
         if (!e.repeat) {
             toggle_recording();
             show_title();

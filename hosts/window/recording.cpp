@@ -59,8 +59,6 @@ GifTiming timing;
 int64_t passes;
 int64_t last_start_cs;
 int64_t frames_left_out;
-// The lowest recording number that may be free.
-int next_recording = 1;
 
 void encode(Recording* r)
 {
@@ -108,15 +106,14 @@ void wait_for_finishing()
     finishing = nullptr;
 }
 
-// The first skyroam-NNNN.gif from next_recording on that does not exist.
+// The first skyroam-NNNN.gif that does not exist.
 bool free_name(std::string& name)
 {
-    for (int number = next_recording; number <= MAX_RECORDING_NUMBER; number++) {
+    for (int number = 1; number <= MAX_RECORDING_NUMBER; number++) {
         char text[32];
         std::snprintf(text, sizeof text, "skyroam-%04d.gif", number);
         struct stat info;
         if (lstat(text, &info) != 0 && errno == ENOENT) {
-            next_recording = number + 1;
             name = text;
             return true;
         }
