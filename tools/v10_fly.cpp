@@ -91,6 +91,8 @@ std::vector<int> source_row;
 int out_width, out_height;
 // Frames written into the folder.
 int64_t files_written;
+// Whether the pass reached is shown as the flight goes (standard error is
+// a terminal).
 bool show_progress;
 
 int usage_error(const std::string& why) { return ::usage_error(COMMAND, why, USAGE); }
