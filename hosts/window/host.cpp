@@ -23,13 +23,16 @@
 #include "hosts/shared/settings.h"
 #include "hosts/window/keys.h"
 #include "hosts/window/picture.h"
+#include "hosts/window/recording.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
 
 namespace {
 
 constexpr const char* TITLE = "SKYROAM";
-constexpr const char* TITLE_CAPTURED = "SKYROAM - Ctrl+F10 releases the mouse";
+constexpr const char* TITLE_SEPARATOR = " - ";
+constexpr const char* TITLE_CAPTURED = "Ctrl+F10 releases the mouse";
+constexpr const char* TITLE_RECORDING = "recording ";
 constexpr const char* HEADLESS_HINT = "Set SKYROAM_HOST=headless to run without a window.";
 constexpr int EXIT_NO_WINDOW = 1;
 constexpr int EXIT_BAD_SETTING = 2;
@@ -91,6 +94,17 @@ bool in_graphics() { return pc_video_mode == VIDEO_MODE_GRAPHICS; }
 
 void shut_down();
 
+// The title from its parts: the name, then what the window is doing.
+void show_title()
+{
+    std::string title = TITLE;
+    if (captured)
+        title = title + TITLE_SEPARATOR + TITLE_CAPTURED;
+    if (recording_active())
+        title = title + TITLE_SEPARATOR + TITLE_RECORDING + recording_name();
+    SDL_SetWindowTitle(window, title.c_str());
+}
+
 // Closing the window ends the program at once.
 [[noreturn]] void end_program()
 {
@@ -119,7 +133,7 @@ void set_capture(bool on)
     } else {
         SDL_SetRelativeMouseMode(SDL_FALSE);
     }
-    SDL_SetWindowTitle(window, on ? TITLE_CAPTURED : TITLE);
+    show_title();
 }
 
 void free_textures()
@@ -283,6 +297,15 @@ void handle_key(const SDL_KeyboardEvent& e)
         set_capture(false);
         return;
     }
+    // Ctrl+Alt+F5 records; so does Ctrl+Shift+F5, since X servers and
+    // Wayland desktops keep Ctrl+Alt+F-keys for switching consoles.
+    if (ctrl && (alt || (k.mod & KMOD_SHIFT)) && k.sym == SDLK_F5) {
+        if (!e.repeat) {
+            toggle_recording();
+            show_title();
+        }
+        return;
+    }
     if (ctrl && k.sym == SDLK_F5) {
         if (!e.repeat)
             save_screenshot();
@@ -400,6 +423,7 @@ void frame_presented()
     }
     present();
     write_frame();
+    record_presented_frame(pc_display_ram, pc_dac);
 }
 
 void input_tick()
@@ -440,6 +464,7 @@ size_t read_line(char* buffer, size_t size)
 
 void shut_down()
 {
+    finish_recording();
     record_close();
     free_textures();
     if (renderer)
