@@ -3,7 +3,6 @@
 
 #include "platform/pc.h"
 
-Camera camera;
 int mouse_turn;
 int mouse_move;
 

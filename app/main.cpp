@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/viewer.h"
-#include "platform/host.h"
+#include "hosts/shared/host_select.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ int main(int argc, char** argv)
             std::fputs(USAGE_TEXT, stdout);
             return 0;
         }
-    if (int status = pc_start_host(); status != 0)
+    if (int status = start_host(); status != 0)
         return status;
     int status = skyroam_main();
-    pc_stop_host();
+    stop_host();
     return status;
 }

@@ -4,10 +4,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/camera.h"
 #include "display/video.h"
+#include "hosts/shared/replay.h"
 #include "pipeline/pipeline.h"
-#include "platform/host.h"
-#include "platform/replay.h"
+#include "platform/pc_inside.h"
 #include "scene/trig.h"
 #include "scene/v10.h"
 

@@ -25,8 +25,8 @@
 #include "display/video.h"
 #include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
-#include "platform/host.h"
 #include "platform/pc.h"
+#include "platform/pc_inside.h"
 #include "scene/tables.h"
 
 namespace {

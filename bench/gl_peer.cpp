@@ -27,7 +27,6 @@ constexpr double CENTER_X = 160.0, CENTER_Y = 120.0;
 constexpr int CHANNELS = 4;
 constexpr int RAMP_MASK = 0xFF;
 constexpr int DAC_MAX = 63;
-constexpr double FIXED_SCALE = 65536.0;
 
 struct Rgba {
     uint8_t r, g, b, a;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/camera.h"
+#include "scene/camera.h"
 
 // Makes the OSMesa context (once per process: llvmpipe reads its thread
 // count then) and uploads the scene tables' model as triangles.

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Turns the benchmark's JSON output into bench/results.json and a table.
+"""Turns the benchmark's JSON output into a results file and a table.
 
 Usage: summarise.py PINNED.json THREADS.json RESULTS.json
 """

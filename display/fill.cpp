@@ -1,21 +1,17 @@
 // Polygon fill: edges walked into per-row crossing tables, one span per row.
+// Must leave the pixels and the edge tables of reference::fill_polygon
+// (reference/frame.cpp).
 #include "display/fill.h"
-
-#include <cstring>
 
 #include "display/span.h"
 #include "display/trace.h"
+#include "scene/lanes.h"
 
 int32_t edge_left[SCREEN_HEIGHT];
 int32_t edge_right[SCREEN_HEIGHT];
 
 namespace {
 
-constexpr int SHADE_BYTE_MASK = 0xFF;
-
-// 4 rows of a table, the unit rows are reset in.
-using Rows = int32_t __attribute__((vector_size(16)));
-constexpr int LANES = sizeof(Rows) / sizeof(int32_t);
 
 // Rows dirty_top .. dirty_bottom - 1 may hold crossings that an edge walk
 // wrote; every other row holds 320 and 0. The tables start as zeros, so at
@@ -23,16 +19,14 @@ constexpr int LANES = sizeof(Rows) / sizeof(int32_t);
 int32_t dirty_top = 0;
 int32_t dirty_bottom = SCREEN_HEIGHT;
 
-Rows lanes_of(int32_t v) { return Rows{v, v, v, v}; }
-
 // Resets the dirty rows to 320 and 0, in groups of 4 rows from a multiple
 // of 4: the rows around them that get reset too were clean already.
 void reset_dirty_rows()
 {
-    const Rows width = lanes_of(SCREEN_WIDTH), zero = lanes_of(0);
+    const Lanes width = lanes_of(SCREEN_WIDTH), zero = lanes_of(0);
     for (int32_t y = dirty_top & -LANES; y < dirty_bottom; y += LANES) {
-        std::memcpy(edge_left + y, &width, sizeof width);
-        std::memcpy(edge_right + y, &zero, sizeof zero);
+        store_lanes(edge_left + y, width);
+        store_lanes(edge_right + y, zero);
     }
     dirty_top = SCREEN_HEIGHT;
     dirty_bottom = 0;
@@ -95,13 +89,11 @@ void fill_outline(const Polygon& polygon)
         return;
     mark_dirty(first, last);
     if (s.right <= 0) {
-        for (int32_t y = first; y < last; y++)
-            edge_left[y] = 0;
+        set_rows(edge_left, first, last, 0);
         return;
     }
     if (s.left >= SCREEN_WIDTH) {
-        for (int32_t y = first; y < last; y++)
-            edge_right[y] = SCREEN_WIDTH;
+        set_rows(edge_right, first, last, SCREEN_WIDTH);
         return;
     }
     uint8_t value = static_cast<uint8_t>(polygon.shade & SHADE_BYTE_MASK);
@@ -117,15 +109,6 @@ void fill_outline(const Polygon& polygon)
 
 }  // namespace
 
-void scan_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
-    int32_t top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
-    int32_t first = top < 0 ? 0 : top, last = bottom > SCREEN_HEIGHT ? SCREEN_HEIGHT : bottom;
-    if (first < last)
-        mark_dirty(first, last);
-    walk_edge(edge_left, edge_right, x0, y0, x1, y1);
-}
-
 void fill_polygon(const Polygon& polygon) { fill_outline<true>(polygon); }
 
-void keep_edge_tables(const Polygon& polygon) { fill_outline<false>(polygon); }
+void make_edge_tables(const Polygon& polygon) { fill_outline<false>(polygon); }

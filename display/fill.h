@@ -7,7 +7,7 @@
 #include "scene/tables.h"
 
 // Per row, the leftmost crossing of the current polygon (first column of the
-// span), reset to 320; written by scan_edge during one fill_polygon.
+// span), reset to 320; written by the edge walks of one fill_polygon.
 extern int32_t edge_left[SCREEN_HEIGHT];
 // Per row, the rightmost crossing (column after the span), reset to 0.
 extern int32_t edge_right[SCREEN_HEIGHT];
@@ -17,7 +17,4 @@ extern int32_t edge_right[SCREEN_HEIGHT];
 void fill_polygon(const Polygon& polygon);
 
 // Leaves the edge tables as fill_polygon would, without writing a pixel.
-void keep_edge_tables(const Polygon& polygon);
-
-// Records the crossings of one edge in edge_left and edge_right.
-void scan_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+void make_edge_tables(const Polygon& polygon);

@@ -2,10 +2,9 @@
 // first polygon to reach it and is never written again, which is the
 // picture that painting far to near and overwriting gives. A bit per
 // column and row says what is painted so far, so hidden spans, and whole
-// polygons hidden behind nearer ones, cost little.
+// polygons hidden behind nearer ones, cost little. Must leave back_buffer
+// and the edge tables as reference::draw_frame (reference/frame.cpp) does.
 #include "display/paint.h"
-
-#include <emmintrin.h>
 
 #include <cstring>
 
@@ -14,9 +13,12 @@
 #include "display/trace.h"
 #include "scene/tables.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-constexpr int SHADE_BYTE_MASK = 0xFF;
 constexpr int WORD_BITS = 64;
 constexpr int WORD_SHIFT = 6;
 constexpr int ROW_WORDS = SCREEN_WIDTH / WORD_BITS;
@@ -45,13 +47,13 @@ constexpr int HIDDEN_ROWS = 4;
 uint64_t painted[SCREEN_HEIGHT][PAINTED_WORDS];
 
 // The low k of 128 bits set, as two words, for k = 0 .. 128.
-struct BelowTable {
+struct ColumnMasks {
     uint64_t words[CHUNK_BITS + 1][CHUNK_WORDS];
 };
 
-constexpr BelowTable make_below()
+constexpr ColumnMasks make_column_masks()
 {
-    BelowTable t{};
+    ColumnMasks t{};
     for (int k = 0; k <= CHUNK_BITS; k++) {
         t.words[k][0] = k >= WORD_BITS ? ALL_BITS : (uint64_t{1} << k) - 1;
         t.words[k][1] = k <= WORD_BITS ? 0 : k == CHUNK_BITS ? ALL_BITS : (uint64_t{1} << (k - WORD_BITS)) - 1;
@@ -60,7 +62,7 @@ constexpr BelowTable make_below()
 }
 
 // Fixed at compile time.
-alignas(sizeof(uint64_t) * CHUNK_WORDS) constexpr BelowTable BELOW = make_below();
+alignas(sizeof(uint64_t) * CHUNK_WORDS) constexpr ColumnMasks COLUMN_MASKS = make_column_masks();
 
 Bits load_bits(const uint64_t* at)
 {
@@ -71,14 +73,19 @@ Bits load_bits(const uint64_t* at)
 
 void store_bits(uint64_t* at, Bits v) { std::memcpy(at, &v, sizeof v); }
 
-// The columns below k of a chunk, k = 0 .. 128. The index is taken
+// The columns before column k of a chunk, k = 0 .. 128: its low k bits. The index is taken
 // unsigned, which saves widening its sign in the row loops.
-Bits below(int32_t k) { return load_bits(BELOW.words[static_cast<uint32_t>(k)]); }
+Bits columns_before(int32_t k) { return load_bits(COLUMN_MASKS.words[static_cast<uint32_t>(k)]); }
 
+// True when no bit is set; one byte compare and mask with SSE2.
 bool none(Bits v)
 {
+#if defined(__SSE2__)
     __m128i zero = _mm_cmpeq_epi8(reinterpret_cast<__m128i>(v), _mm_setzero_si128());
     return _mm_movemask_epi8(zero) == 0xFFFF;
+#else
+    return (v[0] | v[1]) == 0;
+#endif
 }
 
 // The columns l .. r - 1 that lie in the chunk whose first column is
@@ -88,7 +95,7 @@ Bits chunk_mask(int32_t base, int32_t l, int32_t r)
     int32_t lo = l - base, hi = r - base;
     lo = lo < 0 ? 0 : lo > CHUNK_BITS ? CHUNK_BITS : lo;
     hi = hi < 0 ? 0 : hi > CHUNK_BITS ? CHUNK_BITS : hi;
-    return below(hi) & ~below(lo);
+    return columns_before(hi) & ~columns_before(lo);
 }
 
 // Writes the runs of set bits of a word's bits to the row's 64 columns at
@@ -124,7 +131,7 @@ Columns columns_of(int32_t l, int32_t r)
     c.base = c.word * WORD_BITS;
     c.chunks = ((r - 1 - c.base) >> CHUNK_SHIFT) + 1;
     if (c.chunks == 1) {
-        c.box[0] = below(r - c.base) & ~below(l - c.base);
+        c.box[0] = columns_before(r - c.base) & ~columns_before(l - c.base);
         return c;
     }
     for (int k = 0; k < c.chunks; k++)
@@ -196,7 +203,7 @@ void paint_rows_narrow(int32_t top, int32_t bottom, const Columns& c, Block b)
         auto [left, right] = row_span(y);
         if (left >= right)
             continue;
-        Bits m = below(right - base) & ~below(left - base);
+        Bits m = columns_before(right - base) & ~columns_before(left - base);
         Bits was = load_bits(words);
         store_bits(words, was | m);
         if (none(was & m)) {
@@ -301,7 +308,7 @@ OutlineBox outline_box(const ClipVertex* c, int count)
 // than side_b, and taking the smaller as the left crossing changes nothing.
 // A crossing lies between the columns of its edge's ends, clamped to the
 // screen, so every span lies within the box's columns.
-void paint_behind(const Polygon& polygon)
+void paint_visible_part(const Polygon& polygon)
 {
     const ClipVertex* c = polygon.clip;
     int count = polygon.clip_count;
@@ -323,10 +330,8 @@ void paint_behind(const Polygon& polygon)
     if (s.monotone) {
         trace_sides(c, count, s, top, bottom);
     } else {
-        for (int32_t y = first; y < last; y++) {
-            side_a[y] = SCREEN_WIDTH;
-            side_b[y] = 0;
-        }
+        set_rows(side_a, first, last, SCREEN_WIDTH);
+        set_rows(side_b, first, last, 0);
         walk_outline(c, count, side_a, side_b);
     }
     Block b = block_of(static_cast<uint8_t>(polygon.shade & SHADE_BYTE_MASK));
@@ -354,8 +359,8 @@ void paint_frame()
             __builtin_prefetch(&ahead.clip_count);
             __builtin_prefetch(&ahead.clip[2]);
         }
-        paint_behind(polygon_table[visible_list[i]]);
+        paint_visible_part(polygon_table[visible_list[i]]);
     }
     if (visible_count > 0)
-        keep_edge_tables(polygon_table[visible_list[visible_count - 1]]);
+        make_edge_tables(polygon_table[visible_list[visible_count - 1]]);
 }

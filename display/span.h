@@ -1,4 +1,6 @@
-// Writing one span of a row: the stores the fills share.
+// Writing one span of a row: the stores the fills share. Must set the bytes
+// the block fill of a span in reference::fill_polygon (reference/frame.cpp)
+// sets, and no others.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,9 @@
-// Edge walks and side tracing of projected outlines.
+// Edge walks and side tracing of projected outlines. Every crossing must be
+// the one reference::scan_edge (reference/frame.cpp) records.
 #include "display/trace.h"
 
-#include <cstring>
+#include "scene/cpu.h"
+#include "scene/lanes.h"
 
 int32_t side_a[SCREEN_HEIGHT + TRACE_LANES];
 int32_t side_b[SCREEN_HEIGHT + TRACE_LANES];
@@ -11,29 +13,15 @@ namespace {
 constexpr int STEP_BITS = 16;
 constexpr int64_t STEP_ONE = int64_t{1} << STEP_BITS;
 
-// 4 rows' columns, the unit edges are traced in.
-using Rows = int32_t __attribute__((vector_size(16)));
-using RowSteps = uint32_t __attribute__((vector_size(16)));
-static_assert(sizeof(Rows) / sizeof(int32_t) == TRACE_LANES);
+static_assert(LANES == TRACE_LANES);
 // A walk of 4 rows at a time in 32 bits needs 4 steps to fit in 32 bits.
 constexpr int64_t MAX_LANE_STEP = int64_t{1} << 29;
-
-Rows lanes_of(int32_t v) { return Rows{v, v, v, v}; }
-
-void store(void* at, Rows v) { std::memcpy(at, &v, sizeof v); }
 
 // Sets rows first .. last - 1 of a side to v, and maybe up to 3 rows more.
 void set_side_rows(int32_t* side, int32_t first, int32_t last, int32_t v)
 {
     for (int32_t y = first; y < last; y += TRACE_LANES)
-        store(side + y, lanes_of(v));
-}
-
-// Sets rows first .. last - 1 of a table to v, exactly those.
-void set_rows(int32_t* table, int32_t first, int32_t last, int32_t v)
-{
-    for (int32_t y = first; y < last; y++)
-        table[y] = v;
+        store_lanes(side + y, lanes_of(v));
 }
 
 // The 16.16 column of the edge from (x0, y0) down to (x1, y1) at row
@@ -72,16 +60,16 @@ void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
     if (step > -MAX_LANE_STEP && step < MAX_LANE_STEP && fits_32_bits(x) && fits_32_bits(x + (last - 1 - first) * step)) {
         // Lanes hold rows y .. y + 3; past the edge's last row they may
         // wrap, which nothing reads.
-        RowSteps column = {static_cast<uint32_t>(x), static_cast<uint32_t>(x + step),
+        UnsignedLanes column = {static_cast<uint32_t>(x), static_cast<uint32_t>(x + step),
                            static_cast<uint32_t>(x + 2 * step), static_cast<uint32_t>(x + 3 * step)};
         uint32_t group_step = static_cast<uint32_t>(TRACE_LANES * step);
-        RowSteps advance = {group_step, group_step, group_step, group_step};
-        const Rows zero = lanes_of(0), width = lanes_of(SCREEN_WIDTH);
+        UnsignedLanes advance = {group_step, group_step, group_step, group_step};
+        const Lanes zero = lanes_of(0), width = lanes_of(SCREEN_WIDTH);
         for (int32_t y = first; y < last; y += TRACE_LANES, column += advance) {
-            Rows c = reinterpret_cast<Rows>(column) >> STEP_BITS;
+            Lanes c = reinterpret_cast<Lanes>(column) >> STEP_BITS;
             c = c < zero ? zero : c;
             c = c > width ? width : c;
-            store(side + y, c);
+            store_lanes(side + y, c);
         }
         return;
     }
@@ -94,9 +82,9 @@ void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
 // Traces the side of the round that starts at the top entry and goes on
 // in `direction` (+1 or count - 1) until it reaches the bottom row, or a
 // row past the window from .. to - 1.
-// In an AVX2 clone too, chosen at run time, whose vector minimum and
-// maximum make the clamps one instruction each.
-[[gnu::target_clones("avx2", "default")]] void trace_side(int32_t* side, const ClipVertex* c, int count, int top, int direction,
+// On x86-64 in an AVX2 clone too, chosen at run time, whose vector minimum
+// and maximum make the clamps one instruction each.
+AVX2_CLONES void trace_side(int32_t* side, const ClipVertex* c, int count, int top, int direction,
                                                           int32_t bottom, int32_t from, int32_t to)
 {
     for (int i = top; c[i].sy != bottom && c[i].sy < to;) {
@@ -108,13 +96,13 @@ void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
 }
 
 // +1 going down from row `from` to row `to`, -1 going up, 0 level.
-int way_of(int32_t from, int32_t to) { return (to > from) - (to < from); }
+int row_direction(int32_t from, int32_t to) { return (to > from) - (to < from); }
 
 // The shape of a triangle or quadrilateral, without a loop to run out of.
 // Three edges turn at most twice; four turn three times, and so are not
 // monotone, only when none is level and each goes the other way from the
 // one before. A triangle's last entry stands in for the fourth.
-OutlineShape few_shape(const ClipVertex* c, int count)
+OutlineShape shape_of_three_or_four(const ClipVertex* c, int count)
 {
     const ClipVertex& d = c[count - 1];
     OutlineShape s = {c[0].sx, c[0].sx, c[0].sy, c[0].sy, 0, true};
@@ -127,8 +115,8 @@ OutlineShape few_shape(const ClipVertex* c, int count)
         s.bottom = e.sy > s.bottom ? e.sy : s.bottom;
     }
     if (count == 4) {
-        int w0 = way_of(c[0].sy, c[1].sy), w1 = way_of(c[1].sy, c[2].sy);
-        int w2 = way_of(c[2].sy, c[3].sy), w3 = way_of(c[3].sy, c[0].sy);
+        int w0 = row_direction(c[0].sy, c[1].sy), w1 = row_direction(c[1].sy, c[2].sy);
+        int w2 = row_direction(c[2].sy, c[3].sy), w3 = row_direction(c[3].sy, c[0].sy);
         s.monotone = !(w0 != 0 && w1 == -w0 && w2 == w0 && w3 == w1);
     }
     return s;
@@ -142,7 +130,7 @@ OutlineShape few_shape(const ClipVertex* c, int count)
 OutlineShape outline_shape(const ClipVertex* c, int count)
 {
     if (count == 3 || count == 4)
-        return few_shape(c, count);
+        return shape_of_three_or_four(c, count);
     OutlineShape s = {c[0].sx, c[0].sx, c[0].sy, c[0].sy, 0, true};
     int turns = 0, way = 0;
     for (int i = 0; i < count; i++) {
@@ -152,7 +140,7 @@ OutlineShape outline_shape(const ClipVertex* c, int count)
         s.top_entry = y < s.top ? i : s.top_entry;
         s.top = y < s.top ? y : s.top;
         s.bottom = y > s.bottom ? y : s.bottom;
-        int w = way_of(y, next);
+        int w = row_direction(y, next);
         turns += w != 0 && way != 0 && w != way;
         way = w == 0 ? way : w;
     }

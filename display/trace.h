@@ -10,6 +10,13 @@
 // Rows stepped at a time when tracing an edge.
 constexpr int TRACE_LANES = 4;
 
+// Sets rows first .. last - 1 of a per-row table to v, exactly those.
+inline void set_rows(int32_t* table, int32_t first, int32_t last, int32_t v)
+{
+    for (int32_t y = first; y < last; y++)
+        table[y] = v;
+}
+
 // The crossings of the two sides of an outline, per row, with room for a
 // last group of rows to run past row 199; written by trace_sides and by
 // the painters' edge walks.
@@ -39,7 +46,8 @@ struct OutlineShape {
 // The shape of an outline of count >= 1 entries.
 OutlineShape outline_shape(const ClipVertex* c, int count);
 
-// scan_edge on the given tables, for the rows of the edge on the screen.
+// The plain scan_edge (reference/frame.h) on the given tables, for the
+// rows of the edge on the screen.
 void walk_edge(int32_t* left, int32_t* right, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 // Every edge of the outline, the closing one last, walked into the tables.

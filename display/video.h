@@ -7,6 +7,8 @@ constexpr int SCREEN_WIDTH = 320;
 constexpr int SCREEN_HEIGHT = 200;
 constexpr int SCREEN_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
 constexpr int PALETTE_ENTRIES = 256;
+// Only the low 8 bits of a polygon's shade reach its pixels.
+constexpr int SHADE_BYTE_MASK = 0xFF;
 
 // The program's 256 colours, 6-bit red, green, blue; fixed data.
 extern const uint8_t palette[PALETTE_ENTRIES][3];

@@ -1,4 +1,5 @@
-// Near-plane clipping: each polygon's outline in front of z = -50.
+// Near-plane clipping: each polygon's outline in front of z = -50. Must
+// equal reference::clip_polygons (reference/frame.cpp).
 #include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
 

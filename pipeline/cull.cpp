@@ -1,5 +1,6 @@
 // Back-face culling: a polygon is seen from the side where its first three
-// outline points run counter-clockwise on the screen.
+// outline points run counter-clockwise on the screen. Must equal
+// reference::cull_backfaces (reference/frame.cpp).
 #include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
 

@@ -1,4 +1,6 @@
-// One frame: every stage in its fixed order, then the pixels.
+// One frame: every stage in its fixed order, then the pixels. Must leave
+// the tables, back_buffer and the edge tables as reference::render_frame
+// (reference/frame.cpp) does.
 #include "display/paint.h"
 #include "display/video.h"
 #include "pipeline/outline.h"

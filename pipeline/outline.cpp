@@ -1,6 +1,8 @@
 // The outline pass of render_frame: clipping, projection, facing, depth
 // and the shade of each polygon while its record is at hand, instead of
-// one pass over the table for each.
+// one pass over the table for each. Must leave the tables as
+// reference::clip_polygons, project_polygons, cull_backfaces, the depth
+// keys of sort_by_depth and shade_polygons (reference/frame.cpp) do.
 #include "pipeline/outline.h"
 
 #include "pipeline/pipeline.h"
@@ -50,7 +52,7 @@ int32_t depth_between(Fixed near, Fixed far) { return wrap_add(far >> FRACTION_B
 // nothing, and changes neither the nearest nor the farthest depth. So both
 // go one way, and the count does not have to be guessed. True when it
 // faces the camera.
-bool outline_of_few(Polygon& p)
+bool outline_of_three_or_four(Polygon& p)
 {
     const ClipVertex& a = vertex_outline[p.index[0]];
     const ClipVertex& b = vertex_outline[p.index[1]];
@@ -74,7 +76,7 @@ bool outline_of_few(Polygon& p)
 // Any other polygon: the same for any count. Its vertices are copied as
 // their depths are looked at; when some lie behind the plane, clipping
 // writes the outline over the copies.
-bool outline_of_many(Polygon& p)
+bool outline_of_any_count(Polygon& p)
 {
     int n = p.count;
     if (n <= 0)
@@ -116,8 +118,8 @@ void outline_polygons()
             __builtin_prefetch(&later.clip[3], 1);
             __builtin_prefetch(&later.view_normal);
         }
-        bool facing = static_cast<uint32_t>(p.count - TRIANGLE) <= QUADRILATERAL - TRIANGLE ? outline_of_few(p)
-                                                                                            : outline_of_many(p);
+        bool facing = static_cast<uint32_t>(p.count - TRIANGLE) <= QUADRILATERAL - TRIANGLE ? outline_of_three_or_four(p)
+                                                                                            : outline_of_any_count(p);
         if (facing) {
             p.shade = light_ahead ? shade_of_dot(p, p.view_normal.z) : shade_in(p, light);
             visible_list[n++] = i;

@@ -9,9 +9,6 @@
 #include "pipeline/pipeline.h"
 #include "scene/tables.h"
 
-constexpr int32_t DEPTH_LO_START = 65535;
-constexpr int32_t DEPTH_HI_START = -65536;
-
 // Every vertex as an outline entry: its vx, vy, vz and, when it lies in
 // front of the near plane, its screen point; written by project_vertices.
 extern ClipVertex vertex_outline[MAX_VERTICES];
@@ -34,9 +31,6 @@ void order_visible();
 // (outline.cpp).
 void outline_polygons();
 
-constexpr int FACING_POINTS = 3;
-constexpr Fixed SHADE_SCALE = 16 * FIXED_ONE;  // 16.0
-constexpr int DARKEST_SHADE = SHADE_LEVELS - 1;
 
 // True when screen points a, b, c run counter-clockwise: their 32-bit
 // cross product, each product kept to its low 32 bits, is negative.

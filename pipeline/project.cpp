@@ -1,14 +1,16 @@
 // Perspective projection of every outline point to screen column and row.
+// Each point in front of the near plane must get what
+// reference::project_entry (reference/frame.cpp) gives it.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
+#include "scene/cpu.h"
+#include "scene/lanes.h"
 
 namespace {
 
-constexpr double FIXED_SCALE = 65536.0;
 constexpr int FOCAL_SHIFT = 8;  // fixed_mul(q, 256.0) is q * 256, kept to 32 bits
 
 // fixed_div(a, z) for z <= NEAR_Z, given depth = z / 65536 (exact: a
@@ -47,25 +49,13 @@ void project_point(Fixed x, Fixed y, Fixed z, int32_t& sx, int32_t& sy)
 
 namespace {
 
-// Four lanes of 32-bit integers, and of doubles.
-using Lanes = int32_t __attribute__((vector_size(16)));
-using UnsignedLanes = uint32_t __attribute__((vector_size(16)));
+// Four lanes of doubles.
 using Reals = double __attribute__((vector_size(32)));
-constexpr int LANES = 4;
 
 // Both records are six 32-bit fields: vertices are read and outline
 // entries written four fields at a time.
 static_assert(sizeof(Vertex) == 6 * sizeof(int32_t) && sizeof(ClipVertex) == 6 * sizeof(int32_t));
 constexpr size_t RECORD_BYTES = sizeof(Vertex);
-
-Lanes load_lanes(const unsigned char* from)
-{
-    Lanes l;
-    std::memcpy(&l, from, sizeof l);
-    return l;
-}
-
-void store_lanes(unsigned char* to, Lanes l) { std::memcpy(to, &l, sizeof l); }
 
 // divide_by_depth on four lanes. The doubles come by reference: 32-byte
 // vectors passed by value would take the AVX calling convention in one
@@ -86,7 +76,7 @@ Lanes screen_lanes(Lanes q, int32_t center)
 // their z, vx, vy, vz and written as vz, sx, sy, sz (with vx, vy copied
 // ahead): whole 16-byte moves and in-register transposes, in place of a
 // load or store per field. The last few vertices go one by one.
-[[gnu::target_clones("avx2", "default")]] void project_all_vertices()
+AVX2_CLONES void project_all_vertices()
 {
     const auto* in = reinterpret_cast<const unsigned char*>(vertex_table);
     auto* out = reinterpret_cast<unsigned char*>(vertex_outline);

@@ -1,5 +1,6 @@
 // Flat shading: unit normals and the light at start-up, one palette index
-// per visible polygon every frame.
+// per visible polygon every frame. shade_polygons must equal
+// reference::shade_polygons (reference/frame.cpp).
 #include <cmath>
 
 #include "pipeline/outline.h"
@@ -9,7 +10,6 @@ Vector3 light_vector;
 
 namespace {
 
-constexpr double FIXED_SCALE = 65536.0;
 constexpr double FIXED_TO_REAL = 1.0 / 65536.0;
 constexpr double LIGHT_X = 0.0, LIGHT_Y = 0.0, LIGHT_Z = 10.0;
 

@@ -1,4 +1,5 @@
-// Depth order: far to near, the painter's order.
+// Depth order: far to near, the painter's order. order_visible must give
+// the order of reference::order_visible (reference/frame.cpp).
 #include <cstdint>
 #include <cstring>
 
@@ -117,13 +118,6 @@ void sort_items(int n, int digit_bits, uint32_t least, Item* items, Item* spare)
 
 }  // namespace
 
-int compare_depth(const void* a, const void* b)
-{
-    int32_t da = polygon_table[*static_cast<const int32_t*>(a)].depth;
-    int32_t db = polygon_table[*static_cast<const int32_t*>(b)].depth;
-    return da < db ? -1 : (da > db ? 1 : 0);
-}
-
 // The key is the midpoint of the nearest and farthest outline depth,
 // rounded down; an empty outline gets -1.
 int32_t outline_depth(const Polygon& p)
@@ -137,7 +131,7 @@ int32_t outline_depth(const Polygon& p)
     return wrap_add(lo, hi) >> 1;
 }
 
-// The order is the one compare_depth gives, and stable: polygons of equal
+// The order is the one the plain sort by compare_depth gives, and stable: polygons of equal
 // depth keep the increasing index order in which culling listed them, the
 // order of the C library's merge sort that drew these frames before. It
 // is a radix sort on the depth above the smallest one, with only as many

@@ -1,11 +1,16 @@
 // View transform: model space to view space, vertices and normals alike.
-#include <immintrin.h>
-
+// Must equal reference::transform_vertices and reference::rotate_normals
+// (reference/frame.cpp) bit for bit.
 #include <cstddef>
 
-#include "app/camera.h"
 #include "pipeline/pipeline.h"
+#include "scene/camera.h"
+#include "scene/cpu.h"
 #include "scene/trig.h"
+
+#if SKYROAM_X86_64
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -35,7 +40,7 @@ Vector3 turn(const Turns& t, Fixed tx, Fixed ty, Fixed tz)
 
 // With pitch and roll 0 (sine 0, cosine 1.0: every product with them is
 // exact), the first and last turns only exchange y and z: four products.
-bool level(const Turns& t)
+bool pitch_and_roll_zero(const Turns& t)
 {
     return t.sin_p == 0 && t.cos_p == FIXED_ONE && t.sin_r == 0 && t.cos_r == FIXED_ONE;
 }
@@ -45,7 +50,7 @@ bool level(const Turns& t)
 void transform_plain(const Turns& t, int first)
 {
     const Fixed cx = camera.x, cy = camera.y, cz = camera.z;
-    if (level(t)) {
+    if (pitch_and_roll_zero(t)) {
         for (int i = first; i < vertex_count; i++) {
             Vertex& v = vertex_table[i];
             Fixed tx = wrap_sub(v.x, cx), ty = wrap_sub(v.y, cy), tz = wrap_sub(v.z, cz);
@@ -66,7 +71,7 @@ void transform_plain(const Turns& t, int first)
 
 void rotate_plain(const Turns& t, int first)
 {
-    if (level(t)) {
+    if (pitch_and_roll_zero(t)) {
         for (int i = first; i < polygon_count; i++) {
             Polygon& p = polygon_table[i];
             Fixed nx = p.normal.x, ny = p.normal.y, nz = p.normal.z;
@@ -82,6 +87,8 @@ void rotate_plain(const Turns& t, int first)
         p.view_normal = {wrap_neg(r.x), wrap_neg(r.y), wrap_neg(r.z)};
     }
 }
+
+#if SKYROAM_X86_64
 
 // The AVX2 stages keep every value in one half of a 64-bit lane, the other
 // half being don't-care: _mm256_mul_epi32 takes the low halves of two lanes
@@ -141,7 +148,7 @@ struct TurnLanes {
     y3 = _mm256_add_epi32(p, q);
 }
 
-// The level turn of both stages, yaw alone, on values in the low halves with
+// The turn of both stages with pitch and roll 0, yaw alone, on values in the low halves with
 // the results in the high ones: across = x cos - y sin, along = x sin + y cos.
 [[gnu::target("avx2"), gnu::always_inline]] inline void yaw_high(const TurnLanes& l, const __m256i& x, const __m256i& y,
                                                                  __m256i& across, __m256i& along)
@@ -190,7 +197,7 @@ struct TurnLanes {
     const __m256i cam_z = _mm256_set1_epi32(camera.z);
     const int groups = vertex_count / 4;
     __m256i xy, zw;
-    if (level(t)) {
+    if (pitch_and_roll_zero(t)) {
         for (int g = 0; g < groups; g++) {
             char* first = reinterpret_cast<char*>(&vertex_table[4 * g].x);
             load_runs(first, sizeof(Vertex), xy, zw);
@@ -241,7 +248,7 @@ void prefetch_normals(int g)
     const __m256i zero = _mm256_setzero_si256();
     const int groups = polygon_count / 4;
     __m256i nxy, nz;
-    if (level(t)) {
+    if (pitch_and_roll_zero(t)) {
         for (int g = 0; g < groups; g++) {
             char* first = reinterpret_cast<char*>(&polygon_table[4 * g].normal.x);
             prefetch_normals(g);
@@ -270,22 +277,30 @@ void prefetch_normals(int g)
     rotate_plain(t, 4 * groups);
 }
 
+#endif  // SKYROAM_X86_64
+
 }  // namespace
 
 void transform_vertices()
 {
     const Turns t = fetch_turns();
-    if (__builtin_cpu_supports("avx2"))
+#if SKYROAM_X86_64
+    if (__builtin_cpu_supports("avx2")) {
         transform_avx2(t);
-    else
-        transform_plain(t, 0);
+        return;
+    }
+#endif
+    transform_plain(t, 0);
 }
 
 void rotate_normals()
 {
     const Turns t = fetch_turns();
-    if (__builtin_cpu_supports("avx2"))
+#if SKYROAM_X86_64
+    if (__builtin_cpu_supports("avx2")) {
         rotate_avx2(t);
-    else
-        rotate_plain(t, 0);
+        return;
+    }
+#endif
+    rotate_plain(t, 0);
 }

@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/host.h"
 #include "platform/pc.h"
+#include "platform/pc_inside.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/host.h"
+#include "platform/pc_inside.h"
 
 uint8_t pc_display_ram[PC_DISPLAY_BYTES];
 const Host* pc_host;

@@ -1,8 +1,8 @@
 // The 80x25 text screen and the key-driven line editor of the console.
 #include <cstring>
 
-#include "platform/host.h"
 #include "platform/pc.h"
+#include "platform/pc_inside.h"
 
 namespace {
 

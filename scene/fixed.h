@@ -9,6 +9,8 @@ using Fixed = int32_t;
 
 constexpr int FRACTION_BITS = 16;
 constexpr Fixed FIXED_ONE = 0x10000;
+// 1.0 as a Fixed, as a real: what a Fixed is divided by to give its value.
+constexpr double FIXED_SCALE = 65536.0;
 
 // Two's-complement sums, differences, negations and products that wrap
 // modulo 2^32, written through unsigned arithmetic so nothing is undefined.

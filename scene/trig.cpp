@@ -13,7 +13,6 @@ constexpr double PI_NINE_DIGITS = 3.14159265;
 constexpr double DEGREES_PER_TURN = 360.0;
 constexpr double ONE_OVER_STEPS = 0.0009765625;
 constexpr double DEGREES_PER_HALF_TURN = 180.0;
-constexpr double FIXED_SCALE = 65536.0;
 }
 
 int32_t truncate_to_int(double v)

@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/png.h"
+#include "hosts/shared/png.h"
 
 namespace test {
 
@@ -37,6 +37,13 @@ std::string v10_bytes(const std::vector<V10Vertex>& vertices, const std::vector<
         w.push_back(p.color | (p.high_byte << 8));
     }
     return words(w);
+}
+
+void unset_host_settings()
+{
+    for (const char* name : {"SKYROAM_HZ", "SKYROAM_SCALE", "SKYROAM_ASPECT", "SKYROAM_MOUSE", "SKYROAM_RECORD",
+                             "SKYROAM_FRAMES", "SKYROAM_REPLAY", "SKYROAM_HOST"})
+        unsetenv(name);
 }
 
 namespace {

@@ -24,6 +24,10 @@ std::string v10_bytes(const std::vector<V10Vertex>& vertices, const std::vector<
 // 16-bit little-endian values as bytes, for hand-made (also malformed) files.
 std::string words(const std::vector<int>& values);
 
+// Unsets every SKYROAM_* setting of the hosts, so that a test starts from
+// the defaults.
+void unset_host_settings();
+
 // A fresh empty folder under the system's temporary folder.
 std::string make_temp_dir();
 void write_file(const std::string& path, const std::string& bytes);

@@ -9,8 +9,8 @@
 #include <vector>
 #include <zlib.h>
 
-#include "platform/console_font.h"
-#include "platform/console_font_codepage.h"
+#include "hosts/shared/console_font.h"
+#include "platform/code_page.h"
 
 namespace {
 
@@ -204,7 +204,7 @@ int main(int argc, char** argv)
         text += ' ';
         text += font.path.substr(font.path.rfind('/') + 1);
     }
-    text += "; do not edit.\n#include \"platform/console_font.h\"\n\nconst uint8_t CONSOLE_FONT[GLYPH_COUNT][GLYPH_HEIGHT] = {\n";
+    text += "; do not edit.\n#include \"hosts/shared/console_font.h\"\n\nconst uint8_t CONSOLE_FONT[GLYPH_COUNT][GLYPH_HEIGHT] = {\n";
     int blank = 0;
     for (int code = 0; code < GLYPH_COUNT; code++) {
         Glyph glyph{};

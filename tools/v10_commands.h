@@ -12,3 +12,4 @@ int v10_import(int argc, char** argv);
 int v10_from_obj(int argc, char** argv);
 int v10_to_obj(int argc, char** argv);
 int v10_info(int argc, char** argv);
+int v10_fly(int argc, char** argv);

@@ -19,6 +19,7 @@ constexpr Command COMMANDS[] = {
     {"from-obj", v10_from_obj, "convert a Wavefront OBJ model into a V10 file"},
     {"to-obj", v10_to_obj, "write a V10 model as Wavefront OBJ, with materials"},
     {"info", v10_info, "show what a V10 file holds and check it as the viewer does"},
+    {"fly", v10_fly, "fly a replay through a model into an animated GIF or PNG frames"},
 };
 
 void print_usage(FILE* out)

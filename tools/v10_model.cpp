@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "display/video.h"
+#include "hosts/shared/png.h"
 #include "pipeline/pipeline.h"
-#include "platform/png.h"
 #include "scene/tables.h"
 #include "scene/v10.h"
 

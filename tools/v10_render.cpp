@@ -8,8 +8,8 @@
 
 #include "app/camera.h"
 #include "display/video.h"
+#include "hosts/shared/png.h"
 #include "pipeline/pipeline.h"
-#include "platform/png.h"
 #include "scene/trig.h"
 #include "scene/v10.h"
 #include "tools/v10_cli.h"
@@ -26,7 +26,6 @@ constexpr const char* USAGE =
     "  -o OUT.png   write an 8-bit indexed PNG with the palette\n"
     "  --raw OUT    write the 64000 palette indices as they are\n";
 
-constexpr double FIXED_SCALE = 65536.0;
 constexpr double FIXED_MIN = -32768.0;
 constexpr double FIXED_MAX = 32767.0 + 65535.0 / 65536.0;
 

@@ -19,7 +19,7 @@
 #include "display/video.h"
 #include "fuzz_support.h"
 #include "pipeline/pipeline.h"
-#include "platform/host.h"
+#include "platform/pc_inside.h"
 #include "scene/tables.h"
 #include "scene/trig.h"
 #include "scene/v10.h"

@@ -13,9 +13,10 @@
 #include "app/viewer.h"
 #include "display/video.h"
 #include "fuzz_support.h"
-#include "platform/headless_host.h"
-#include "platform/host.h"
-#include "platform/replay.h"
+#include "hosts/headless/host.h"
+#include "hosts/shared/host_select.h"
+#include "hosts/shared/replay.h"
+#include "platform/pc_inside.h"
 #include "scene/tables.h"
 #include "scene/trig.h"
 
@@ -114,7 +115,7 @@ void play(const std::vector<ReplaySlice>& slices)
     mouse_move = 0;
     quit_requested = 0;
     run_viewer();
-    pc_stop_host();
+    stop_host();
 
     fuzz::require(quit_requested == 1, "the run ends by ESC");
     fuzz::require(slices_played >= slices_before_end(slices), "the replay is played to its end");

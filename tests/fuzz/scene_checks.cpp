@@ -6,6 +6,8 @@
 #include "display/video.h"
 #include "pipeline/pipeline.h"
 #include "platform/pc.h"
+#include "reference/compare.h"
+#include "reference/frame.h"
 #include "scene/tables.h"
 #include "scene/v10.h"
 
@@ -14,7 +16,6 @@ namespace checks {
 namespace {
 
 constexpr int MIN_POLYGON_VERTS = 3;
-constexpr int SHADE_BYTE_MASK = 0xFF;
 // A screen coordinate is a centre plus a signed 16-bit offset.
 constexpr int32_t OFFSET_MIN = -32768, OFFSET_MAX = 32767;
 // sz of a point at the near plane.
@@ -174,6 +175,12 @@ std::string frame_fault()
     if (std::string fault = visible_list_fault(); !fault.empty())
         return fault;
     return pixels_fault();
+}
+
+std::string reference_fault()
+{
+    reference::render_frame();
+    return reference::first_difference();
 }
 
 std::string camera_fault()

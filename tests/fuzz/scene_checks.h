@@ -30,9 +30,8 @@ std::string empty_scene_fault();
 std::string frame_fault();
 
 // After render_frame: every view point and normal, outline, depth key,
-// shade, the visible set and every pixel as a plain frame computed value
-// by value from the stage definitions gives them (in visible_list's order,
-// which may break ties of depth either way).
+// shade, the visible list in its order, every pixel and the edge tables as
+// the plain frame of reference/ gives them.
 std::string reference_fault();
 
 // Camera angles within 0..1023 and the mouse rates within their clamp.

@@ -1,0 +1,61 @@
+// SKYROAM_FRAMES: every presented frame as an indexed PNG, numbered in order.
+#include "hosts/shared/frame_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "hosts/shared/png.h"
+#include "platform/pc.h"
+#include "platform/pc_inside.h"
+
+namespace {
+
+constexpr int FRAME_WIDTH = 320;
+constexpr int FRAME_HEIGHT = 200;
+
+// Where presented frames go ("" for nowhere) and how many were written;
+// set by start_frame_files, counted by write_frame_file.
+std::string frames_folder;
+unsigned frames_written;
+
+}  // namespace
+
+bool start_frame_files(std::string& error)
+{
+    frames_folder.clear();
+    frames_written = 0;
+    const char* folder = std::getenv("SKYROAM_FRAMES");
+    if (!folder || !*folder)
+        return true;
+    struct stat info;
+    if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || access(folder, W_OK | X_OK) != 0) {
+        error = std::string("cannot write frames into ") + folder + ": " +
+                (stat(folder, &info) != 0 ? std::strerror(errno) : "not a writable folder");
+        return false;
+    }
+    frames_folder = folder;
+    return true;
+}
+
+bool write_frame_file(std::string& error)
+{
+    if (frames_folder.empty())
+        return true;
+    // Written under another name first, so that a frame file is always whole
+    // for whoever watches the folder while the viewer runs.
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06u.png", frames_written++);
+    std::string path = frames_folder + name, partial = path + ".part";
+    if (!write_indexed_png(partial, pc_display_ram, FRAME_WIDTH, FRAME_HEIGHT, pc_dac, error))
+        return false;
+    if (std::rename(partial.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        std::remove(partial.c_str());
+        return false;
+    }
+    return true;
+}

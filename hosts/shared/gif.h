@@ -1,0 +1,67 @@
+// Animated GIF files of 256-colour frames, written frame by frame through
+// giflib. Each frame keeps its own palette exactly (the DAC's colours,
+// widened as in the PNG frames), so nothing is dithered or lost. After the
+// first frame only the rectangle that changed is stored, with the pixels
+// inside it that did not change made transparent when that is smaller; a
+// frame like the one before it only lengthens that one's delay.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct GifFileType;
+
+// Palette entries of a frame.
+constexpr int GIF_COLOURS = 256;
+
+// A GIF being written. It is written under a temporary name in the same
+// folder and appears under its own name only when finished whole.
+struct GifWriter {
+    GifWriter() = default;
+    GifWriter(const GifWriter&) = delete;
+    GifWriter& operator=(const GifWriter&) = delete;
+    ~GifWriter();  // abandons an unfinished file
+
+    std::string path, partial_path;
+    FILE* file = nullptr;
+    GifFileType* gif = nullptr;
+    int width = 0, height = 0;
+    // The picture as the frames so far leave it, and its colours (8-bit).
+    std::vector<uint8_t> canvas;
+    uint8_t canvas_palette[GIF_COLOURS][3] = {};
+    // The colours of the file's global table: the first frame's.
+    uint8_t global_palette[GIF_COLOURS][3] = {};
+    // The last frame encoded, held until the next one says how long it is
+    // shown, and when it starts (hundredths of a second).
+    std::vector<uint8_t> held;
+    int64_t held_start_cs = 0;
+    bool started = false;
+    // Where giflib's output goes: the file, or a buffer to compare sizes.
+    std::vector<uint8_t>* capture = nullptr;
+    int write_error = 0;  // errno of the first failed write, 0 while none
+    // Rows of a trial encoding and the encodings compared.
+    std::vector<uint8_t> rows, opaque, transparent;
+    int64_t frames = 0;  // frames stored in the file
+    int64_t bytes = 0;   // bytes written to the file
+};
+
+// Starts a GIF of width x height pixels at path. False with a message when
+// the folder cannot be written.
+bool gif_open(GifWriter& writer, const std::string& path, int width, int height, std::string& error);
+
+// Adds a frame of width x height palette indices with a 256-entry palette
+// of 6-bit DAC colours, shown from start_cs (hundredths of a second after
+// the first frame, at least GIF_MIN_DELAY_CS after the frame before).
+// False with a message when writing failed.
+bool gif_add_frame(GifWriter& writer, const uint8_t* pixels, const uint8_t dac[GIF_COLOURS][3], int64_t start_cs,
+                   std::string& error);
+
+// Ends the last frame at end_cs, completes the file and gives it its name.
+// False with a message, and no file under the name, when that failed or
+// no frame was added.
+bool gif_finish(GifWriter& writer, int64_t end_cs, std::string& error);
+
+// Removes the unfinished file.
+void gif_abandon(GifWriter& writer);

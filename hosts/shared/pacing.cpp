@@ -1,0 +1,14 @@
+// Pacing presentations to a steady rate.
+#include "hosts/shared/pacing.h"
+
+double next_pace_tick(PaceClock& clock, double now)
+{
+    if (clock.period <= 0)
+        return now;
+    double next = clock.last + clock.period;
+    if (!clock.started || next < now - PACE_MAX_LAG_PERIODS * clock.period)
+        next = now;
+    clock.started = true;
+    clock.last = next;
+    return next;
+}

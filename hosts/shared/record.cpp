@@ -1,0 +1,173 @@
+// Writing delivered input as replay lines.
+#include "hosts/shared/record.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "hosts/shared/replay.h"
+
+namespace {
+
+constexpr const char* RECORD_HEADER =
+    "# SKYROAM input, one slice per line: KEYS H V\n"
+    "# Replay: SKYROAM_HOST=headless SKYROAM_REPLAY=THIS_FILE skyroam, with the\n"
+    "# line typed at the prompt (below) on standard input.\n";
+
+struct PendingSlice {
+    ReplaySlice slice;
+    std::vector<bool> dropped;  // per key: consumed by the line editor
+    int unconsumed = 0;         // keys still in the queue
+    bool waited = false;        // made at a key wait
+    bool ended = false;
+};
+
+// The record file, or null; opened by record_open.
+FILE* record_file;
+// Slices not yet written, oldest first; the last one is still open.
+std::deque<PendingSlice> pending;
+// Serial number of pending.front(); slices are numbered from 0.
+uint64_t first_serial;
+// The slice of each key still in the queue, in queue order.
+std::deque<std::pair<uint64_t, size_t>> queued_keys;
+// True between the start and the end of line input.
+bool in_line_input;
+// Motion of slices left out, added to the next slice written.
+int64_t carried_horizontal, carried_vertical;
+
+int32_t clamp_32(int64_t v)
+{
+    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
+// Notes the keys consumed since the last look, oldest first.
+void account_consumed(int keys_waiting)
+{
+    while (queued_keys.size() > static_cast<size_t>(keys_waiting < 0 ? 0 : keys_waiting)) {
+        auto [serial, index] = queued_keys.front();
+        queued_keys.pop_front();
+        PendingSlice& p = pending[serial - first_serial];
+        p.unconsumed--;
+        if (in_line_input)
+            p.dropped[index] = true;
+    }
+}
+
+void write_slice(PendingSlice& p)
+{
+    ReplaySlice kept;
+    for (size_t i = 0; i < p.slice.keys.size(); i++)
+        if (!p.dropped[i])
+            kept.keys.push_back(p.slice.keys[i]);
+    int64_t h = carried_horizontal + p.slice.horizontal, v = carried_vertical + p.slice.vertical;
+    // A key wait whose keys all went to the line editor has no counterpart
+    // in the headless host, which reads the line from standard input.
+    if (p.waited && kept.keys.empty() && !p.slice.keys.empty()) {
+        carried_horizontal = h;
+        carried_vertical = v;
+        return;
+    }
+    carried_horizontal = carried_vertical = 0;
+    kept.horizontal = clamp_32(h);
+    kept.vertical = clamp_32(v);
+    std::fprintf(record_file, "%s\n", format_replay_slice(kept).c_str());
+}
+
+// Writes the oldest slices whose keys are all settled (or all, at the end).
+void write_settled(bool everything)
+{
+    while (!pending.empty() && pending.front().ended && (everything || pending.front().unconsumed == 0)) {
+        write_slice(pending.front());
+        pending.pop_front();
+        first_serial++;
+    }
+    std::fflush(record_file);
+}
+
+void open_slice() { pending.emplace_back(); }
+
+}  // namespace
+
+bool record_open(const std::string& path, std::string& error)
+{
+    record_close();
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) {
+        error = "cannot write the record file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    record_file = file;
+    pending.clear();
+    queued_keys.clear();
+    first_serial = 0;
+    in_line_input = false;
+    carried_horizontal = carried_vertical = 0;
+    std::fputs(RECORD_HEADER, record_file);
+    open_slice();
+    return true;
+}
+
+bool record_active() { return record_file != nullptr; }
+
+void record_key(uint8_t code)
+{
+    if (!record_file)
+        return;
+    PendingSlice& p = pending.back();
+    queued_keys.emplace_back(first_serial + pending.size() - 1, p.slice.keys.size());
+    p.slice.keys.push_back(code);
+    p.dropped.push_back(false);
+    p.unconsumed++;
+}
+
+void record_motion(int32_t horizontal, int32_t vertical)
+{
+    if (!record_file)
+        return;
+    ReplaySlice& s = pending.back().slice;
+    s.horizontal = clamp_32(static_cast<int64_t>(s.horizontal) + horizontal);
+    s.vertical = clamp_32(static_cast<int64_t>(s.vertical) + vertical);
+}
+
+void record_end_slice(bool waited, int keys_waiting)
+{
+    if (!record_file)
+        return;
+    account_consumed(keys_waiting);
+    pending.back().waited = waited;
+    pending.back().ended = true;
+    open_slice();
+    write_settled(false);
+}
+
+void record_line_input_started(int keys_waiting)
+{
+    if (!record_file)
+        return;
+    account_consumed(keys_waiting);
+    in_line_input = true;
+}
+
+void record_line_input_ended(int keys_waiting, const char* line)
+{
+    if (!record_file)
+        return;
+    account_consumed(keys_waiting);
+    in_line_input = false;
+    write_settled(false);
+    std::fprintf(record_file, "# typed at the prompt: %s\n", line);
+    std::fflush(record_file);
+}
+
+void record_close()
+{
+    if (!record_file)
+        return;
+    write_settled(true);
+    std::fclose(record_file);
+    record_file = nullptr;
+    pending.clear();
+    queued_keys.clear();
+}

@@ -1,0 +1,66 @@
+// The environment variables of the window host.
+#include "hosts/shared/settings.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr double MAX_HZ = 10000;
+constexpr double MAX_MOUSE_FACTOR = 1000;
+
+const char* setting(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+// A decimal number in low..high with nothing after it.
+bool parse_number(const char* text, double low, double high, double& value)
+{
+    char* end;
+    double parsed = std::strtod(text, &end);
+    if (end == text || *end || !std::isfinite(parsed) || parsed < low || parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
+}  // namespace
+
+bool read_host_settings(HostSettings& settings, std::string& error)
+{
+    settings = HostSettings{};
+    if (const char* hz = setting("SKYROAM_HZ"); hz && !parse_number(hz, 0, MAX_HZ, settings.hz)) {
+        error = std::string("SKYROAM_HZ='") + hz + "' is not a rate from 0 to 10000 (passes per second, 0 unpaced)";
+        return false;
+    }
+    if (const char* scale = setting("SKYROAM_SCALE")) {
+        if (std::strcmp(scale, "sharp") == 0)
+            settings.scale = ScaleMode::sharp;
+        else if (std::strcmp(scale, "nearest") == 0)
+            settings.scale = ScaleMode::nearest;
+        else if (std::strcmp(scale, "linear") == 0)
+            settings.scale = ScaleMode::linear;
+        else {
+            error = std::string("SKYROAM_SCALE='") + scale + "' is not one of sharp, nearest, linear";
+            return false;
+        }
+    }
+    if (const char* aspect = setting("SKYROAM_ASPECT")) {
+        if (std::strcmp(aspect, "0") != 0 && std::strcmp(aspect, "1") != 0) {
+            error = std::string("SKYROAM_ASPECT='") + aspect + "' is not 0 (square pixels) or 1 (4:3)";
+            return false;
+        }
+        settings.crt_aspect = aspect[0] == '1';
+    }
+    if (const char* mouse = setting("SKYROAM_MOUSE");
+        mouse && (!parse_number(mouse, 0, MAX_MOUSE_FACTOR, settings.mouse) || settings.mouse == 0)) {
+        error = std::string("SKYROAM_MOUSE='") + mouse + "' is not a factor above 0 and up to 1000";
+        return false;
+    }
+    if (const char* record = setting("SKYROAM_RECORD"))
+        settings.record = record;
+    return true;
+}

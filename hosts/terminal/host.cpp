@@ -1,0 +1,740 @@
+// The terminal host: the PC's screen drawn in the terminal itself (the
+// alternate screen), its keyboard and mouse read from the terminal.
+//
+// Text mode shows the 80x25 text screen at the top left. Graphics mode
+// shows display memory in half-block cells, box-filtered to the largest
+// 4:3 picture that fits; each frame writes only the cells that changed, in
+// one write. Passes are paced to SKYROAM_HZ. Output never blocks a pass:
+// while the terminal has not taken the last frame (the bytes are still
+// queued, or it has not yet answered the status query sent after them),
+// frames are skipped, and the newest one is drawn as soon as it can be.
+#include "hosts/terminal/host.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <strings.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "hosts/shared/frame_files.h"
+#include "hosts/shared/pacing.h"
+#include "hosts/shared/settings.h"
+#include "hosts/terminal/input.h"
+#include "hosts/terminal/picture.h"
+#include "hosts/terminal/screen.h"
+#include "platform/pc.h"
+#include "platform/pc_inside.h"
+
+namespace {
+
+constexpr int EXIT_SETUP_ERROR = 2;
+constexpr double NO_DEADLINE = INFINITY;
+constexpr int DEFAULT_COLUMNS = 80;
+constexpr int DEFAULT_ROWS = 24;
+// Half-block pixels from a terminal's own pixel size, kept within reason.
+constexpr double LEAST_PIXEL_ASPECT = 0.5;
+constexpr double MOST_PIXEL_ASPECT = 2.0;
+constexpr double NANOSECONDS = 1e9;
+
+// A cell of mouse travel in motion counts: 32 columns or 16 rows (a row is
+// about twice as tall as a column is wide) reach the full rate of 256.
+constexpr double COUNTS_PER_COLUMN = 8;
+constexpr double COUNTS_PER_ROW = 16;
+// An arrow key is one step of the camera's rates (they step every 32 counts).
+constexpr int COUNTS_PER_ARROW = 32;
+
+// How long the rest of an escape sequence may take to follow its last byte
+// (ESC alone: the ESC key): a terminal sends a sequence in one go, a person
+// never types that fast.
+constexpr double ESCAPE_WAIT_SECONDS = 0.025;
+// Frames sent whose status answer has not come back yet, at most.
+constexpr int MOST_FRAMES_IN_FLIGHT = 2;
+// A terminal that has not answered the first status query by then never will.
+constexpr double STATUS_PROBE_SECONDS = 1.0;
+// How long leaving may wait for the terminal to take the last output.
+constexpr double SHUT_DOWN_SECONDS = 1.0;
+constexpr int READ_CHUNK = 4096;
+
+constexpr char STATUS_QUERY[] = "\x1B[5n";
+constexpr char ENTER_TERMINAL[] = "\x1B[?1049h\x1B[?7l\x1B[0m\x1B[2J";
+constexpr char GRAPHICS_MODES[] = "\x1B[?25l\x1B[?1003h\x1B[?1006h";
+constexpr char TEXT_MODES[] = "\x1B[?1003l\x1B[?1006l\x1B[?1000l\x1B[?25h";
+// CAN first: it ends any escape sequence that was cut off half way.
+constexpr char RESTORE_TERMINAL[] =
+    "\x18\x1B[?1003l\x1B[?1006l\x1B[?1000l\x1B[0m\x1B[?7h\x1B[?25h\x1B[?1049l";
+
+constexpr int TERMINATING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+enum class StatusAnswers { unknown, answered, never };
+
+// Settings read at start-up: the mouse factor and the colours the terminal takes.
+double mouse_factor;
+ColourDepth colour_depth;
+
+// The terminal as it was, restored at the end; saved at start-up. The
+// flags say whether it is ours now and whether Ctrl+Z gave it back; the
+// signal handlers and the main loop both set them.
+termios saved_modes;
+volatile sig_atomic_t terminal_taken;
+volatile sig_atomic_t stopped_by_user;
+// Output goes through its own non-blocking open of the terminal, so the
+// shell's file description is never changed; set at start-up.
+int output_fd = -1;
+// Written by the signal handlers to wake a waiting poll; made at start-up.
+int wake_pipe[2] = {-1, -1};
+// Set by the signal handlers, cleared by the main loop: the terminal's size
+// changed; the shell continued us after Ctrl+Z.
+volatile sig_atomic_t size_changed;
+volatile sig_atomic_t resumed;
+// What each signal did before we took it over; the crash handler chains to it.
+struct sigaction previous_actions[NSIG];
+
+// Output not yet taken by the terminal; appended by draws, written by flush_some.
+std::string pending_output;
+size_t pending_sent;
+
+// Status queries sent and not yet answered, and whether answers come at all.
+int frames_in_flight;
+StatusAnswers status_answers;
+double probe_sent;
+
+// The terminal's size, the picture's place in it and the filters that scale
+// to it; set at start-up and on every change of size.
+int terminal_columns;
+int terminal_rows;
+PictureLayout layout;
+BoxAxis filter_across;
+BoxAxis filter_down;
+// The scaled picture, what should be on screen and what is; rewritten per draw.
+std::vector<uint32_t> scaled_picture;
+Canvas wanted_canvas;
+Canvas shown_canvas;
+TextShown shown_text;
+// A presented frame that has not been drawn yet (skipped so far).
+bool frame_waiting;
+
+// Input being decoded, and when the last byte of its unfinished sequence came.
+InputDecoder decoder;
+double sequence_last_byte;
+std::vector<InputEvent> events;
+// The mouse's last reported cell (0: none since graphics began) and the
+// fractions of a count not yet passed on.
+int mouse_column;
+int mouse_row;
+double mouse_rest_x;
+double mouse_rest_y;
+
+// The pace of passes: when the last one was due and how far apart they are.
+PaceClock pace;
+
+bool graphics_mode() { return pc_video_mode == VIDEO_MODE_GRAPHICS; }
+
+// Seconds on the monotonic clock.
+double now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / NANOSECONDS;
+}
+
+// Milliseconds for poll until a deadline (-1: none), rounded up.
+int milliseconds_until(double deadline)
+{
+    if (std::isinf(deadline))
+        return -1;
+    return static_cast<int>(std::ceil(std::max(deadline - now(), 0.0) * 1000));
+}
+
+// Writes bytes to the terminal within the time limit, however slowly it
+// reads; safe inside a signal handler.
+void write_within(const char* bytes, size_t size, int limit_ms)
+{
+    int fd = output_fd >= 0 ? output_fd : STDOUT_FILENO;
+    while (size > 0) {
+        ssize_t n = write(fd, bytes, size);
+        if (n > 0) {
+            bytes += n;
+            size -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        pollfd p = {fd, POLLOUT, 0};
+        if (n < 0 && errno != EAGAIN)
+            return;
+        if (poll(&p, 1, limit_ms) <= 0)
+            return;
+    }
+}
+
+// Gives the terminal back as it was; safe inside a signal handler.
+void restore_terminal()
+{
+    if (!terminal_taken)
+        return;
+    terminal_taken = 0;
+    write_within(RESTORE_TERMINAL, sizeof RESTORE_TERMINAL - 1, 200);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+}
+
+void wake_up()
+{
+    char byte = 0;
+    ssize_t ignored = write(wake_pipe[1], &byte, 1);
+    (void)ignored;
+}
+
+// Ctrl+C, SIGTERM, SIGHUP, Ctrl+\: restore, then end as the signal does
+// (Ctrl+C gives the shell status 130).
+void on_terminating_signal(int signal_number)
+{
+    int saved_errno = errno;
+    restore_terminal();
+    struct sigaction plain = {};
+    plain.sa_handler = SIG_DFL;
+    sigaction(signal_number, &plain, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal_number);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal_number);
+    errno = saved_errno;
+}
+
+// A crash: restore, then let whatever handled it before (the default, or a
+// sanitizer) have it, by returning to the fault or raising it again.
+void on_crash_signal(int signal_number, siginfo_t* info, void*)
+{
+    restore_terminal();
+    sigaction(signal_number, &previous_actions[signal_number], nullptr);
+    if (info->si_code <= 0) {  // sent, not a fault: send it again
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, signal_number);
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        raise(signal_number);
+    }
+}
+
+// Ctrl+Z: give the terminal back while stopped; the main loop takes it
+// again once the shell continues us.
+void on_stop_signal(int)
+{
+    int saved_errno = errno;
+    if (terminal_taken) {
+        restore_terminal();
+        stopped_by_user = 1;
+    }
+    raise(SIGSTOP);
+    resumed = 1;
+    wake_up();
+    errno = saved_errno;
+}
+
+void on_size_change(int)
+{
+    int saved_errno = errno;
+    size_changed = 1;
+    wake_up();
+    errno = saved_errno;
+}
+
+void install_signal_handlers()
+{
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = on_terminating_signal;
+    for (int s : TERMINATING_SIGNALS)
+        sigaction(s, &action, &previous_actions[s]);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = on_size_change;
+    sigaction(SIGWINCH, &action, nullptr);
+    action.sa_handler = on_stop_signal;
+    sigaction(SIGTSTP, &action, nullptr);
+    action.sa_flags = SA_SIGINFO;
+    action.sa_sigaction = on_crash_signal;
+    for (int s : CRASH_SIGNALS)
+        sigaction(s, &action, &previous_actions[s]);
+}
+
+void restore_at_exit() { restore_terminal(); }
+
+// Raw input: bytes as typed, no echo, reads that never wait; signals from
+// Ctrl+C, Ctrl+\ and Ctrl+Z stay on.
+void take_terminal_modes()
+{
+    termios modes = saved_modes;
+    modes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    modes.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+    modes.c_cflag |= CS8;
+    modes.c_cc[VMIN] = 0;
+    modes.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    terminal_taken = 1;
+}
+
+void queue_output(const std::string& bytes)
+{
+    if (pending_sent == pending_output.size()) {
+        pending_output.clear();
+        pending_sent = 0;
+    }
+    pending_output += bytes;
+}
+
+bool output_pending() { return pending_sent < pending_output.size(); }
+
+// The terminal has gone away: end as a hang-up does.
+[[noreturn]] void terminal_lost()
+{
+    restore_terminal();
+    std::signal(SIGHUP, SIG_DFL);
+    raise(SIGHUP);
+    _exit(128 + SIGHUP);
+}
+
+// Writes what the terminal takes now without waiting.
+void flush_some()
+{
+    while (output_pending()) {
+        ssize_t n = write(output_fd, pending_output.data() + pending_sent, pending_output.size() - pending_sent);
+        if (n > 0) {
+            pending_sent += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            return;
+        } else {
+            terminal_lost();
+        }
+    }
+}
+
+// Writes everything, waiting until the deadline at most (NO_DEADLINE in
+// text mode, where nothing else needs the time).
+void flush_all(double deadline)
+{
+    for (flush_some(); output_pending() && now() < deadline; flush_some()) {
+        pollfd p = {output_fd, POLLOUT, 0};
+        if (poll(&p, 1, milliseconds_until(deadline)) < 0 && errno != EINTR)
+            return;
+    }
+}
+
+// Whether the terminal has taken the last frame, so that a new one may go.
+bool ready_for_frame()
+{
+    if (output_pending())
+        return false;
+    if (status_answers == StatusAnswers::unknown && now() - probe_sent > STATUS_PROBE_SECONDS)
+        status_answers = StatusAnswers::never;
+    return status_answers == StatusAnswers::never || frames_in_flight < MOST_FRAMES_IN_FLIGHT;
+}
+
+void send_status_query()
+{
+    if (status_answers == StatusAnswers::never)
+        return;
+    queue_output(STATUS_QUERY);
+    frames_in_flight++;
+}
+
+void read_terminal_size()
+{
+    winsize size = {};
+    bool known = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+    terminal_columns = known ? size.ws_col : DEFAULT_COLUMNS;
+    terminal_rows = known ? size.ws_row : DEFAULT_ROWS;
+    // Cells are about twice as tall as wide, so a half block is square;
+    // a terminal that tells its pixel size says better.
+    double pixel_aspect = 1.0;
+    if (known && size.ws_xpixel > 0 && size.ws_ypixel > 0)
+        pixel_aspect = std::clamp(PIXELS_PER_CELL_ROW * (static_cast<double>(size.ws_xpixel) / terminal_columns) /
+                                      (static_cast<double>(size.ws_ypixel) / terminal_rows),
+                                  LEAST_PIXEL_ASPECT, MOST_PIXEL_ASPECT);
+    PictureLayout fitted = fit_picture(terminal_columns, terminal_rows, pixel_aspect);
+    if (fitted.width != layout.width || fitted.height != layout.height) {
+        filter_across = box_axis(PICTURE_WIDTH, fitted.width);
+        filter_down = box_axis(PICTURE_HEIGHT, fitted.height);
+    }
+    layout = fitted;
+}
+
+void draw_picture()
+{
+    scale_picture(pc_display_ram, pc_dac, filter_across, filter_down, scaled_picture);
+    compose_canvas(layout, scaled_picture, colour_depth, wanted_canvas);
+    std::string out;
+    draw_changed_cells(wanted_canvas, colour_depth, shown_canvas, out);
+    frame_waiting = false;
+    if (out.empty())
+        return;
+    queue_output(out);
+    send_status_query();
+    flush_some();
+}
+
+void draw_text()
+{
+    std::string out;
+    draw_text_screen(pc_text_screen, terminal_columns, terminal_rows, shown_text, out);
+    queue_output(out);
+    flush_all(NO_DEADLINE);
+}
+
+// Draws the picture when one waits and the terminal can take it.
+void draw_picture_if_ready()
+{
+    if (graphics_mode() && frame_waiting && ready_for_frame())
+        draw_picture();
+}
+
+// Forgets what the terminal shows, so the next draw writes every cell.
+void forget_screen()
+{
+    shown_canvas = Canvas();
+    shown_text = TextShown();
+    mouse_column = mouse_row = 0;
+}
+
+void redraw_screen()
+{
+    forget_screen();
+    if (graphics_mode()) {
+        frame_waiting = true;
+        draw_picture_if_ready();
+    } else {
+        draw_text();
+    }
+}
+
+// After the shell continued us: take the terminal again and draw it anew.
+void take_terminal_again()
+{
+    take_terminal_modes();
+    stopped_by_user = 0;
+    pending_output.clear();  // the rest of a cut-off frame would only be noise now
+    pending_sent = 0;
+    frames_in_flight = 0;
+    queue_output(ENTER_TERMINAL);
+    queue_output(graphics_mode() ? GRAPHICS_MODES : TEXT_MODES);
+    read_terminal_size();
+    redraw_screen();
+}
+
+// Mouse travel from one report to the next, in counts.
+void mouse_moved_to(int column, int row)
+{
+    if (mouse_column > 0) {
+        double x = (column - mouse_column) * COUNTS_PER_COLUMN * mouse_factor + mouse_rest_x;
+        double y = (row - mouse_row) * COUNTS_PER_ROW * mouse_factor + mouse_rest_y;
+        double whole_x = std::trunc(x), whole_y = std::trunc(y);
+        mouse_rest_x = x - whole_x;
+        mouse_rest_y = y - whole_y;
+        pc_add_mouse_motion(static_cast<int32_t>(whole_x), static_cast<int32_t>(whole_y));
+    }
+    mouse_column = column;
+    mouse_row = row;
+}
+
+// In graphics the arrows fly like the mouse; elsewhere they are the keys
+// they are (which the program ignores).
+void arrow_pressed(int scan)
+{
+    if (!graphics_mode()) {
+        pc_push_key(0);
+        pc_push_key(static_cast<uint8_t>(scan));
+        return;
+    }
+    int x = scan == SCAN_LEFT ? -COUNTS_PER_ARROW : scan == SCAN_RIGHT ? COUNTS_PER_ARROW : 0;
+    int y = scan == SCAN_UP ? -COUNTS_PER_ARROW : scan == SCAN_DOWN ? COUNTS_PER_ARROW : 0;
+    pc_add_mouse_motion(x, y);
+}
+
+void handle_events()
+{
+    for (const InputEvent& e : events) {
+        switch (e.kind) {
+        case InputKind::key:
+            pc_push_key(static_cast<uint8_t>(e.code));
+            break;
+        case InputKind::extended_key:
+            pc_push_key(0);
+            pc_push_key(static_cast<uint8_t>(e.code));
+            break;
+        case InputKind::arrow:
+            arrow_pressed(e.code);
+            break;
+        case InputKind::mouse:
+            if (graphics_mode())
+                mouse_moved_to(e.x, e.y);
+            break;
+        case InputKind::status_report:
+            status_answers = StatusAnswers::answered;
+            if (frames_in_flight > 0)
+                frames_in_flight--;
+            break;
+        }
+    }
+    events.clear();
+}
+
+// Reads and decodes what the terminal has sent.
+void read_input()
+{
+    char bytes[READ_CHUNK];
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            terminal_lost();
+        if (n <= 0)
+            break;
+        decode_input(decoder, bytes, static_cast<size_t>(n), events);
+        if (decoder_waiting(decoder))
+            sequence_last_byte = now();
+        if (n < static_cast<ssize_t>(sizeof bytes))
+            break;
+    }
+    handle_events();
+}
+
+// An unfinished sequence that has waited long enough is decided.
+void settle_sequence()
+{
+    if (decoder_waiting(decoder) && now() - sequence_last_byte >= ESCAPE_WAIT_SECONDS) {
+        decode_timeout(decoder, events);
+        handle_events();
+    }
+}
+
+void handle_wake_ups()
+{
+    char bytes[64];
+    while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+    if (resumed) {
+        resumed = 0;
+        if (stopped_by_user)
+            take_terminal_again();
+    }
+    if (size_changed) {
+        size_changed = 0;
+        int columns = terminal_columns, rows = terminal_rows;
+        read_terminal_size();
+        if (columns != terminal_columns || rows != terminal_rows)
+            redraw_screen();
+    }
+}
+
+// Serves the terminal until the deadline (NO_DEADLINE: until a key is
+// queued): reads input, writes queued output, follows changes of size, and
+// draws a skipped frame once the terminal is ready for it.
+void serve_terminal(double deadline)
+{
+    for (;;) {
+        handle_wake_ups();
+        draw_picture_if_ready();
+        settle_sequence();
+        if (std::isinf(deadline) && pc_keys_waiting() > 0)
+            return;
+        double wake = deadline;
+        if (decoder_waiting(decoder))
+            wake = std::min(wake, sequence_last_byte + ESCAPE_WAIT_SECONDS);
+        if (graphics_mode() && frame_waiting && status_answers == StatusAnswers::unknown && !output_pending())
+            wake = std::min(wake, probe_sent + STATUS_PROBE_SECONDS);
+        pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}, {output_fd, POLLOUT, 0}};
+        nfds_t count = output_pending() ? 3 : 2;
+        int ready = poll(fds, count, milliseconds_until(wake));
+        if (ready < 0 && errno != EINTR)
+            terminal_lost();
+        if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
+            terminal_lost();
+        if (ready > 0 && (fds[0].revents & POLLIN))
+            read_input();
+        if (ready > 0 && count == 3 && fds[2].revents)
+            flush_some();
+        if (now() >= deadline)
+            return;
+    }
+}
+
+// Waits for the next pass's time, serving the terminal meanwhile.
+void pace_pass()
+{
+    serve_terminal(next_pace_tick(pace, now()));
+}
+
+[[noreturn]] void fail(const std::string& message)
+{
+    restore_terminal();
+    std::fprintf(stderr, "skyroam: %s\n", message.c_str());
+    std::exit(EXIT_SETUP_ERROR);
+}
+
+void video_mode_changed(int)
+{
+    queue_output(graphics_mode() ? GRAPHICS_MODES : TEXT_MODES);
+    forget_screen();
+    if (graphics_mode()) {
+        pace.started = false;  // the first pass after the help screen starts the count again
+        frame_waiting = true;  // the cleared screen
+        draw_picture_if_ready();
+        flush_some();
+    } else {
+        draw_text();
+    }
+}
+
+void console_written(const char*)
+{
+    if (!graphics_mode())
+        draw_text();
+}
+
+void frame_presented()
+{
+    if (std::string error; !write_frame_file(error))
+        fail(error);
+    if (!graphics_mode())
+        return;
+    frame_waiting = true;
+    flush_some();
+    draw_picture_if_ready();
+    pace_pass();
+}
+
+void input_tick()
+{
+    serve_terminal(now());
+    if (decoder_waiting(decoder)) {
+        serve_terminal(sequence_last_byte + ESCAPE_WAIT_SECONDS);
+        settle_sequence();
+    }
+}
+
+void wait_for_key()
+{
+    if (graphics_mode())
+        draw_picture_if_ready();
+    else
+        draw_text();
+    serve_terminal(NO_DEADLINE);
+}
+
+// Leaves tidily: the last output goes out, the terminal's modes come back,
+// and the answers still on their way are read here rather than by the shell.
+void shut_down()
+{
+    if (!terminal_taken)
+        return;
+    flush_all(now() + SHUT_DOWN_SECONDS);
+    pending_output.clear();  // what the terminal would not take in time; the CAN below ends it cleanly
+    pending_sent = 0;
+    queue_output(RESTORE_TERMINAL);
+    if (status_answers == StatusAnswers::answered)
+        send_status_query();
+    double deadline = now() + SHUT_DOWN_SECONDS;
+    flush_all(deadline);
+    while (frames_in_flight > 0 && status_answers == StatusAnswers::answered && now() < deadline) {
+        pollfd p = {STDIN_FILENO, POLLIN, 0};
+        if (poll(&p, 1, milliseconds_until(deadline)) <= 0 || (p.revents & (POLLHUP | POLLERR)))
+            break;
+        char bytes[READ_CHUNK];
+        ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n <= 0)
+            break;
+        decode_input(decoder, bytes, static_cast<size_t>(n), events);
+        for (const InputEvent& e : events)
+            if (e.kind == InputKind::status_report)
+                frames_in_flight--;
+        events.clear();
+    }
+    terminal_taken = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    close(output_fd);
+    output_fd = -1;
+}
+
+const Host TERMINAL_HOST = {
+    "terminal", video_mode_changed, console_written, frame_presented, input_tick, wait_for_key, nullptr, shut_down,
+    nullptr,
+};
+
+bool colour_terminal_says_24_bit()
+{
+    const char* colorterm = std::getenv("COLORTERM");
+    return colorterm && (strcasecmp(colorterm, "truecolor") == 0 || strcasecmp(colorterm, "24bit") == 0);
+}
+
+bool open_output()
+{
+    char name[256];
+    if (ttyname_r(STDOUT_FILENO, name, sizeof name) == 0)
+        output_fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (output_fd < 0)
+        output_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);  // shares the shell's flags: writes may wait
+    return output_fd >= 0;
+}
+
+}  // namespace
+
+bool terminal_usable()
+{
+    const char* term = std::getenv("TERM");
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && term && *term && std::strcmp(term, "dumb") != 0;
+}
+
+int start_terminal_host()
+{
+    // The same settings as the window's; those of its picture do not apply here.
+    HostSettings settings;
+    std::string error;
+    if (!read_host_settings(settings, error) || !start_frame_files(error)) {
+        std::fprintf(stderr, "skyroam: %s\n", error.c_str());
+        return EXIT_SETUP_ERROR;
+    }
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fputs("skyroam: the terminal host needs a terminal on standard input and output\n", stderr);
+        return EXIT_SETUP_ERROR;
+    }
+    pace = PaceClock{};
+    pace.period = settings.hz > 0 ? 1 / settings.hz : 0;
+    mouse_factor = settings.mouse;
+    colour_depth = colour_terminal_says_24_bit() ? ColourDepth::true_colour : ColourDepth::palette_256;
+    if (tcgetattr(STDIN_FILENO, &saved_modes) != 0 || !open_output() || pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        std::fprintf(stderr, "skyroam: cannot take over the terminal: %s\n", std::strerror(errno));
+        return EXIT_SETUP_ERROR;
+    }
+
+    static bool exit_hook_set = false;
+    if (!exit_hook_set && std::atexit(restore_at_exit) == 0)
+        exit_hook_set = true;
+    install_signal_handlers();
+    take_terminal_modes();
+    layout = PictureLayout();
+    read_terminal_size();
+    forget_screen();
+    frames_in_flight = 0;
+    status_answers = StatusAnswers::unknown;
+    probe_sent = now();
+    queue_output(ENTER_TERMINAL);
+    send_status_query();  // the answer tells whether frames can wait for one
+    flush_some();
+    pc_host = &TERMINAL_HOST;
+    return 0;
+}

@@ -1,0 +1,12 @@
+// The terminal host: the PC in the terminal it was started from.
+#pragma once
+
+// True when standard input and output are both terminals that take escape
+// sequences (TERM is set and is not "dumb").
+bool terminal_usable();
+
+// Starts the terminal host: the PC's screen in the terminal itself, its
+// keyboard and mouse from the terminal's input. Reads SKYROAM_HZ,
+// SKYROAM_MOUSE, SKYROAM_FRAMES and COLORTERM. Returns 0, or exit status 2
+// after a message on standard error.
+int start_terminal_host();

@@ -1,0 +1,230 @@
+// Escape sequences for the picture's cells and for the text screen.
+#include "hosts/terminal/screen.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* UPPER_HALF_BLOCK = "\xE2\x96\x80";  // U+2580
+constexpr const char* REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";  // U+FFFD, for bytes that are no text
+constexpr const char* ERASE_TO_END_OF_LINE = "\x1B[K";
+constexpr const char* CLEAR_IN_OWN_COLOURS = "\x1B[0m\x1B[2J";
+constexpr const char* SHOW_CURSOR = "\x1B[?25h";
+constexpr uint32_t BLACK_RGB = 0x000000;
+constexpr uint32_t UNKNOWN_COLOUR = 0xFFFFFFFF;
+constexpr int LONGEST_SHORT_SKIP = 4;  // skipping more cells than this costs a cursor move
+constexpr uint8_t FIRST_PRINTABLE = 0x20;
+constexpr uint8_t LAST_ASCII = 0x7F;
+
+uint32_t sent_colour(uint32_t rgb, ColourDepth depth)
+{
+    return depth == ColourDepth::true_colour ? rgb : static_cast<uint32_t>(nearest_256_colour(rgb));
+}
+
+// "38;2;R;G;B" or "38;5;N" (48 for the background).
+void colour_parameters(bool background, uint32_t colour, ColourDepth depth, std::string& out)
+{
+    char text[32];
+    int layer = background ? 48 : 38;
+    if (depth == ColourDepth::true_colour)
+        std::snprintf(text, sizeof text, "%d;2;%u;%u;%u", layer, colour >> 16 & 0xFF, colour >> 8 & 0xFF,
+                      colour & 0xFF);
+    else
+        std::snprintf(text, sizeof text, "%d;5;%u", layer, colour);
+    out += text;
+}
+
+// The colours the terminal writes with; sets only what differs.
+struct Pen {
+    uint32_t foreground = UNKNOWN_COLOUR;
+    uint32_t background = UNKNOWN_COLOUR;
+};
+
+void set_pen(Pen& pen, uint32_t foreground, uint32_t background, bool need_foreground, ColourDepth depth,
+             std::string& out)
+{
+    bool change_foreground = need_foreground && pen.foreground != foreground;
+    bool change_background = pen.background != background;
+    if (!change_foreground && !change_background)
+        return;
+    out += "\x1B[";
+    if (change_foreground) {
+        colour_parameters(false, foreground, depth, out);
+        pen.foreground = foreground;
+        if (change_background)
+            out += ';';
+    }
+    if (change_background) {
+        colour_parameters(true, background, depth, out);
+        pen.background = background;
+    }
+    out += 'm';
+}
+
+// Length of the well-formed UTF-8 character at p (at most n bytes), or 0.
+size_t utf8_length(const uint8_t* p, size_t n)
+{
+    auto continuation = [&](size_t i, uint8_t low, uint8_t high) { return i < n && p[i] >= low && p[i] <= high; };
+    constexpr uint8_t LOW = 0x80, HIGH = 0xBF;
+    uint8_t b = p[0];
+    if (b >= 0xC2 && b <= 0xDF)
+        return continuation(1, LOW, HIGH) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        uint8_t low = b == 0xE0 ? 0xA0 : LOW, high = b == 0xED ? 0x9F : HIGH;  // no overlong forms, no surrogates
+        return continuation(1, low, high) && continuation(2, LOW, HIGH) ? 3 : 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        uint8_t low = b == 0xF0 ? 0x90 : LOW, high = b == 0xF4 ? 0x8F : HIGH;
+        return continuation(1, low, high) && continuation(2, LOW, HIGH) && continuation(3, LOW, HIGH) ? 4 : 0;
+    }
+    return 0;
+}
+
+// One row of text cells as the terminal shows it: control bytes as blanks,
+// UTF-8 (a typed or listed file name) as its characters, other bytes as the
+// replacement character. display_column gets the column of each byte.
+std::string row_text(const uint8_t* cells, int count, std::vector<int>& display_column)
+{
+    std::string text;
+    display_column.assign(count + 1, 0);
+    int column = 0;
+    for (int i = 0; i < count;) {
+        uint8_t b = cells[i];
+        size_t length = b >= LAST_ASCII ? utf8_length(cells + i, count - i) : 1;
+        if (b < FIRST_PRINTABLE)
+            text += ' ';
+        else if (b < LAST_ASCII)
+            text += static_cast<char>(b);
+        else if (length > 0)
+            text.append(reinterpret_cast<const char*>(cells + i), length);
+        else
+            text += REPLACEMENT_CHARACTER;
+        length = std::max<size_t>(length, 1);
+        for (size_t k = 0; k < length; k++)
+            display_column[i + k] = column;
+        i += static_cast<int>(length);
+        column++;
+    }
+    display_column[count] = column;
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// The cell's two pixels, the upper and the lower.
+uint32_t upper_pixel(const Canvas& canvas, int row, int column)
+{
+    return canvas.pixels[static_cast<size_t>(row) * PIXELS_PER_CELL_ROW * canvas.columns + column];
+}
+uint32_t lower_pixel(const Canvas& canvas, int row, int column)
+{
+    return canvas.pixels[(static_cast<size_t>(row) * PIXELS_PER_CELL_ROW + 1) * canvas.columns + column];
+}
+
+bool fits_pen(const Pen& pen, uint32_t top, uint32_t bottom)
+{
+    return top == bottom ? pen.background == top : pen.foreground == top && pen.background == bottom;
+}
+
+void write_cell(Pen& pen, uint32_t top, uint32_t bottom, ColourDepth depth, std::string& out)
+{
+    if (top == bottom) {
+        set_pen(pen, 0, top, false, depth, out);
+        out += ' ';
+    } else {
+        set_pen(pen, top, bottom, true, depth, out);
+        out += UPPER_HALF_BLOCK;
+    }
+}
+
+// Writes the unchanged cells from..to - 1 again when that is shorter than
+// moving over them: a few cells that need no change of colour.
+bool rewrite_cheaply(const Canvas& canvas, int row, int from, int to, Pen& pen, std::string& out)
+{
+    if (to - from > LONGEST_SHORT_SKIP)
+        return false;
+    for (int c = from; c < to; c++)
+        if (!fits_pen(pen, upper_pixel(canvas, row, c), lower_pixel(canvas, row, c)))
+            return false;
+    for (int c = from; c < to; c++)
+        out += upper_pixel(canvas, row, c) == lower_pixel(canvas, row, c) ? " " : UPPER_HALF_BLOCK;
+    return true;
+}
+
+}  // namespace
+
+void move_cursor(int row, int column, std::string& out)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "\x1B[%d;%dH", row + 1, column + 1);
+    out += text;
+}
+
+void compose_canvas(const PictureLayout& layout, const std::vector<uint32_t>& scaled, ColourDepth depth,
+                    Canvas& canvas)
+{
+    canvas.columns = layout.columns;
+    canvas.rows = layout.rows;
+    canvas.pixels.assign(static_cast<size_t>(layout.columns) * layout.rows * PIXELS_PER_CELL_ROW,
+                         sent_colour(BLACK_RGB, depth));
+    for (int y = 0; y < layout.height; y++)
+        for (int x = 0; x < layout.width; x++)
+            canvas.pixels[static_cast<size_t>(layout.top + y) * layout.columns + layout.left + x] =
+                sent_colour(scaled[static_cast<size_t>(y) * layout.width + x], depth);
+}
+
+void draw_changed_cells(const Canvas& wanted, ColourDepth depth, Canvas& shown, std::string& out)
+{
+    bool everything = shown.columns != wanted.columns || shown.rows != wanted.rows ||
+                      shown.pixels.size() != wanted.pixels.size();
+    Pen pen;
+    int cursor_row = -1, cursor_column = -1;
+    for (int row = 0; row < wanted.rows; row++)
+        for (int column = 0; column < wanted.columns; column++) {
+            uint32_t top = upper_pixel(wanted, row, column), bottom = lower_pixel(wanted, row, column);
+            if (!everything && upper_pixel(shown, row, column) == top && lower_pixel(shown, row, column) == bottom)
+                continue;
+            int skip = column - cursor_column;
+            if (row != cursor_row || skip < 0)
+                move_cursor(row, column, out);
+            else if (skip > 0 && !rewrite_cheaply(wanted, row, cursor_column, column, pen, out))
+                out += "\x1B[" + std::to_string(skip) + "C";
+            write_cell(pen, top, bottom, depth, out);
+            cursor_row = row;
+            cursor_column = column + 1;
+            if (cursor_column == wanted.columns)
+                cursor_row = -1;  // at the right edge the cursor stays put
+        }
+    shown = wanted;
+}
+
+void draw_text_screen(const TextScreen& screen, int columns, int rows, TextShown& shown, std::string& out)
+{
+    int visible_rows = std::clamp(rows, 1, TEXT_ROWS);
+    int visible_columns = std::clamp(columns, 1, TEXT_COLUMNS);
+    int top = std::clamp(screen.cursor_row - (visible_rows - 1), 0, TEXT_ROWS - visible_rows);
+    int left = std::clamp(screen.cursor_column - (visible_columns - 1), 0, TEXT_COLUMNS - visible_columns);
+    if (shown.lines.empty() || shown.columns != columns || shown.rows != rows || shown.top != top ||
+        shown.left != left) {
+        out += CLEAR_IN_OWN_COLOURS;
+        shown.lines.assign(visible_rows, std::string());
+        shown.columns = columns;
+        shown.rows = rows;
+        shown.top = top;
+        shown.left = left;
+    }
+    std::vector<int> display_column;
+    int cursor_column = 0;
+    for (int i = 0; i < visible_rows; i++) {
+        std::string text = row_text(screen.cells[top + i] + left, visible_columns, display_column);
+        if (top + i == screen.cursor_row)
+            cursor_column = display_column[screen.cursor_column - left];
+        if (text == shown.lines[i])
+            continue;
+        move_cursor(i, 0, out);
+        out += text;
+        out += ERASE_TO_END_OF_LINE;
+        shown.lines[i] = text;
+    }
+    move_cursor(screen.cursor_row - top, cursor_column, out);
+    out += SHOW_CURSOR;
+}

@@ -1,0 +1,573 @@
+// The window host: one resizable SDL window that is the PC's screen for the
+// whole run, text mode and graphics mode alike.
+#include "hosts/window/host.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "hosts/shared/frame_files.h"
+#include "hosts/shared/pacing.h"
+#include "hosts/shared/png.h"
+#include "hosts/shared/record.h"
+#include "hosts/shared/settings.h"
+#include "hosts/window/keys.h"
+#include "hosts/window/picture.h"
+#include "hosts/window/recording.h"
+#include "platform/pc.h"
+#include "platform/pc_inside.h"
+
+namespace {
+
+constexpr const char* TITLE = "SKYROAM";
+constexpr const char* TITLE_SEPARATOR = " - ";
+constexpr const char* TITLE_CAPTURED = "Ctrl+F10 releases the mouse";
+constexpr const char* TITLE_RECORDING = "recording ";
+constexpr const char* HEADLESS_HINT = "Set SKYROAM_HOST=headless to run without a window.";
+constexpr int EXIT_NO_WINDOW = 1;
+constexpr int EXIT_BAD_SETTING = 2;
+
+constexpr int DEFAULT_WIDTH = 960;
+constexpr int DEFAULT_HEIGHT = 720;
+constexpr int MIN_WIDTH = 320;
+constexpr int MIN_HEIGHT = 240;
+// Room left on the screen for the window's frame and the desktop's panels.
+constexpr int DECORATION_ALLOWANCE = 64;
+constexpr int CRT_ASPECT_WIDTH = 4;
+constexpr int CRT_ASPECT_HEIGHT = 3;
+// A display at least this close to the pace rate presents in step with it.
+constexpr double VSYNC_SLACK_HZ = 1.0;
+// Longest sleep of a key wait, so that nothing seems stuck.
+constexpr int MAX_WAIT_MS = 250;
+constexpr int MAX_SCREENSHOT_NUMBER = 9999;
+constexpr int ARGB_BYTES = 4;
+
+// The window's size before fullscreen; written when fullscreen starts.
+int windowed_width, windowed_height;
+// Settings read at start-up.
+HostSettings settings;
+// The window and its renderer; made by start_window_host, freed by shut_down.
+SDL_Window* window;
+SDL_Renderer* renderer;
+// Streaming textures of the two modes' pictures, and the whole-multiple
+// enlargement of the sharp scaling; made on first use, freed on reset.
+SDL_Texture* graphics_texture;
+SDL_Texture* text_texture;
+SDL_Texture* prescaled_texture;
+int prescaled_width, prescaled_height;
+// The text screen as palette indices, and a picture as pixels; rewritten
+// at each presentation.
+uint8_t text_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
+uint32_t argb_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
+// Whether the window has the keyboard focus, and whether the mouse is
+// captured (and, when the desktop has no relative mode, grabbed instead).
+bool focused;
+bool captured;
+bool grabbed_instead;
+// Motion of the current slice, and the fractions the sensitivity left over.
+int64_t slice_horizontal, slice_vertical;
+double fraction_horizontal, fraction_vertical;
+// Set by window events that need the picture drawn again.
+bool needs_redraw;
+// The pace of presentations.
+PaceClock pace;
+// Whether writing a frame to SKYROAM_FRAMES failed; set by write_frame.
+bool frames_failed;
+// The lowest screenshot number that may be free.
+int next_screenshot = 1;
+// The time the host started, for the cursor's blinking.
+std::chrono::steady_clock::time_point start_time;
+
+double seconds_now() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_time).count(); }
+
+bool in_graphics() { return pc_video_mode == VIDEO_MODE_GRAPHICS; }
+
+void shut_down();
+
+// The title from its parts: the name, then what the window is doing.
+void show_title()
+{
+    std::string title = TITLE;
+    if (captured)
+        title = title + TITLE_SEPARATOR + TITLE_CAPTURED;
+    if (recording_active())
+        title = title + TITLE_SEPARATOR + TITLE_RECORDING + recording_name();
+    SDL_SetWindowTitle(window, title.c_str());
+}
+
+// Closing the window ends the program at once.
+[[noreturn]] void end_program()
+{
+    shut_down();
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+void set_capture(bool on)
+{
+    if (on == captured)
+        return;
+    captured = on;
+    fraction_horizontal = fraction_vertical = 0;
+    if (on) {
+        // Relative mode hides the cursor and reports motion past the edges.
+        grabbed_instead = SDL_SetRelativeMouseMode(SDL_TRUE) != 0;
+        if (grabbed_instead) {
+            SDL_SetWindowGrab(window, SDL_TRUE);
+            SDL_ShowCursor(SDL_DISABLE);
+        }
+    } else if (grabbed_instead) {
+        SDL_SetWindowGrab(window, SDL_FALSE);
+        SDL_ShowCursor(SDL_ENABLE);
+        grabbed_instead = false;
+    } else {
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+    }
+    show_title();
+}
+
+void free_textures()
+{
+    for (SDL_Texture** t : {&graphics_texture, &text_texture, &prescaled_texture})
+        if (*t) {
+            SDL_DestroyTexture(*t);
+            *t = nullptr;
+        }
+}
+
+SDL_Texture* picture_texture(SDL_Texture*& texture, int width, int height)
+{
+    if (!texture)
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    return texture;
+}
+
+// The picture enlarged by whole multiples with nearest-neighbour, ready for
+// the linear last step; null when the renderer cannot draw into textures.
+SDL_Texture* prescaled(SDL_Texture* picture, int width, int height)
+{
+    if (!prescaled_texture || prescaled_width != width || prescaled_height != height) {
+        if (prescaled_texture)
+            SDL_DestroyTexture(prescaled_texture);
+        prescaled_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        prescaled_width = width;
+        prescaled_height = height;
+        if (!prescaled_texture)
+            return nullptr;
+        SDL_SetTextureScaleMode(prescaled_texture, SDL_ScaleModeLinear);
+    }
+    if (SDL_SetRenderTarget(renderer, prescaled_texture) != 0)
+        return nullptr;
+    SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
+    SDL_RenderCopy(renderer, picture, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+    return prescaled_texture;
+}
+
+void draw_scaled(SDL_Texture* picture, int width, int height, const PictureRect& r)
+{
+    SDL_Rect target = {r.x, r.y, r.width, r.height};
+    ScaleMode mode = settings.scale;
+    if (mode == ScaleMode::sharp) {
+        int kx = prescale_factor(r.width, width), ky = prescale_factor(r.height, height);
+        if (kx * width == r.width && ky * height == r.height) {
+            mode = ScaleMode::nearest;  // a whole multiple needs no last step
+        } else if (SDL_Texture* big = prescaled(picture, kx * width, ky * height)) {
+            SDL_RenderCopy(renderer, big, nullptr, &target);
+            return;
+        } else {
+            mode = ScaleMode::linear;
+        }
+    }
+    SDL_SetTextureScaleMode(picture, mode == ScaleMode::nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_RenderCopy(renderer, picture, nullptr, &target);
+}
+
+// The screen as it is now: palette indices, their size and palette.
+struct Screen {
+    const uint8_t* pixels;
+    int width, height;
+    const uint8_t (*palette)[3];
+};
+
+Screen current_screen()
+{
+    if (in_graphics())
+        return {pc_display_ram, GRAPHICS_WIDTH, GRAPHICS_HEIGHT, pc_dac};
+    draw_text_screen(pc_text_screen, cursor_lit(seconds_now()), text_pixels);
+    return {text_pixels, TEXT_PIXEL_WIDTH, TEXT_PIXEL_HEIGHT, TEXT_PALETTE};
+}
+
+void present()
+{
+    needs_redraw = false;
+    Screen s = current_screen();
+    SDL_Texture* picture = picture_texture(in_graphics() ? graphics_texture : text_texture, s.width, s.height);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(renderer);
+    if (picture) {
+        indices_to_argb(s.pixels, static_cast<size_t>(s.width) * s.height, s.palette, argb_pixels);
+        SDL_UpdateTexture(picture, nullptr, argb_pixels, s.width * ARGB_BYTES);
+        int output_width, output_height;
+        SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
+        PictureRect r = settings.crt_aspect
+                            ? fit_picture(output_width, output_height, CRT_ASPECT_WIDTH, CRT_ASPECT_HEIGHT)
+                            : fit_picture(output_width, output_height, s.width, s.height);
+        draw_scaled(picture, s.width, s.height, r);
+    }
+    SDL_RenderPresent(renderer);
+}
+
+void save_screenshot()
+{
+    Screen s = current_screen();
+    char name[32];
+    int number = next_screenshot;
+    for (;; number++) {
+        if (number > MAX_SCREENSHOT_NUMBER) {
+            std::fprintf(stderr, "skyroam: no screenshot saved: skyroam-0001.png to skyroam-9999.png all exist\n");
+            return;
+        }
+        std::snprintf(name, sizeof name, "skyroam-%04d.png", number);
+        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);  // claims the name
+        if (fd >= 0) {
+            close(fd);
+            break;
+        }
+        if (errno != EEXIST) {
+            std::fprintf(stderr, "skyroam: no screenshot saved: cannot create %s: %s\n", name, std::strerror(errno));
+            return;
+        }
+    }
+    next_screenshot = number + 1;
+    std::string error;
+    if (!write_indexed_png(name, s.pixels, s.width, s.height, s.palette, error)) {
+        unlink(name);
+        std::fprintf(stderr, "skyroam: no screenshot saved: %s\n", error.c_str());
+        return;
+    }
+    char folder[PATH_MAX];
+    std::string path = getcwd(folder, sizeof folder) ? std::string(folder) + "/" + name : name;
+    std::fprintf(stderr, "skyroam: screenshot saved as %s\n", path.c_str());
+}
+
+// Desktop fullscreen and back to the size the window had before; the size
+// is set again because not every desktop restores it by itself.
+void toggle_fullscreen()
+{
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowSize(window, windowed_width, windowed_height);
+    } else {
+        SDL_GetWindowSize(window, &windowed_width, &windowed_height);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    needs_redraw = true;
+}
+
+void deliver_key(uint8_t code)
+{
+    int before = pc_keys_waiting();
+    pc_push_key(code);
+    if (pc_keys_waiting() > before)
+        record_key(code);
+}
+
+void handle_key(const SDL_KeyboardEvent& e)
+{
+    const SDL_Keysym& k = e.keysym;
+    bool ctrl = k.mod & KMOD_CTRL, alt = k.mod & KMOD_ALT;
+    // Host keys never reach the program.
+    if (alt && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)) {
+        if (!e.repeat)
+            toggle_fullscreen();
+        return;
+    }
+    if (ctrl && k.sym == SDLK_F10) {
+        set_capture(false);
+        return;
+    }
+    // Ctrl+Alt+F5 records; so does Ctrl+Shift+F5, since X servers and
+    // Wayland desktops keep Ctrl+Alt+F-keys for switching consoles.
+    if (ctrl && (alt || (k.mod & KMOD_SHIFT)) && k.sym == SDLK_F5) {
+        if (!e.repeat) {
+            toggle_recording();
+            show_title();
+        }
+        return;
+    }
+    if (ctrl && k.sym == SDLK_F5) {
+        if (!e.repeat)
+            save_screenshot();
+        return;
+    }
+    for (uint8_t code : dos_key_codes(k))
+        deliver_key(code);
+}
+
+void add_motion(int xrel, int yrel)
+{
+    fraction_horizontal += xrel * settings.mouse;
+    fraction_vertical += yrel * settings.mouse;
+    double h = std::trunc(fraction_horizontal), v = std::trunc(fraction_vertical);
+    fraction_horizontal -= h;
+    fraction_vertical -= v;
+    slice_horizontal += static_cast<int64_t>(h);
+    slice_vertical += static_cast<int64_t>(v);
+}
+
+void handle_event(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        end_program();
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            end_program();
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focused = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focused = false;
+            set_capture(false);
+            break;
+        default:
+            needs_redraw = true;  // shown, exposed, resized, ...
+        }
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        free_textures();
+        needs_redraw = true;
+        break;
+    case SDL_KEYDOWN:
+        handle_key(e.key);
+        break;
+    case SDL_TEXTINPUT:
+        for (uint8_t code : dos_text_codes(e.text.text))
+            deliver_key(code);
+        break;
+    case SDL_MOUSEMOTION:
+        if (captured)
+            add_motion(e.motion.xrel, e.motion.yrel);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (in_graphics() && !captured) {
+            focused = true;
+            set_capture(true);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void handle_pending_events()
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        handle_event(e);
+}
+
+int32_t clamp_32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// Hands the slice's motion to the mouse counters and closes the slice.
+void end_slice(bool waited)
+{
+    int32_t h = clamp_32(slice_horizontal), v = clamp_32(slice_vertical);
+    slice_horizontal = slice_vertical = 0;
+    if (h || v) {
+        pc_add_mouse_motion(h, v);
+        record_motion(h, v);
+    }
+    record_end_slice(waited, pc_keys_waiting());
+}
+
+// Writes the frame to SKYROAM_FRAMES; after a failure the flight goes on
+// without frame files.
+void write_frame()
+{
+    if (frames_failed)
+        return;
+    if (std::string error; !write_frame_file(error)) {
+        std::fprintf(stderr, "skyroam: no more frames written: %s\n", error.c_str());
+        frames_failed = true;
+    }
+}
+
+// Hooks.
+
+void video_mode_changed(int mode)
+{
+    set_capture(mode == VIDEO_MODE_GRAPHICS && focused);
+    present();
+}
+
+void frame_presented()
+{
+    if (settings.hz > 0) {
+        double tick = next_pace_tick(pace, seconds_now());
+        std::this_thread::sleep_until(start_time + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(tick)));
+    }
+    present();
+    write_frame();
+    record_presented_frame(pc_display_ram, pc_dac);
+}
+
+void input_tick()
+{
+    handle_pending_events();
+    end_slice(false);
+}
+
+void wait_for_key()
+{
+    present();
+    bool cursor_shown = cursor_lit(seconds_now());
+    while (pc_keys_waiting() == 0) {
+        double now = seconds_now();
+        int timeout = std::clamp(static_cast<int>(std::ceil(seconds_to_cursor_change(now) * 1000)), 1, MAX_WAIT_MS);
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, timeout)) {
+            handle_event(e);
+            handle_pending_events();
+        }
+        bool cursor_now = cursor_lit(seconds_now());
+        if (pc_keys_waiting() == 0 && (needs_redraw || (!in_graphics() && cursor_now != cursor_shown))) {
+            present();
+            cursor_shown = cursor_now;
+        }
+    }
+    end_slice(true);
+}
+
+// The core's line editor, with the record told which keys it takes.
+size_t read_line(char* buffer, size_t size)
+{
+    record_line_input_started(pc_keys_waiting());
+    size_t length = pc_edit_line(buffer, size);
+    record_line_input_ended(pc_keys_waiting(), size > 0 ? buffer : "");
+    return length;
+}
+
+void shut_down()
+{
+    finish_recording();
+    record_close();
+    free_textures();
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    if (window)
+        SDL_DestroyWindow(window);
+    if (SDL_WasInit(0))
+        SDL_Quit();
+    renderer = nullptr;
+    window = nullptr;
+    captured = grabbed_instead = false;
+}
+
+const Host WINDOW_HOST = {
+    "window", video_mode_changed, nullptr, frame_presented, input_tick, wait_for_key, read_line, shut_down, nullptr,
+};
+
+bool display_named()
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return (x && *x) || (wayland && *wayland) || (driver && *driver);
+}
+
+int no_window(const std::string& why)
+{
+    std::fprintf(stderr, "skyroam: cannot open a window: %s\n%s\n", why.c_str(), HEADLESS_HINT);
+    shut_down();
+    return EXIT_NO_WINDOW;
+}
+
+// 960x720, or the largest 4:3 size that fits the screen.
+void default_window_size(int& width, int& height)
+{
+    width = DEFAULT_WIDTH;
+    height = DEFAULT_HEIGHT;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        return;
+    int room_width = usable.w, room_height = usable.h - DECORATION_ALLOWANCE;
+    if (room_width >= width && room_height >= height)
+        return;
+    PictureRect fit = fit_picture(std::max(room_width, MIN_WIDTH), std::max(room_height, MIN_HEIGHT), CRT_ASPECT_WIDTH,
+                                  CRT_ASPECT_HEIGHT);
+    width = fit.width;
+    height = fit.height;
+}
+
+}  // namespace
+
+int start_window_host()
+{
+    std::string error;
+    if (!read_host_settings(settings, error) || !start_frame_files(error)) {
+        std::fprintf(stderr, "skyroam: %s\n", error.c_str());
+        return EXIT_BAD_SETTING;
+    }
+    if (!display_named())
+        return no_window("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return no_window(std::string("SDL could not start its video: ") + SDL_GetError());
+    // Without a display SDL falls back to drawing nowhere; only take that
+    // when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (!wanted || !*wanted) && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+        return no_window("no display could be reached (SDL found only its '" + std::string(driver) + "' driver)");
+    int width, height;
+    default_window_size(width, height);
+    window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window)
+        return no_window(std::string("SDL could not make the window: ") + SDL_GetError());
+    SDL_SetWindowMinimumSize(window, MIN_WIDTH, MIN_HEIGHT);
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer)
+        renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer)
+        return no_window(std::string("SDL could not draw into the window: ") + SDL_GetError());
+    SDL_DisplayMode mode;
+    if (settings.hz > 0 && SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window)), &mode) == 0 &&
+        mode.refresh_rate >= settings.hz - VSYNC_SLACK_HZ)
+        SDL_RenderSetVSync(renderer, 1);
+    if (!settings.record.empty() && !record_open(settings.record, error)) {
+        shut_down();
+        std::fprintf(stderr, "skyroam: %s\n", error.c_str());
+        return EXIT_BAD_SETTING;
+    }
+    start_time = std::chrono::steady_clock::now();
+    pace = PaceClock{};
+    pace.period = settings.hz > 0 ? 1 / settings.hz : 0;
+    focused = SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS;
+    captured = grabbed_instead = false;
+    slice_horizontal = slice_vertical = 0;
+    fraction_horizontal = fraction_vertical = 0;
+    frames_failed = false;
+    next_screenshot = 1;
+    SDL_StartTextInput();
+    pc_host = &WINDOW_HOST;
+    return 0;
+}
+
+SDL_Window* window_host_window() { return window; }
+SDL_Renderer* window_host_renderer() { return renderer; }
+bool window_host_mouse_captured() { return captured; }

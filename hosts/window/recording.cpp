@@ -1,0 +1,206 @@
+// Ctrl+Alt+F5: the frames of the flight, copied on the frame loop's thread
+// and encoded into a GIF on a second one.
+#include "hosts/window/recording.h"
+
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "hosts/shared/gif.h"
+#include "hosts/shared/gif_timing.h"
+#include "platform/pc.h"
+#include "platform/pc_inside.h"
+
+namespace {
+
+constexpr int FRAME_WIDTH = 320;
+constexpr int FRAME_HEIGHT = 200;
+constexpr int MAX_RECORDING_NUMBER = 9999;
+// Frames waiting for the encoder at most: about 4 MB, over a second of
+// flight at 50 frames a second.
+constexpr size_t QUEUE_FRAMES = 64;
+
+// A frame on its way to the encoder, or the end of the recording.
+struct QueuedFrame {
+    std::vector<uint8_t> pixels;
+    uint8_t dac[DAC_ENTRIES][3];
+    int64_t start_cs = 0;
+    bool last = false;  // the end: start_cs is then the end of the flight
+};
+
+// What one recording shares between the frame loop and its encoder.
+struct Recording {
+    std::string name, path;
+    GifWriter gif;
+    std::mutex lock;
+    std::condition_variable ready;
+    std::deque<QueuedFrame> queue;  // guarded by lock
+    std::thread encoder;
+};
+
+// The recording being made, or null; started and stopped by
+// toggle_recording on the frame loop's thread.
+Recording* current;
+// A stopped recording whose encoder may still be finishing its file.
+Recording* finishing;
+// Its name as the title shows it ("" when not recording).
+std::string current_name;
+// On the frame loop's thread: the grid of moments, the passes seen, the
+// start of the last frame sent, and the frames left out.
+GifTiming timing;
+int64_t passes;
+int64_t last_start_cs;
+int64_t frames_left_out;
+
+void encode(Recording* r)
+{
+    std::string error;
+    bool failed = false;
+    for (;;) {
+        QueuedFrame frame;
+        {
+            std::unique_lock<std::mutex> hold(r->lock);
+            r->ready.wait(hold, [r] { return !r->queue.empty(); });
+            frame = std::move(r->queue.front());
+            r->queue.pop_front();
+        }
+        if (frame.last) {
+            if (!failed && !r->gif.started)
+                std::fprintf(stderr, "skyroam: no recording saved: no frame of the flight was shown while recording\n");
+            else if (!failed && gif_finish(r->gif, frame.start_cs, error))
+                std::fprintf(stderr, "skyroam: flight recorded as %s (%.1f s, %lld frames)\n", r->path.c_str(),
+                             static_cast<double>(frame.start_cs) / 100, static_cast<long long>(r->gif.frames));
+            else
+                std::fprintf(stderr, "skyroam: no recording saved: %s\n", error.c_str());
+            gif_abandon(r->gif);
+            return;
+        }
+        if (!failed && !gif_add_frame(r->gif, frame.pixels.data(), frame.dac, frame.start_cs, error))
+            failed = true;
+    }
+}
+
+void send(Recording* r, QueuedFrame&& frame)
+{
+    {
+        std::lock_guard<std::mutex> hold(r->lock);
+        r->queue.push_back(std::move(frame));
+    }
+    r->ready.notify_one();
+}
+
+void wait_for_finishing()
+{
+    if (!finishing)
+        return;
+    finishing->encoder.join();
+    delete finishing;
+    finishing = nullptr;
+}
+
+// The first skyroam-NNNN.gif that does not exist.
+bool free_name(std::string& name)
+{
+    for (int number = 1; number <= MAX_RECORDING_NUMBER; number++) {
+        char text[32];
+        std::snprintf(text, sizeof text, "skyroam-%04d.gif", number);
+        struct stat info;
+        if (lstat(text, &info) != 0 && errno == ENOENT) {
+            name = text;
+            return true;
+        }
+    }
+    return false;
+}
+
+void start_recording()
+{
+    wait_for_finishing();
+    std::string name, error;
+    if (!free_name(name)) {
+        std::fprintf(stderr, "skyroam: not recording: skyroam-0001.gif to skyroam-9999.gif all exist\n");
+        return;
+    }
+    char folder[PATH_MAX];
+    auto* r = new Recording;
+    r->name = name;
+    r->path = getcwd(folder, sizeof folder) ? std::string(folder) + "/" + name : name;
+    if (!gif_open(r->gif, r->path, FRAME_WIDTH, FRAME_HEIGHT, error)) {
+        std::fprintf(stderr, "skyroam: not recording: %s\n", error.c_str());
+        delete r;
+        return;
+    }
+    r->encoder = std::thread(encode, r);
+    current = r;
+    current_name = name;
+    timing = gif_timing(1);
+    passes = 0;
+    last_start_cs = 0;
+    frames_left_out = 0;
+}
+
+void stop_recording()
+{
+    Recording* r = current;
+    current = nullptr;
+    current_name.clear();
+    if (frames_left_out > 0)
+        std::fprintf(stderr, "skyroam: %lld frames of the recording were left out: the encoder fell behind\n",
+                     static_cast<long long>(frames_left_out));
+    QueuedFrame end;
+    end.last = true;
+    end.start_cs = passes > 0 ? gif_timing_end_cs(timing, passes, last_start_cs) : 0;
+    send(r, std::move(end));
+    finishing = r;
+}
+
+}  // namespace
+
+void toggle_recording()
+{
+    if (current)
+        stop_recording();
+    else
+        start_recording();
+}
+
+bool recording_active() { return current != nullptr; }
+
+const std::string& recording_name() { return current_name; }
+
+void record_presented_frame(const uint8_t* pixels, const uint8_t dac[256][3])
+{
+    if (!current)
+        return;
+    int64_t start;
+    if (!gif_timing_keeps(timing, passes++, start))
+        return;
+    {
+        std::lock_guard<std::mutex> hold(current->lock);
+        if (current->queue.size() >= QUEUE_FRAMES) {
+            frames_left_out++;
+            return;
+        }
+    }
+    QueuedFrame frame;
+    frame.pixels.assign(pixels, pixels + PC_DISPLAY_BYTES);
+    std::memcpy(frame.dac, dac, sizeof frame.dac);
+    frame.start_cs = start;
+    last_start_cs = start;
+    send(current, std::move(frame));
+}
+
+void finish_recording()
+{
+    if (current)
+        stop_recording();
+    wait_for_finishing();
+}

@@ -1,5 +1,0 @@
-#pragma once
-
-// Starts the headless host from SKYROAM_REPLAY and SKYROAM_FRAMES.
-// Returns 0, or exit status 2 after a message on standard error.
-int start_headless_host();

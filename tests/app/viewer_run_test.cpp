@@ -1,0 +1,218 @@
+// Whole runs of the headless viewer: the console transcript, the key rules
+// of the frame loop, the frames written, and the start-up errors.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "app/viewer.h"
+#include "hosts/shared/png.h"
+#include "scene/v10.h"
+#include "test_support.h"
+
+namespace {
+
+using test::run_headless;
+
+// A triangle facing the start camera (its front is toward +y).
+const std::string TRIANGLE = test::v10_bytes({{0, 0, 0}, {100, 0, 0}, {0, 0, 100}}, {{{0, 2, 1}, 2}});
+
+std::string banner()
+{
+    std::string text;
+    for (const char* t : BANNER_TEXTS)
+        text += t;
+    return text;
+}
+
+std::string help()
+{
+    std::string text;
+    for (const char* t : HELP_TEXTS)
+        text += t;
+    return text;
+}
+
+size_t count(const std::string& haystack, const std::string& needle)
+{
+    size_t n = 0;
+    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
+        n++;
+    return n;
+}
+
+class ViewerRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = test::make_temp_dir();
+        frames = dir + "/frames";
+        mkdir(frames.c_str(), 0700);
+        test::write_file(dir + "/tri.v10", TRIANGLE);
+    }
+    std::string dir, frames;
+};
+
+TEST_F(ViewerRun, TranscriptListsModelFilesAndShowsHelp)
+{
+    test::write_file(dir + "/b.v10", TRIANGLE);
+    test::write_file(dir + "/A.V10", TRIANGLE);
+    test::write_file(dir + "/notes.txt", "x");
+    test::write_file(dir + "/v10", "x");
+    mkdir((dir + "/folder.v10").c_str(), 0700);
+    auto r = run_headless(dir, "tri.v10", "", "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string listing = "\n Directory of " + dir + "\n\n" + "A.V10           b.v10           tri.v10\n" +
+                          "         3 file(s)\n";
+    EXPECT_EQ(r.out, banner() + listing + "\nEnter filename (filename.V10) : " + help());
+}
+
+TEST_F(ViewerRun, OpenFailuresAndRefusedFilesLeaveAnEmptyViewer)
+{
+    test::write_file(dir + "/bad.v10", test::words({1, 0, 0, 0}));  // one vertex, then no polygon count
+    struct Case {
+        std::string typed, line;
+    };
+    const Case cases[] = {
+        {"missing.v10", "\n\nCannot open input file.\n"},
+        {"", "\n\nCannot open input file.\n"},
+        {"frames", "\n\nCannot open input file.\n"},  // a folder
+        {"bad.v10", "\n\nBad V10 file: it ends before the polygon count (byte 8).\n"},
+        {std::string(5000, 'x'), "\n\nCannot open input file.\n"},  // longer than any path
+    };
+    for (const Case& c : cases) {
+        auto r = run_headless(dir, c.typed, "13 0 0\n- 0 0\n", frames);
+        EXPECT_EQ(r.status, 0);
+        std::string prompt = "\nEnter filename (filename.V10) : ";
+        size_t at = r.out.find(prompt);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(r.out.substr(at + prompt.size()), c.line + help()) << c.typed.substr(0, 20);
+        auto shown = test::read_frames(frames);
+        ASSERT_EQ(shown.size(), 3u);  // first frame, the "-" pass, the ESC pass
+        for (const std::string& f : shown)
+            EXPECT_EQ(test::lit_pixels(f), 0u);
+    }
+}
+
+TEST_F(ViewerRun, NoListingLineWhenTheFolderIsEmptyOfModels)
+{
+    std::string empty = test::make_temp_dir();
+    auto r = run_headless(empty, "x", "", "");
+    EXPECT_NE(r.out.find(" Directory of " + empty + "\n\n         0 file(s)\n"), std::string::npos) << r.out;
+}
+
+TEST_F(ViewerRun, ListingPausesAfterEachFullScreen)
+{
+    std::string many = test::make_temp_dir();
+    for (int i = 0; i < 240; i++)
+        test::write_file(many + "/m" + std::to_string(1000 + i) + ".v10", TRIANGLE);
+    // 3 heading lines, 48 lines of names, the closing line: two pauses, each taking a key.
+    auto r = run_headless(many, "m1000.v10", "65 0 0\n66 0 0\n13 0 0\n", "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(count(r.out, "Press any key to continue . . .\n"), 2u);
+    EXPECT_EQ(count(r.out, ".v10"), 240u);
+    size_t first_pause = r.out.find("Press any key");
+    EXPECT_EQ(count(r.out.substr(0, first_pause), "\n") - count(banner(), "\n"), 23u);
+    EXPECT_EQ(count(r.out, "HELP SCREEN"), 1u);
+}
+
+TEST_F(ViewerRun, LongFileNamesAreKeptWhole)
+{
+    std::string name = std::string(120, 'n') + ".v10";
+    test::write_file(dir + "/" + name, TRIANGLE);
+    auto r = run_headless(dir, name, "", frames);
+    EXPECT_EQ(r.out.find("Cannot open"), std::string::npos);
+    auto shown = test::read_frames(frames);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_GT(test::lit_pixels(shown[0]), 0u);
+}
+
+struct KeyCase {
+    const char* name;
+    const char* replay;     // the first line dismisses the help screen
+    size_t frames;          // frames shown in the whole run
+    size_t helps;           // help screens shown in the whole run
+};
+
+TEST_F(ViewerRun, KeyRulesOfTheFrameLoop)
+{
+    const KeyCase cases[] = {
+        {"no keys: ESC once the replay ends", "13 0 0\n", 2, 1},
+        {"other keys are consumed and ignored", "13 0 0\n65 0 0\n32,9 0 0\n", 5, 1},
+        {"ESC on the help screen only dismisses it", "27 0 0\n- 0 0\n", 3, 1},
+        {"? shows the help again", "13 0 0\n63 0 0\n13 0 0\n", 3, 2},
+        {"several keys, one per pass, in order", "13 0 0\n65,63,66,27 0 0\n", 4, 2},
+        {"a two-code key: 0 ignored, then ESC", "13 0 0\n0,27 0 0\n", 3, 1},
+        {"a two-code key: 0 ignored, then ?", "13 0 0\n0,63,13 0 0\n", 4, 2},
+        {"comments and blank lines take no time", "# start\n13 0 0 # dismiss\n\n   \n", 2, 1},
+    };
+    for (const KeyCase& c : cases) {
+        std::string folder = dir + "/f" + std::to_string(&c - cases);
+        mkdir(folder.c_str(), 0700);
+        auto r = run_headless(dir, "tri.v10", c.replay, folder);
+        EXPECT_EQ(r.status, 0) << c.name << r.err;
+        EXPECT_EQ(test::read_frames(folder).size(), c.frames) << c.name;
+        EXPECT_EQ(count(r.out, "HELP SCREEN"), c.helps) << c.name;
+    }
+}
+
+TEST_F(ViewerRun, FramesCarryTheDacPaletteWidened)
+{
+    auto r = run_headless(dir, "tri.v10", "", frames);
+    ASSERT_EQ(r.status, 0);
+    std::string pixels, error;
+    int w, h;
+    uint8_t pal[256][3];
+    ASSERT_TRUE(read_indexed_png(frames + "/frame-000000.png", pixels, w, h, pal, error)) << error;
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    EXPECT_EQ(pal[0][0], 0);
+    EXPECT_EQ(pal[16][0], (59 << 2) | (59 >> 4));  // 3B widened
+    EXPECT_EQ(pal[9][2], 255);                       // 3F widened
+    EXPECT_EQ(pal[255][1], (50 << 2) | (50 >> 4));
+}
+
+TEST_F(ViewerRun, StartUpErrorsStopBeforeAnythingRuns)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        std::string message;
+    };
+    test::write_file(dir + "/bad.replay", "13 0 0\n\n65 x 0\n");
+    test::write_file(dir + "/bad2.replay", "256 0 0\n");
+    test::write_file(dir + "/bad3.replay", "1,,2 0 0\n");
+    test::write_file(dir + "/bad4.replay", "- 0\n");
+    test::write_file(dir + "/bad5.replay", "- \x1b[2J 0\n");
+    const Case cases[] = {
+        {"bad motion", {"SKYROAM_REPLAY=bad.replay"}, "bad.replay: line 3: horizontal motion 'x' is not a whole number"},
+        {"key out of range", {"SKYROAM_REPLAY=bad2.replay"}, "bad2.replay: line 1: key code '256'"},
+        {"empty key", {"SKYROAM_REPLAY=bad3.replay"}, "bad3.replay: line 1: key code ''"},
+        {"two fields", {"SKYROAM_REPLAY=bad4.replay"}, "bad4.replay: line 1: expected 'KEYS H V'"},
+        {"control bytes are shown escaped", {"SKYROAM_REPLAY=bad5.replay"}, "horizontal motion '\\x1B[2J' is not"},
+        {"missing replay", {"SKYROAM_REPLAY=nothing.replay"}, "cannot read the replay file nothing.replay"},
+        {"frames not a folder", {"SKYROAM_FRAMES=tri.v10"}, "cannot write frames into tri.v10"},
+        {"frames missing", {"SKYROAM_FRAMES=nowhere"}, "cannot write frames into nowhere"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> env = c.env;
+        env.emplace_back("SKYROAM_HOST=headless");
+        auto r = test::run({SKYROAM_BINARY}, dir, env, "tri.v10\n");
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    }
+    auto r = test::run({SKYROAM_BINARY}, dir, {"SKYROAM_HOST=amiga"}, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown SKYROAM_HOST 'amiga'"), std::string::npos) << r.err;
+}
+
+TEST_F(ViewerRun, HelpOptionDescribesTheEnvironment)
+{
+    auto r = test::run({SKYROAM_BINARY, "--help"}, dir, {}, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("SKYROAM_HOST"), std::string::npos);
+    EXPECT_NE(r.out.find("SKYROAM_REPLAY"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// However the terminal host ends (Ctrl+C, a signal, a crash), the terminal
+// is given back as it was.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "terminal_support.h"
+
+namespace {
+
+using namespace terminal_test;
+
+constexpr int ANY_FAILURE = -2;  // a crash ends as the build's crash handling says
+
+struct Ending {
+    const char* name;
+    const char* how;  // a key for send-keys, or a signal for kill
+    bool signal;
+    int status;
+};
+
+void PrintTo(const Ending& e, std::ostream* out) { *out << e.name; }
+
+class TerminalEndings : public TerminalInTmux, public ::testing::WithParamInterface<Ending> {};
+
+// The process id of the viewer: the child of the pane's shell.
+pid_t child_of(pid_t parent)
+{
+    for (int tries = 0; tries < 100; tries++, std::this_thread::sleep_for(20ms))
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::string stat = test::read_file(entry.path() / "stat");
+            size_t close = stat.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            int ppid = 0;
+            char state = 0;
+            if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+                return std::stoi(name);
+        }
+    return -1;
+}
+
+TEST_P(TerminalEndings, TheTerminalIsAlwaysRestored)
+{
+    const Ending& e = GetParam();
+    start(90, 30, "COLORTERM=truecolor");
+    ASSERT_TRUE(wait_for("Enter filename"));
+    keys("Enter");  // no name: the empty viewer
+    ASSERT_TRUE(wait_for("Press any key"));
+    keys("Space");
+    for (auto end = std::chrono::steady_clock::now() + 15s; flags() != "1 1 1 0 0\n" && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(30ms);
+    ASSERT_EQ(flags(), "1 1 1 0 0\n");
+    if (e.signal) {
+        pid_t viewer = child_of(std::stoi(tmux("display -p -t t '#{pane_pid}'")));
+        ASSERT_GT(viewer, 0);
+        int number = std::strcmp(e.how, "TERM") == 0 ? SIGTERM : std::strcmp(e.how, "HUP") == 0 ? SIGHUP : SIGSEGV;
+        kill(viewer, number);
+    } else {
+        keys(e.how);
+    }
+    int status = wait_for_exit();
+    if (e.status == ANY_FAILURE) {
+        EXPECT_GT(status, 0);
+    } else {
+        EXPECT_EQ(status, e.status);
+    }
+    expect_terminal_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TerminalEndings,
+                         ::testing::Values(Ending{"CtrlC", "C-c", false, 130}, Ending{"Term", "TERM", true, 143},
+                                           Ending{"HangUp", "HUP", true, 129},
+                                           Ending{"Crash", "SEGV", true, ANY_FAILURE}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

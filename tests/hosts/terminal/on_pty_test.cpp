@@ -1,0 +1,177 @@
+// The terminal host on a bare pseudo-terminal of our own: passes keep
+// their pace while the terminal reads nothing, and the choice of host.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "terminal_support.h"
+
+namespace {
+
+using namespace terminal_test;
+
+// A temporary folder, removed with everything in it at the end of the test.
+struct TempDir {
+    std::string path = test::make_temp_dir();
+    ~TempDir() { std::system(("rm -rf " + shell_quote(path)).c_str()); }
+};
+
+// The viewer on a pseudo-terminal of ours; we read its output when we like.
+struct PtyViewer {
+    int master = -1;
+    pid_t pid = -1;
+    std::string seen;
+
+    void start(const std::string& cwd, const std::vector<std::string>& env, int columns, int rows)
+    {
+        winsize size = {};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            if (chdir(cwd.c_str()) != 0)
+                _exit(126);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SKYROAM_HOST");
+            unsetenv("COLORTERM");
+            setenv("TERM", "xterm-256color", 1);
+            for (const std::string& e : env)
+                putenv(const_cast<char*>(e.c_str()));
+            execl(SKYROAM_BINARY, SKYROAM_BINARY, nullptr);
+            _exit(127);
+        }
+    }
+
+    // Reads for a while, or until text appears.
+    bool read_for(std::chrono::milliseconds time, const std::string& until = "")
+    {
+        auto end = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p = {master, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                char buffer[65536];
+                ssize_t n = read(master, buffer, sizeof buffer);
+                if (n <= 0) {  // the viewer has closed the terminal
+                    std::this_thread::sleep_until(end);
+                    return false;
+                }
+                seen.append(buffer, n);
+                if (!until.empty() && seen.find(until) != std::string::npos)
+                    return true;
+            }
+        }
+        return until.empty();
+    }
+
+    void type(const std::string& bytes)
+    {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // Reads until the viewer ends; its exit status, or -1.
+    int finish()
+    {
+        for (int i = 0; i < 500; i++) {
+            read_for(10ms);
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                read_for(50ms);
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+        }
+        return -1;
+    }
+
+    ~PtyViewer()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (master >= 0)
+            close(master);
+    }
+};
+
+TEST(TerminalOnPty, PassesKeepTheirPaceWhileTheTerminalReadsNothing)
+{
+    TempDir temp;
+    std::string dir = temp.path, frames = dir + "/frames";
+    mkdir(frames.c_str(), 0700);
+    test::write_file(dir + "/scene.v10", ring_scene());
+    PtyViewer viewer;
+    viewer.start(dir, {"SKYROAM_HZ=50", "SKYROAM_FRAMES=" + frames, "COLORTERM=truecolor"}, 240, 70);
+    ASSERT_TRUE(viewer.read_for(10s, "Enter filename"));
+    viewer.type("scene.v10\r");
+    ASSERT_TRUE(viewer.read_for(10s, "Press any key"));
+    viewer.type(" ");
+    viewer.read_for(300ms);
+    viewer.type("\x1b[C");  // turning: every frame changes many cells
+    viewer.read_for(1200ms);            // never answering the status query, as some terminals do
+    EXPECT_EQ(viewer.seen.find("0n"), std::string::npos);
+
+    size_t before = test::read_frames(frames).size();
+    std::this_thread::sleep_for(1500ms);  // now the terminal takes nothing at all
+    size_t during = test::read_frames(frames).size() - before;
+    int unread = 0;
+    ioctl(viewer.master, FIONREAD, &unread);
+    EXPECT_GT(unread, 1000) << "the terminal's buffer should have filled";
+    EXPECT_GT(during, 25u) << "passes stopped while the terminal was not reading";
+
+    viewer.type("\x1b");
+    EXPECT_EQ(viewer.finish(), 0);
+    std::string tail = viewer.seen.substr(viewer.seen.size() - std::min<size_t>(viewer.seen.size(), 200));
+    EXPECT_NE(tail.find("\x18\x1b[?1003l"), std::string::npos) << "the restore, after a cancel";
+    EXPECT_NE(tail.find("\x1b[?1049l"), std::string::npos);
+}
+
+TEST(TerminalOnPty, ChoiceOfHostAndBadSettings)
+{
+    TempDir temp;
+    const std::string& dir = temp.path;
+    {
+        PtyViewer viewer;  // a dumb terminal gets the plain console of the headless host
+        viewer.start(dir, {"TERM=dumb"}, 80, 24);
+        ASSERT_TRUE(viewer.read_for(10s, "Enter filename (filename.V10) : "));
+        viewer.type("\r");
+        EXPECT_EQ(viewer.finish(), 0);
+        EXPECT_EQ(viewer.seen.find("\x1b["), std::string::npos);
+    }
+    struct Case {
+        std::vector<std::string> env;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"SKYROAM_HOST=terminal"}, 2, "the terminal host needs a terminal on standard input and output"},
+        {{"SKYROAM_HOST=terminal", "SKYROAM_HZ=fast"}, 2, "SKYROAM_HZ='fast' is not a rate"},
+        {{"SKYROAM_HOST=terminal", "SKYROAM_HZ=-1"}, 2, "SKYROAM_HZ='-1' is not a rate"},
+        {{"SKYROAM_HOST=terminal", "SKYROAM_MOUSE=0"}, 2, "SKYROAM_MOUSE='0' is not a factor above 0"},
+        {{"SKYROAM_HOST=terminal", "SKYROAM_FRAMES=nowhere"}, 2, "cannot write frames into nowhere"},
+        {{"TERM=xterm"}, 0, ""},  // no terminal on standard input: headless
+    };
+    for (const Case& c : cases) {
+        auto r = test::run({SKYROAM_BINARY}, dir, c.env, "\n");
+        EXPECT_EQ(r.status, c.status) << c.env.back();
+        if (!c.message.empty()) {
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        } else {
+            EXPECT_NE(r.out.find("Enter filename"), std::string::npos);
+        }
+    }
+}
+
+}  // namespace

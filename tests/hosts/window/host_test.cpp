@@ -1,0 +1,654 @@
+// The window host under SDL's offscreen video driver: keys, mouse, the
+// picture read back from the window, screenshots, the record and its replay.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/viewer.h"
+#include "hosts/shared/console_font.h"
+#include "hosts/shared/host_select.h"
+#include "hosts/shared/png.h"
+#include "hosts/shared/replay.h"
+#include "hosts/window/host.h"
+#include "hosts/window/picture.h"
+#include "platform/pc.h"
+#include "platform/pc_inside.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder, removed again with the object.
+struct TempFolder {
+    fs::path path = test::make_temp_dir();
+    ~TempFolder() { fs::remove_all(path); }
+};
+
+std::string read_file(const fs::path& path) { return test::read_file(path.string()); }
+
+// A small V10 scene: boxes in front of the start position, so every frame
+// of a flight shows something and differs from the last.
+std::string box_scene()
+{
+    struct Box {
+        int16_t x, y, height;
+        uint8_t color;
+    };
+    const Box boxes[] = {{-200, 200, 150, 3}, {50, 0, 250, 2}, {300, -300, 100, 12}, {-500, -200, 300, 5}};
+    // Top and four sides of each box, counter-clockwise seen from outside.
+    const int16_t faces[5][4] = {{4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    constexpr int16_t GROUND = -60, SIDE = 100;
+    std::vector<test::V10Vertex> vertices;
+    std::vector<test::V10Polygon> polygons;
+    for (const Box& b : boxes) {
+        int16_t first = static_cast<int16_t>(vertices.size());
+        for (int16_t z : {GROUND, b.height})
+            for (int corner = 0; corner < 4; corner++)
+                vertices.push_back({static_cast<int16_t>(b.x + (corner == 1 || corner == 2 ? SIDE : 0)),
+                                    static_cast<int16_t>(b.y + (corner >= 2 ? SIDE : 0)), z});
+        for (const auto& f : faces) {
+            test::V10Polygon p{{}, b.color};
+            for (int16_t i : f)
+                p.index.push_back(static_cast<int16_t>(first + i));
+            polygons.push_back(p);
+        }
+    }
+    return test::v10_bytes(vertices, polygons);
+}
+
+void push(SDL_Event e)
+{
+    e.common.timestamp = SDL_GetTicks();
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+SDL_Event key_event(SDL_Keycode sym, uint16_t mod = KMOD_NONE)
+{
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(window_host_window());
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+SDL_Event text_event(const char* utf8)
+{
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = SDL_GetWindowID(window_host_window());
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
+    return e;
+}
+
+SDL_Event motion_event(int xrel, int yrel)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(window_host_window());
+    e.motion.xrel = xrel;
+    e.motion.yrel = yrel;
+    return e;
+}
+
+SDL_Event window_event(Uint8 which)
+{
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(window_host_window());
+    e.window.event = which;
+    return e;
+}
+
+SDL_Event click_event()
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = SDL_GetWindowID(window_host_window());
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    return e;
+}
+
+std::vector<int> take_keys()
+{
+    std::vector<int> keys;
+    while (pc_keys_waiting() > 0)
+        keys.push_back(pc_read_key());
+    return keys;
+}
+
+uint32_t argb_of(const uint8_t rgb[3])
+{
+    return 0xFF000000u | widen_dac_component(rgb[0]) << 16 | widen_dac_component(rgb[1]) << 8 | widen_dac_component(rgb[2]);
+}
+
+std::vector<uint32_t> window_pixels(int& width, int& height)
+{
+    SDL_GetRendererOutputSize(window_host_renderer(), &width, &height);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    EXPECT_EQ(SDL_RenderReadPixels(window_host_renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4), 0)
+        << SDL_GetError();
+    return pixels;
+}
+
+class WindowHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::unset_host_settings();
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // SDL's own software drawing: no GL driver is loaded (its leaks at
+        // exit would fail the sanitizer build).
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+        setenv("SKYROAM_HZ", "0", 1);
+        pc_reset_input();
+    }
+
+    void TearDown() override
+    {
+        stop_host();
+        pc_reset_input();
+        test::unset_host_settings();
+    }
+
+    void start()
+    {
+        ASSERT_EQ(start_window_host(), 0);
+        pc_set_video_mode(VIDEO_MODE_TEXT);
+    }
+
+    void enter_graphics_with_focus()
+    {
+        push(window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
+        pc_host->input_tick();
+        pc_set_video_mode(VIDEO_MODE_GRAPHICS);
+        ASSERT_TRUE(window_host_mouse_captured());
+    }
+
+    // A recognisable picture in display memory and a DAC of distinct colours.
+    void fill_test_picture()
+    {
+        for (int i = 0; i < DAC_ENTRIES; i++) {
+            pc_port_write(PORT_DAC_WRITE_INDEX, static_cast<uint8_t>(i));
+            pc_port_write(PORT_DAC_DATA, static_cast<uint8_t>(i & 0x3F));
+            pc_port_write(PORT_DAC_DATA, static_cast<uint8_t>((i * 5) & 0x3F));
+            pc_port_write(PORT_DAC_DATA, static_cast<uint8_t>(63 - (i >> 2)));
+        }
+        static uint8_t frame[PC_DISPLAY_BYTES];
+        for (int y = 0; y < 200; y++)
+            for (int x = 0; x < 320; x++)
+                frame[y * 320 + x] = static_cast<uint8_t>((x * 7 + y * 13) ^ (x / 3));
+        pc_present_frame(frame);
+    }
+};
+
+TEST_F(WindowHostTest, KeysArriveAsDosCodes)
+{
+    start();
+    struct Case {
+        SDL_Event event;
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        {text_event("?"), {63}},
+        {text_event("c1"), {'c', '1'}},
+        {text_event("\xC3\xA9"), {0x82}},    // e acute, code page 437
+        {text_event("\xE2\x82\xAC"), {}},    // the euro sign has no code
+        {key_event(SDLK_ESCAPE), {27}},
+        {key_event(SDLK_RETURN), {13}},
+        {key_event(SDLK_KP_ENTER), {13}},
+        {key_event(SDLK_BACKSPACE), {8}},
+        {key_event(SDLK_TAB), {9}},
+        {key_event(SDLK_TAB, KMOD_LSHIFT), {0, 0x0F}},
+        {key_event(SDLK_UP), {0, 0x48}},
+        {key_event(SDLK_LEFT, KMOD_LCTRL), {0, 0x73}},
+        {key_event(SDLK_F1), {0, 0x3B}},
+        {key_event(SDLK_F12), {0, 0x86}},
+        {key_event(SDLK_DELETE), {0, 0x53}},
+        {key_event(SDLK_KP_8), {0, 0x48}},  // Num Lock off: the keypad moves
+        {key_event(SDLK_KP_8, KMOD_NUM), {}},  // Num Lock on: the digit comes as text
+        {key_event(SDLK_a), {}},               // letters come as text
+    };
+    for (const Case& c : cases) {
+        push(c.event);
+        pc_host->input_tick();
+        EXPECT_EQ(take_keys(), c.codes) << "event type " << c.event.type << " key " << c.event.key.keysym.sym;
+    }
+}
+
+TEST_F(WindowHostTest, HostKeysAreNotPassedOn)
+{
+    TempFolder folder;
+    fs::path old = fs::current_path();
+    fs::current_path(folder.path);
+    start();
+    enter_graphics_with_focus();
+    SDL_SetWindowSize(window_host_window(), 640, 480);
+
+    push(key_event(SDLK_RETURN, KMOD_LALT));
+    pc_host->input_tick();
+    EXPECT_TRUE(SDL_GetWindowFlags(window_host_window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Fullscreen stays across mode changes.
+    pc_set_video_mode(VIDEO_MODE_TEXT);
+    pc_set_video_mode(VIDEO_MODE_GRAPHICS);
+    EXPECT_TRUE(SDL_GetWindowFlags(window_host_window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    push(key_event(SDLK_KP_ENTER, KMOD_RALT));
+    pc_host->input_tick();
+    EXPECT_FALSE(SDL_GetWindowFlags(window_host_window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    int w, h;
+    SDL_GetWindowSize(window_host_window(), &w, &h);
+    EXPECT_EQ(w, 640);  // back to the size before
+    EXPECT_EQ(h, 480);
+
+    push(key_event(SDLK_F5, KMOD_LCTRL));
+    push(key_event(SDLK_F10, KMOD_RCTRL));
+    pc_host->input_tick();
+    EXPECT_TRUE(take_keys().empty());
+    EXPECT_FALSE(window_host_mouse_captured());
+    EXPECT_TRUE(fs::exists(folder.path / "skyroam-0001.png"));
+    fs::current_path(old);
+}
+
+TEST_F(WindowHostTest, MotionReachesTheCountersWhileCaptured)
+{
+    setenv("SKYROAM_MOUSE", "2.5", 1);
+    start();
+    int16_t h, v;
+
+    // Text mode: the mouse is free and moves nothing.
+    push(window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
+    push(motion_event(40, 40));
+    pc_host->input_tick();
+    pc_read_mouse(&h, &v);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(v, 0);
+
+    pc_set_video_mode(VIDEO_MODE_GRAPHICS);
+    EXPECT_TRUE(window_host_mouse_captured());
+    EXPECT_STREQ(SDL_GetWindowTitle(window_host_window()), "SKYROAM - Ctrl+F10 releases the mouse");
+    push(motion_event(3, -2));
+    push(motion_event(1, -1));  // 7.5 + 2.5 and -5 - 2.5: the halves add up
+    pc_host->input_tick();
+    pc_read_mouse(&h, &v);
+    EXPECT_EQ(h, 10);
+    EXPECT_EQ(v, -7);
+
+    // Released by Ctrl+F10, captured again by a click.
+    push(key_event(SDLK_F10, KMOD_LCTRL));
+    push(motion_event(5, 5));
+    pc_host->input_tick();
+    pc_read_mouse(&h, &v);
+    EXPECT_EQ(h, 0);
+    EXPECT_STREQ(SDL_GetWindowTitle(window_host_window()), "SKYROAM");
+    push(click_event());
+    push(motion_event(-2, 2));
+    pc_host->input_tick();
+    pc_read_mouse(&h, &v);
+    EXPECT_EQ(h, -5);
+    EXPECT_EQ(v, 5);
+
+    // Losing the focus releases it; text mode releases it.
+    push(window_event(SDL_WINDOWEVENT_FOCUS_LOST));
+    pc_host->input_tick();
+    EXPECT_FALSE(window_host_mouse_captured());
+    push(click_event());
+    pc_host->input_tick();
+    EXPECT_TRUE(window_host_mouse_captured());
+    pc_set_video_mode(VIDEO_MODE_TEXT);
+    EXPECT_FALSE(window_host_mouse_captured());
+    push(click_event());
+    pc_host->input_tick();
+    EXPECT_FALSE(window_host_mouse_captured());
+}
+
+TEST_F(WindowHostTest, ModeChangesKeepTheOneWindow)
+{
+    start();
+    SDL_Window* window = window_host_window();
+    Uint32 id = SDL_GetWindowID(window);
+    SDL_SetWindowSize(window, 800, 600);
+    int x0, y0;
+    SDL_GetWindowPosition(window, &x0, &y0);
+    for (int mode : {VIDEO_MODE_GRAPHICS, VIDEO_MODE_TEXT, VIDEO_MODE_GRAPHICS}) {
+        pc_set_video_mode(mode);
+        int x, y, w, h;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &w, &h);
+        EXPECT_EQ(window_host_window(), window);
+        EXPECT_EQ(SDL_GetWindowID(window_host_window()), id);
+        EXPECT_EQ(x, x0);
+        EXPECT_EQ(y, y0);
+        EXPECT_EQ(w, 800);
+        EXPECT_EQ(h, 600);
+    }
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "SKYROAM");
+}
+
+TEST_F(WindowHostTest, GraphicsFrameAtWholeMultiplesIsDisplayMemoryThroughTheDac)
+{
+    setenv("SKYROAM_ASPECT", "0", 1);
+    start();
+    SDL_SetWindowSize(window_host_window(), 960, 600);
+    pc_set_video_mode(VIDEO_MODE_GRAPHICS);
+    fill_test_picture();
+    int w, h;
+    std::vector<uint32_t> pixels = window_pixels(w, h);
+    ASSERT_EQ(w, 960);
+    ASSERT_EQ(h, 600);
+    int wrong = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            wrong += pixels[y * w + x] != argb_of(pc_dac[pc_display_ram[(y / 3) * 320 + x / 3]]);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(WindowHostTest, GraphicsFrameFillsFourByThreeWithBlackBars)
+{
+    for (const char* scale : {"sharp", "nearest"}) {
+        SCOPED_TRACE(scale);
+        setenv("SKYROAM_SCALE", scale, 1);
+        start();
+        SDL_SetWindowSize(window_host_window(), 1000, 720);  // 960x720 picture, 20 columns of bar each side
+        pc_set_video_mode(VIDEO_MODE_GRAPHICS);
+        fill_test_picture();
+        int w, h;
+        std::vector<uint32_t> pixels = window_pixels(w, h);
+        ASSERT_EQ(w, 1000);
+        int wrong = 0;
+        for (int y = 0; y < 200; y++)
+            for (int x = 0; x < 320; x++) {
+                // The middle of each source pixel: 3 columns wide, 3.6 rows tall.
+                int wx = 20 + 3 * x + 1, wy = (36 * y + 18) / 10;
+                wrong += pixels[wy * w + wx] != argb_of(pc_dac[pc_display_ram[y * 320 + x]]);
+            }
+        EXPECT_EQ(wrong, 0);
+        for (int y = 0; y < h; y += 37)
+            for (int x : {0, 19, 980, 999})
+                EXPECT_EQ(pixels[y * w + x], 0xFF000000u) << x << "," << y;
+        stop_host();
+    }
+}
+
+TEST_F(WindowHostTest, SharpScalingKeepsEdgesHard)
+{
+    start();
+    SDL_SetWindowSize(window_host_window(), 1000, 720);
+    pc_set_video_mode(VIDEO_MODE_GRAPHICS);
+    fill_test_picture();
+    int w, h;
+    std::vector<uint32_t> pixels = window_pixels(w, h);
+    // Columns are whole multiples: every window column shows exactly one
+    // source column, so no colour between two neighbours appears across a row.
+    int y = 98;  // the middle rows of source row 27, away from its blended edges
+    for (int x = 0; x < 320; x++)
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(pixels[y * w + 20 + 3 * x + k], argb_of(pc_dac[pc_display_ram[(y * 200 / 720) * 320 + x]])) << x;
+}
+
+TEST_F(WindowHostTest, TextScreenIsDrawnWithTheConsoleFont)
+{
+    // The glyphs come from the console font: letters have pixels, a blank none.
+    int lit_a = 0, lit_space = 0;
+    for (int row = 0; row < GLYPH_HEIGHT; row++) {
+        lit_a += __builtin_popcount(CONSOLE_FONT['A'][row]);
+        lit_space += __builtin_popcount(CONSOLE_FONT[' '][row]);
+    }
+    EXPECT_GT(lit_a, 10);
+    EXPECT_EQ(lit_space, 0);
+
+    TextScreen screen;
+    std::memset(screen.cells, ' ', sizeof screen.cells);
+    screen.cells[2][3] = 'A';
+    screen.cells[2][4] = 0xC4;  // a horizontal line: its ninth column joins the next cell
+    screen.cells[2][5] = 'M';   // no ninth column
+    screen.cursor_row = 24;
+    screen.cursor_column = 79;
+    static uint8_t pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
+    for (bool cursor : {false, true}) {
+        draw_text_screen(screen, cursor, pixels);
+        auto at = [&](int row, int column, int x, int y) {
+            return pixels[(row * 16 + y) * TEXT_PIXEL_WIDTH + column * 9 + x];
+        };
+        for (int y = 0; y < 16; y++) {
+            for (int x = 0; x < 8; x++)
+                EXPECT_EQ(at(2, 3, x, y), (CONSOLE_FONT['A'][y] & (0x80 >> x)) ? TEXT_FOREGROUND : TEXT_BACKGROUND);
+            EXPECT_EQ(at(2, 4, 8, y), at(2, 4, 7, y));
+            EXPECT_EQ(at(2, 5, 8, y), TEXT_BACKGROUND);
+            bool underline = cursor && (y == 13 || y == 14);
+            EXPECT_EQ(at(24, 79, 0, y), underline ? TEXT_FOREGROUND : TEXT_BACKGROUND);
+        }
+    }
+    // About four blinks a second, half of each lit.
+    EXPECT_NEAR(1 / CURSOR_BLINK_SECONDS, 4.4, 0.1);
+    EXPECT_TRUE(cursor_lit(0.01));
+    EXPECT_FALSE(cursor_lit(CURSOR_BLINK_SECONDS * 0.75));
+    EXPECT_NEAR(seconds_to_cursor_change(0.01), CURSOR_BLINK_SECONDS / 2 - 0.01, 1e-9);
+}
+
+TEST_F(WindowHostTest, TextModeIsPresentedGreyOnBlack)
+{
+    setenv("SKYROAM_ASPECT", "0", 1);
+    start();
+    SDL_SetWindowSize(window_host_window(), 720, 400);
+    pc_console_write("Hello\n");
+    push(text_event("x"));
+    pc_host->wait_for_key();  // presents while waiting
+    int w, h;
+    std::vector<uint32_t> pixels = window_pixels(w, h);
+    ASSERT_EQ(w, 720);
+    static uint8_t expected[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
+    draw_text_screen(pc_text_screen, false, expected);
+    int wrong = 0;
+    for (int y = 0; y < 16; y++)  // the first row of text
+        for (int x = 0; x < 720; x++)
+            wrong += pixels[y * w + x] != argb_of(TEXT_PALETTE[expected[y * 720 + x]]);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(argb_of(TEXT_PALETTE[TEXT_FOREGROUND]), 0xFFAAAAAAu);
+}
+
+TEST_F(WindowHostTest, ScreenshotsAreIndexedPngsWithTheNextFreeNumber)
+{
+    TempFolder folder;
+    fs::path old = fs::current_path();
+    fs::current_path(folder.path);
+    test::write_file((folder.path / "skyroam-0002.png").string(), "taken");
+    start();
+    pc_console_write("TEXT");
+    push(key_event(SDLK_F5, KMOD_LCTRL));
+    pc_host->input_tick();
+    enter_graphics_with_focus();
+    fill_test_picture();
+    push(key_event(SDLK_F5, KMOD_RCTRL));
+    pc_host->input_tick();
+    fs::current_path(old);
+
+    std::string pixels, error;
+    int w, h;
+    uint8_t palette[256][3];
+    ASSERT_TRUE(read_indexed_png((folder.path / "skyroam-0001.png").string(), pixels, w, h, palette, error)) << error;
+    EXPECT_EQ(w, TEXT_PIXEL_WIDTH);
+    EXPECT_EQ(h, TEXT_PIXEL_HEIGHT);
+    EXPECT_EQ(read_file(folder.path / "skyroam-0002.png"), "taken");
+    ASSERT_TRUE(read_indexed_png((folder.path / "skyroam-0003.png").string(), pixels, w, h, palette, error)) << error;
+    ASSERT_EQ(w, 320);
+    ASSERT_EQ(h, 200);
+    EXPECT_EQ(std::memcmp(pixels.data(), pc_display_ram, PC_DISPLAY_BYTES), 0);
+    EXPECT_EQ(palette[9][0], widen_dac_component(pc_dac[9][0]));
+    EXPECT_EQ(palette[200][2], widen_dac_component(pc_dac[200][2]));
+}
+
+TEST_F(WindowHostTest, RecordHoldsEachDeliveredSliceButNotTheTypedLine)
+{
+    TempFolder folder;
+    fs::path record = folder.path / "record.txt";
+    setenv("SKYROAM_RECORD", record.c_str(), 1);
+    start();
+
+    // Line input: the editor takes "hi" and Enter; "?" typed ahead stays.
+    push(text_event("hi"));
+    push(key_event(SDLK_RETURN));
+    push(text_event("?"));
+    char line[80];
+    EXPECT_EQ(pc_read_line(line, sizeof line), 2u);
+    EXPECT_STREQ(line, "hi");
+    EXPECT_EQ(pc_read_key(), '?');
+
+    pc_host->input_tick();  // nothing happened
+    enter_graphics_with_focus();  // one more slice, with the focus
+    push(motion_event(3, -2));
+    push(text_event("x"));
+    pc_host->input_tick();
+    EXPECT_EQ(pc_read_key(), 'x');
+    push(key_event(SDLK_UP));
+    pc_host->input_tick();
+    EXPECT_EQ(pc_read_key(), 0);
+    pc_host->input_tick();
+    EXPECT_EQ(pc_read_key(), 0x48);
+    push(text_event("ab"));
+    pc_host->wait_for_key();
+    take_keys();
+    stop_host();
+
+    std::string text = read_file(record);
+    EXPECT_NE(text.find("# typed at the prompt: hi\n"), std::string::npos) << text;
+    std::vector<ReplaySlice> slices;
+    std::string error;
+    ASSERT_TRUE(parse_replay(text, slices, error)) << error;
+    std::vector<std::string> lines;
+    for (const ReplaySlice& s : slices)
+        lines.push_back(format_replay_slice(s));
+    const std::vector<std::string> expected = {"63 0 0", "- 0 0", "- 0 0", "120 3 -2", "0,72 0 0", "- 0 0", "97,98 0 0"};
+    EXPECT_EQ(lines, expected) << text;
+}
+
+// A flight flown in the window: the events each hook call delivers.
+struct ScriptStep {
+    std::vector<SDL_Event> events;
+};
+// The script of the flight in the child process and the window's own hooks.
+std::deque<ScriptStep> flight_script;
+Host scripted_host;
+const Host* window_hooks;
+
+void play_script_step()
+{
+    if (flight_script.empty()) {
+        push(key_event(SDLK_ESCAPE));
+        return;
+    }
+    for (const SDL_Event& e : flight_script.front().events)
+        push(e);
+    flight_script.pop_front();
+}
+
+void scripted_input_tick()
+{
+    play_script_step();
+    window_hooks->input_tick();
+}
+
+void scripted_wait_for_key()
+{
+    play_script_step();
+    window_hooks->wait_for_key();
+}
+
+// Flies the box scene through the window host and exits with the status of
+// the run; SKYROAM_RECORD and SKYROAM_FRAMES are set by the caller.
+[[noreturn]] void fly_in_window(const fs::path& folder)
+{
+    fs::current_path(folder);
+    if (start_window_host() != 0)
+        std::exit(3);
+    window_hooks = pc_host;
+    scripted_host = *pc_host;
+    scripted_host.input_tick = scripted_input_tick;
+    scripted_host.wait_for_key = scripted_wait_for_key;
+    pc_host = &scripted_host;
+    // At the prompt: a typo mended with Backspace, Enter, and "?" typed
+    // ahead, which dismisses the help screen.
+    flight_script.push_back({{window_event(SDL_WINDOWEVENT_FOCUS_GAINED), text_event("boxez"),
+                              key_event(SDLK_BACKSPACE), text_event("s.v10"), key_event(SDLK_RETURN), text_event("?")}});
+    for (int i = 0; i < 6; i++)
+        flight_script.push_back({{motion_event(9, -20)}});
+    flight_script.push_back({{text_event("x"), motion_event(-4, 0)}});
+    flight_script.push_back({{key_event(SDLK_RIGHT)}});
+    flight_script.push_back({});
+    flight_script.push_back({{text_event("?"), motion_event(20, 0)}});
+    flight_script.push_back({{motion_event(50, 50), text_event("k")}});  // at the help screen
+    for (int i = 0; i < 5; i++) {
+        flight_script.push_back({{motion_event(-3, 7)}});
+        flight_script.push_back({});
+    }
+    flight_script.push_back({{click_event(), motion_event(1, 1)}});
+    int status = skyroam_main();
+    stop_host();
+    std::exit(status);
+}
+
+TEST_F(WindowHostTest, RecordedFlightReplaysHeadlessIntoTheSameFrames)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child shares the test's folder
+    TempFolder folder;
+    test::write_file((folder.path / "boxes.v10").string(), box_scene());
+    fs::create_directory(folder.path / "window");
+    fs::create_directory(folder.path / "headless");
+    setenv("SKYROAM_RECORD", (folder.path / "record.txt").c_str(), 1);
+    setenv("SKYROAM_FRAMES", (folder.path / "window").c_str(), 1);
+    EXPECT_EXIT(fly_in_window(folder.path), ::testing::ExitedWithCode(0), "");
+    unsetenv("SKYROAM_RECORD");
+    unsetenv("SKYROAM_FRAMES");
+
+    std::string record = read_file(folder.path / "record.txt");
+    EXPECT_NE(record.find("# typed at the prompt: boxes.v10\n"), std::string::npos) << record;
+    test::RunResult headless = test::run(
+        {SKYROAM_BINARY}, folder.path.string(),
+        {"SKYROAM_HOST=headless", "SKYROAM_REPLAY=record.txt", "SKYROAM_FRAMES=headless"}, "boxes.v10\n");
+    EXPECT_EQ(headless.status, 0) << headless.err;
+
+    std::vector<std::string> window_frames = test::read_frames((folder.path / "window").string());
+    std::vector<std::string> headless_frames = test::read_frames((folder.path / "headless").string());
+    ASSERT_GT(window_frames.size(), 15u);
+    ASSERT_EQ(headless_frames.size(), window_frames.size()) << record;
+    for (size_t i = 0; i < window_frames.size(); i++)
+        EXPECT_EQ(window_frames[i], headless_frames[i]) << "frame " << i;
+    // The flight moved: the second and the last frame differ.
+    EXPECT_NE(window_frames[1], window_frames.back());
+}
+
+TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramWithStatusZero)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child shares the test's folder
+    EXPECT_EXIT(
+        {
+            start();
+            push(window_event(SDL_WINDOWEVENT_CLOSE));
+            pc_host->input_tick();
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            start();
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            push(quit);
+            pc_host->wait_for_key();
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,359 @@
+// v10 fly: a replay flown through a model by the viewer itself, in the
+// headless host, and the frames it shows written as an animated GIF or as
+// the indexed PNG frames of SKYROAM_FRAMES.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/viewer.h"
+#include "hosts/headless/host.h"
+#include "hosts/shared/gif.h"
+#include "hosts/shared/gif_timing.h"
+#include "hosts/shared/host_select.h"
+#include "hosts/shared/png.h"
+#include "hosts/shared/replay.h"
+#include "platform/pc.h"
+#include "platform/pc_inside.h"
+#include "scene/v10.h"
+#include "tools/v10_cli.h"
+#include "tools/v10_commands.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* USAGE =
+    "Usage: v10 fly MODEL.v10 REPLAY -o OUT.gif|DIR/ [--from N] [--to N] [--every K] [--scale S] [--aspect]\n"
+    "\n"
+    "Flies REPLAY through MODEL with the viewer's own frame loop and camera, as\n"
+    "SKYROAM_HOST=headless does: the viewer starts in MODEL's folder and is given\n"
+    "MODEL's name at the prompt; REPLAY is the headless host's input, as\n"
+    "SKYROAM_RECORD writes it, whose first line leaves the help screen. Pass 0 is\n"
+    "the first frame of the flight, frame-000000.png of SKYROAM_FRAMES.\n"
+    "  -o OUT.gif   an animated GIF at the flight's own speed, 70.086 passes a\n"
+    "               second, at most 50 frames a second (the pass nearest each)\n"
+    "  -o DIR/      each frame as DIR/frame-NNNNNN.png, NNNNNN its pass, an 8-bit\n"
+    "               indexed PNG with the palette of that moment\n"
+    "  --from N     the first pass written (default 0)\n"
+    "  --to N       the last pass written (default: the end of the flight)\n"
+    "  --every K    every K-th pass from --from on (default 1)\n"
+    "  --scale S    each pixel as S x S pixels, S = 1 to 4 (default 1)\n"
+    "  --aspect     the 4:3 shape of the window's picture: 320 x 240 at scale 1\n";
+
+constexpr const char* COMMAND = "fly";
+constexpr int SCREEN_WIDTH = 320;
+constexpr int SCREEN_HEIGHT = 200;
+constexpr int CRT_HEIGHT = 240;  // 4:3 at 320 columns
+constexpr int MAX_SCALE = 4;
+constexpr long MAX_PASS = 2000000000;
+constexpr size_t MAX_REPLAY_BYTES = size_t{256} << 20;
+// Passes between two progress lines, when standard error is a terminal.
+constexpr int64_t PROGRESS_PASSES = 500;
+constexpr double BYTES_PER_KB = 1e3;
+constexpr double BYTES_PER_MB = 1e6;
+
+struct Options {
+    std::string model, replay, output;
+    bool to_folder = false;
+    int64_t from = 0, to = MAX_PASS;
+    int every = 1;
+    int scale = 1;
+    bool aspect = false;
+};
+
+// The options of the run; set by v10_fly before the flight.
+Options options;
+// The headless host's hooks, and the same with this command's own: no
+// console, the model's name at the prompt, frames to the output.
+Host flight_host;
+// The name typed at the prompt.
+std::string typed_name;
+// Passes seen so far, candidates (passes that may be written) seen, and
+// the first failure, if any; written as frames are presented.
+int64_t passes_seen, candidates_seen;
+std::string failure;
+// The GIF, its grid of moments and the start of its last frame.
+GifWriter gif;
+GifTiming timing;
+int64_t last_start_cs;
+// The frame at the output's size, and the source row of each of its rows.
+std::vector<uint8_t> scaled;
+std::vector<int> source_row;
+int out_width, out_height;
+// Frames written into the folder.
+int64_t files_written;
+// Whether the pass reached is shown as the flight goes (standard error is
+// a terminal).
+bool show_progress;
+
+int usage_error(const std::string& why) { return ::usage_error(COMMAND, why, USAGE); }
+
+bool ends_with_gif(const std::string& path)
+{
+    return path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".gif") == 0;
+}
+
+// Nearest-neighbour enlargement: whole multiples across, and down the same
+// or, for the 4:3 shape, the source row under the middle of each row.
+void prepare_scaling()
+{
+    out_width = SCREEN_WIDTH * options.scale;
+    out_height = (options.aspect ? CRT_HEIGHT : SCREEN_HEIGHT) * options.scale;
+    source_row.resize(out_height);
+    for (int y = 0; y < out_height; y++)
+        source_row[y] = (2 * y + 1) * SCREEN_HEIGHT / (2 * out_height);
+    scaled.resize(static_cast<size_t>(out_width) * out_height);
+}
+
+const uint8_t* output_frame()
+{
+    if (options.scale == 1 && !options.aspect)
+        return pc_display_ram;
+    for (int y = 0; y < out_height; y++) {
+        const uint8_t* from = pc_display_ram + source_row[y] * SCREEN_WIDTH;
+        uint8_t* to = &scaled[static_cast<size_t>(y) * out_width];
+        if (y > 0 && source_row[y] == source_row[y - 1]) {
+            std::memcpy(to, to - out_width, out_width);
+            continue;
+        }
+        for (int x = 0; x < SCREEN_WIDTH; x++)
+            std::memset(to + x * options.scale, from[x], options.scale);
+    }
+    return scaled.data();
+}
+
+bool write_frame_png(int64_t pass, const uint8_t* pixels, std::string& error)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(pass));
+    std::string path = (fs::path(options.output) / name).string(), partial = path + ".part";
+    if (!write_indexed_png(partial, pixels, out_width, out_height, pc_dac, error)) {
+        std::remove(partial.c_str());
+        return false;
+    }
+    if (std::rename(partial.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        std::remove(partial.c_str());
+        return false;
+    }
+    files_written++;
+    return true;
+}
+
+void frame_presented()
+{
+    int64_t pass = passes_seen++;
+    if (show_progress && pass % PROGRESS_PASSES == 0)
+        std::fprintf(stderr, "\rv10 fly: pass %lld", static_cast<long long>(pass));
+    if (!failure.empty() || pass < options.from || pass > options.to || (pass - options.from) % options.every)
+        return;
+    int64_t candidate = (pass - options.from) / options.every;
+    candidates_seen = candidate + 1;
+    std::string error;
+    bool ok = true;
+    if (options.to_folder) {
+        ok = write_frame_png(pass, output_frame(), error);
+    } else if (int64_t start; gif_timing_keeps(timing, candidate, start)) {
+        ok = gif_add_frame(gif, output_frame(), pc_dac, start, error);
+        last_start_cs = start;
+    }
+    if (!ok)
+        failure = error;
+}
+
+size_t answer_prompt(char* buffer, size_t size)
+{
+    if (size > 0) {
+        size_t n = std::min(typed_name.size(), size - 1);
+        std::memcpy(buffer, typed_name.data(), n);
+        buffer[n] = 0;
+    }
+    return typed_name.size();
+}
+
+int parse_arguments(int argc, char** argv)
+{
+    bool to_given = false;
+    for (int i = 0; i < argc; i++) {
+        std::string a = argv[i];
+        auto number = [&](long low, long high, long& value) {
+            return i + 1 < argc && parse_int_argument(argv[++i], low, high, value);
+        };
+        long value;
+        if (a == "--help" || a == "-h") {
+            std::fputs(USAGE, stdout);
+            return -1;
+        } else if (a == "-o") {
+            if (i + 1 >= argc)
+                return usage_error("-o needs OUT.gif or a folder DIR/");
+            options.output = argv[++i];
+        } else if (a == "--from" || a == "--to") {
+            if (!number(0, MAX_PASS, value))
+                return usage_error(a + " takes a pass number from 0 on");
+            (a == "--from" ? options.from : options.to) = value;
+            to_given |= a == "--to";
+        } else if (a == "--every") {
+            if (!number(1, MAX_PASS, value))
+                return usage_error("--every takes a whole number from 1 on");
+            options.every = static_cast<int>(value);
+        } else if (a == "--scale") {
+            if (!number(1, MAX_SCALE, value))
+                return usage_error("--scale takes 1, 2, 3 or 4");
+            options.scale = static_cast<int>(value);
+        } else if (a == "--aspect") {
+            options.aspect = true;
+        } else if (!a.empty() && a[0] == '-') {
+            return usage_error("unknown option " + a);
+        } else if (options.model.empty()) {
+            options.model = a;
+        } else if (options.replay.empty()) {
+            options.replay = a;
+        } else {
+            return usage_error("more than a model and a replay named");
+        }
+    }
+    if (options.model.empty() || options.replay.empty())
+        return usage_error("name a model and a replay");
+    if (options.output.empty())
+        return usage_error("no output: give -o OUT.gif or -o DIR/");
+    struct stat info;
+    options.to_folder = options.output.back() == '/' ||
+                        (stat(options.output.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+    if (!options.to_folder && !ends_with_gif(options.output))
+        return usage_error("-o takes a file ending in .gif, or a folder ending in /");
+    if (to_given && options.to < options.from)
+        return usage_error("--to comes before --from");
+    return 0;
+}
+
+// The folder for the frames: made when missing (its parent must exist).
+bool prepare_folder(std::string& error)
+{
+    std::string folder = options.output;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        error = "cannot make the folder " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || access(folder.c_str(), W_OK | X_OK) != 0) {
+        error = "cannot write frames into " + folder + ": " +
+                (stat(folder.c_str(), &info) != 0 ? std::strerror(errno) : "not a writable folder");
+        return false;
+    }
+    return true;
+}
+
+// Runs the viewer over the headless host with this command's hooks, in
+// the model's folder. Returns 0, or the headless host's exit status.
+int fly(const std::string& replay_path, const std::string& model_folder)
+{
+    setenv("SKYROAM_REPLAY", replay_path.c_str(), 1);
+    unsetenv("SKYROAM_FRAMES");
+    int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!model_folder.empty() && chdir(model_folder.c_str()) != 0) {
+        failure = "cannot enter the model's folder " + model_folder + ": " + std::strerror(errno);
+        if (back >= 0)
+            close(back);
+        return EXIT_REFUSED;
+    }
+    int status = start_headless_host();
+    if (status == 0) {
+        flight_host = *pc_host;
+        flight_host.console_written = nullptr;
+        flight_host.read_line = answer_prompt;
+        flight_host.frame_presented = frame_presented;
+        pc_host = &flight_host;
+        skyroam_main();
+        stop_host();
+    }
+    if (back >= 0) {
+        if (fchdir(back) != 0)
+            std::perror("v10 fly: cannot return to the starting folder");
+        close(back);
+    }
+    return status;
+}
+
+// A size as people read it: kB below a megabyte, MB from there.
+std::string shown_size(int64_t bytes)
+{
+    char text[32];
+    if (bytes < BYTES_PER_MB)
+        std::snprintf(text, sizeof text, "%.1f kB", static_cast<double>(bytes) / BYTES_PER_KB);
+    else
+        std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(bytes) / BYTES_PER_MB);
+    return text;
+}
+
+std::string count_of(int64_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+int v10_fly(int argc, char** argv)
+{
+    if (int status = parse_arguments(argc, argv); status != 0)
+        return status < 0 ? EXIT_OK : status;
+
+    // The replay is checked whole before anything is written.
+    std::string text, error;
+    std::vector<ReplaySlice> slices;
+    if (!read_whole_file(options.replay, MAX_REPLAY_BYTES, text, error))
+        return refuse(COMMAND, error);
+    if (!parse_replay(text, slices, error)) {
+        std::fprintf(stderr, "v10 %s: %s: %s\n", COMMAND, options.replay.c_str(), error.c_str());
+        return EXIT_USAGE;
+    }
+    char message[V10_MESSAGE_SIZE];
+    if (v10_load_file(options.model.c_str(), message, sizeof message) != V10Result::loaded)
+        return refuse(COMMAND, options.model + ": not a model the viewer loads (v10 info " + options.model +
+                                   " says why)");
+
+    prepare_scaling();
+    options.output = fs::absolute(options.output).string();
+    if (options.to_folder ? !prepare_folder(error) : !gif_open(gif, options.output, out_width, out_height, error))
+        return refuse(COMMAND, error);
+    timing = gif_timing(options.every);
+    fs::path model = options.model;
+    typed_name = model.filename().string();
+    show_progress = isatty(STDERR_FILENO);
+
+    int status = fly(fs::absolute(options.replay).string(), model.parent_path().string());
+    if (show_progress)
+        std::fputs("\r\033[K", stderr);
+    if (status != 0 && failure.empty()) {
+        gif_abandon(gif);
+        return status;  // the headless host has said why
+    }
+    if (failure.empty() && candidates_seen == 0)
+        failure = "the flight has " + std::to_string(passes_seen) + " passes, none from pass " +
+                  std::to_string(options.from) + " on: nothing written";
+    if (!failure.empty()) {
+        gif_abandon(gif);
+        return refuse(COMMAND, failure);
+    }
+    if (options.to_folder) {
+        std::printf("%s: %s\n", options.output.c_str(), count_of(files_written, "frame", "frames").c_str());
+        return EXIT_OK;
+    }
+    int64_t end_cs = gif_timing_end_cs(timing, candidates_seen, last_start_cs);
+    if (!gif_finish(gif, end_cs, error))
+        return refuse(COMMAND, error);
+    std::printf("%s: %s in %.2f s, %s stored, %s\n", options.output.c_str(),
+                count_of(candidates_seen * options.every, "pass", "passes").c_str(), static_cast<double>(end_cs) / 100,
+                count_of(gif.frames, "frame", "frames").c_str(), shown_size(gif.bytes).c_str());
+    return EXIT_OK;
+}
