@@ -8,6 +8,7 @@ constexpr int EXIT_USAGE = 2;
 
 int v10_render(int argc, char** argv);
 int v10_city(int argc, char** argv);
+int v10_import(int argc, char** argv);
 int v10_from_obj(int argc, char** argv);
 int v10_to_obj(int argc, char** argv);
 int v10_info(int argc, char** argv);

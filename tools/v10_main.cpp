@@ -15,6 +15,7 @@ struct Command {
 constexpr Command COMMANDS[] = {
     {"render", v10_render, "draw a model from a camera into a PNG or raw frame"},
     {"city", v10_city, "build a procedural city"},
+    {"import", v10_import, "convert an OBJ, glTF, GLB, STL or PLY model into a V10 file"},
     {"from-obj", v10_from_obj, "convert a Wavefront OBJ model into a V10 file"},
     {"to-obj", v10_to_obj, "write a V10 model as Wavefront OBJ, with materials"},
     {"info", v10_info, "show what a V10 file holds and check it as the viewer does"},

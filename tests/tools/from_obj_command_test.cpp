@@ -15,7 +15,7 @@ TEST(FromObjCommand, OverCapacityWritesNothing)
     std::string obj = scratch("big.obj"), out = scratch("big.v10"), err;
     write_bytes(obj, many_triangles(400));
     std::filesystem::remove(out);
-    EXPECT_EQ(run_v10("from-obj " + obj + " -o " + out, err), 1);
+    EXPECT_EQ(run_v10("from-obj " + obj + " --no-simplify -o " + out, err), 1);
     EXPECT_NE(err.find("1200 vertices"), std::string::npos) << err;
     EXPECT_NE(err.find("nothing written"), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(out));

@@ -44,6 +44,7 @@ ImportOptions exact()
     o.scale = 1;
     o.keep_origin = true;
     o.z_up = true;
+    o.simplify = false;
     return o;
 }
 

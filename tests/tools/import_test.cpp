@@ -1,0 +1,618 @@
+// v10 import: models made here, written in every format, brought within
+// the viewer's limits with their shape, their fronts and their colours;
+// bad files of each format refused; materials read only from the model's
+// own folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/camera.h"
+#include "display/video.h"
+#include "pipeline/pipeline.h"
+#include "hosts/shared/png.h"
+#include "scene/tables.h"
+#include "scene/trig.h"
+#include "scene/v10.h"
+#include "tests/tools/import_models.h"
+#include "tests/test_support.h"
+#include "tools/model_files.h"
+#include "tools/v10_import.h"
+#include "tools/v10_obj_import.h"
+
+namespace {
+
+using import_test::Form;
+using import_test::TestMesh;
+using import_test::View;
+
+constexpr double MIN_OVERLAP = 0.9;
+constexpr int SIDE_VIEWS = 4;
+constexpr int QUARTER_TURN = 256;
+
+std::string float_bytes(std::initializer_list<float> values)
+{
+    std::string s;
+    for (float f : values)
+        s.append(reinterpret_cast<const char*>(&f), sizeof f);
+    return s;
+}
+
+struct Imported {
+    ImportedModel model;
+    std::string error;
+    bool ok = false;
+};
+
+Imported import_file(const std::string& path, ImportOptions options = {})
+{
+    Imported result;
+    std::string bytes;
+    if (!read_regular_file(path, MAX_MODEL_BYTES, bytes, result.error))
+        return result;
+    options.material_dir = folder_of(path);
+    result.ok = import_model_bytes(bytes, detect_format(bytes, path), options, result.model, result.error);
+    return result;
+}
+
+// Loads the model with the viewer's loader and readies the pipeline; false
+// when the loader refuses it.
+bool load_scene(const Model& m)
+{
+    std::string bytes = v10_encode(m);
+    char message[V10_MESSAGE_SIZE] = "";
+    if (!v10_load_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), message, sizeof message))
+        return false;
+    build_row_table();
+    build_trig_tables();
+    compute_face_normals();
+    init_light();
+    return true;
+}
+
+void render_from(const View& v)
+{
+    init_camera();
+    camera.x = static_cast<Fixed>(std::lround(v.x * FIXED_ONE));
+    camera.y = static_cast<Fixed>(std::lround(v.y * FIXED_ONE));
+    camera.z = static_cast<Fixed>(std::lround(v.z * FIXED_ONE));
+    camera.yaw = static_cast<Angle>(v.yaw);
+    render_frame();
+}
+
+// The start camera and one looking at the model's middle from each side,
+// far enough off to see all of it.
+std::vector<View> five_views(const Model& m)
+{
+    std::array<int, 3> lo = m.vertices[0], hi = m.vertices[0];
+    for (const auto& v : m.vertices)
+        for (int a = 0; a < 3; a++) {
+            lo[a] = std::min(lo[a], v[a]);
+            hi[a] = std::max(hi[a], v[a]);
+        }
+    double size = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    double cx = (lo[0] + hi[0]) / 2.0, cy = (lo[1] + hi[1]) / 2.0, cz = (lo[2] + hi[2]) / 2.0;
+    std::vector<View> views{{0, START_CAMERA_Y, 0, 0}};
+    for (int k = 0; k < SIDE_VIEWS; k++) {
+        double a = k * M_PI / 2;  // forward at yaw a is -(sin a, cos a)
+        double distance = 2.2 * size;
+        views.push_back({cx + distance * std::sin(a), cy + distance * std::cos(a), cz, k * QUARTER_TURN});
+    }
+    return views;
+}
+
+double overlap(const std::vector<uint8_t>& plain, const uint8_t* frame)
+{
+    size_t both = 0, either = 0;
+    for (int i = 0; i < SCREEN_BYTES; i++) {
+        bool a = plain[i] != 0, b = frame[i] != 0;
+        both += a && b;
+        either += a || b;
+    }
+    return either == 0 ? 0 : static_cast<double>(both) / either;
+}
+
+struct Case {
+    const char* name;
+    TestMesh mesh;
+};
+
+const std::vector<Case>& test_models()
+{
+    static const std::vector<Case> models = {
+        {"sphere", import_test::sphere()},
+        {"torus knot", import_test::torus_knot()},
+        {"house", import_test::house(false)},
+    };
+    return models;
+}
+
+// The unit normal of a placed source triangle.
+std::array<double, 3> source_normal(const TestMesh& mesh, size_t t, const ImportReport& r)
+{
+    std::array<double, 3> p[3];
+    for (int k = 0; k < 3; k++)
+        p[k] = import_test::placed(mesh.points[mesh.triangles[t][k]], r.scale, r.offset);
+    double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    double v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    std::array<double, 3> n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    return {n[0] / l, n[1] / l, n[2] / l};
+}
+
+// Each polygon's front, as the viewer takes it, points the way the front
+// of the source triangle nearest to it does.
+void expect_fronts_out(const TestMesh& mesh, const ImportedModel& imported)
+{
+    std::vector<std::array<double, 3>> centres;
+    for (const auto& t : mesh.triangles) {
+        std::array<double, 3> c{0, 0, 0};
+        for (int k = 0; k < 3; k++) {
+            auto p = import_test::placed(mesh.points[t[k]], imported.report.scale, imported.report.offset);
+            for (int a = 0; a < 3; a++)
+                c[a] += p[a] / 3;
+        }
+        centres.push_back(c);
+    }
+    int turned = 0;
+    for (int i = 0; i < polygon_count; i++) {
+        const Polygon& p = polygon_table[i];
+        std::array<double, 3> c{0, 0, 0};
+        for (int k = 0; k < p.count; k++)
+            for (int a = 0; a < 3; a++)
+                c[a] += imported.model.vertices[p.index[k]][a] / static_cast<double>(p.count);
+        size_t best = 0;
+        double best_d = INFINITY;
+        for (size_t t = 0; t < centres.size(); t++) {
+            double d = 0;
+            for (int a = 0; a < 3; a++)
+                d += (centres[t][a] - c[a]) * (centres[t][a] - c[a]);
+            if (d < best_d) {
+                best_d = d;
+                best = t;
+            }
+        }
+        auto n = source_normal(mesh, best, imported.report);
+        double along = n[0] * p.normal.x + n[1] * p.normal.y + n[2] * p.normal.z;
+        turned += along <= 0;
+    }
+    EXPECT_EQ(turned, 0) << "polygons whose front faces in";
+}
+
+TEST(ImportedModels, FitTheLimitsKeepTheirOutlineAndFaceOut)
+{
+    std::string folder = test::make_temp_dir();
+    for (const Case& k : test_models()) {
+        SCOPED_TRACE(k.name);
+        Imported in = import_file(import_test::write_model(k.mesh, Form::obj, folder, "model"));
+        ASSERT_TRUE(in.ok) << in.error;
+        const Model& m = in.model.model;
+        EXPECT_TRUE(in.model.report.simplified);
+        EXPECT_GT(k.mesh.triangles.size(), 1000u);
+        EXPECT_LE(m.vertices.size(), 1000u);
+        EXPECT_LE(m.polygons.size(), 1000u);
+        ASSERT_TRUE(load_scene(m)) << "the viewer's loader refuses the import";
+        for (const View& v : five_views(m)) {
+            SCOPED_TRACE("camera at " + std::to_string(v.x) + ", " + std::to_string(v.y) + " yaw " + std::to_string(v.yaw));
+            std::vector<uint8_t> plain = import_test::plain_outline(k.mesh, in.model.report.scale, in.model.report.offset, v);
+            ASSERT_FALSE(plain.empty()) << "the camera is inside the model";
+            render_from(v);
+            EXPECT_GE(overlap(plain, back_buffer), MIN_OVERLAP);
+        }
+        expect_fronts_out(k.mesh, in.model);
+    }
+}
+
+TEST(ImportedModels, EveryFormatGivesTheSameFile)
+{
+    std::string folder = test::make_temp_dir();
+    for (const Case& k : test_models()) {
+        SCOPED_TRACE(k.name);
+        Imported first = import_file(import_test::write_model(k.mesh, Form::obj, folder, "model"));
+        ASSERT_TRUE(first.ok) << first.error;
+        std::string expected = v10_encode(first.model.model);
+        for (Form form : import_test::ALL_FORMS) {
+            SCOPED_TRACE(import_test::form_name(form));
+            Imported in = import_file(import_test::write_model(k.mesh, form, folder, "model"));
+            ASSERT_TRUE(in.ok) << in.error;
+            EXPECT_TRUE(v10_encode(in.model.model) == expected);
+        }
+    }
+}
+
+TEST(ImportedModels, FlatFacesComeOutAsFewPolygons)
+{
+    // Four walls, two gables in the walls' planes, two roof slopes and a
+    // floor: seven flat faces, each written as a grid of triangles.
+    constexpr size_t FLAT_FACES = 7;
+    std::string folder = test::make_temp_dir();
+    TestMesh house = import_test::house(false);
+    Imported in = import_file(import_test::write_model(house, Form::stl_binary, folder, "house"));
+    ASSERT_TRUE(in.ok) << in.error;
+    EXPECT_GT(house.triangles.size(), 100 * FLAT_FACES);
+    EXPECT_LE(in.model.model.polygons.size(), 2 * FLAT_FACES);
+    EXPECT_GE(in.model.model.polygons.size(), FLAT_FACES);
+    for (const ModelPolygon& p : in.model.model.polygons)
+        EXPECT_LE(p.index.size(), static_cast<size_t>(MAX_POLY_VERTS));
+}
+
+TEST(ImportedModels, ColoursBecomeTheNearestRampInEveryFormatThatHasThem)
+{
+    constexpr int BROWN = 8, RED = 2;
+    std::string folder = test::make_temp_dir();
+    TestMesh house = import_test::house(true);
+    std::string expected;
+    for (Form form : import_test::ALL_FORMS) {
+        if (form == Form::stl_binary || form == Form::stl_ascii)
+            continue;  // STL has no colours
+        SCOPED_TRACE(import_test::form_name(form));
+        Imported in = import_file(import_test::write_model(house, form, folder, "house"));
+        ASSERT_TRUE(in.ok) << in.error;
+        std::map<int, int> ramps;
+        for (const ModelPolygon& p : in.model.model.polygons)
+            ramps[p.color]++;
+        EXPECT_EQ(ramps.size(), 2u);
+        EXPECT_GT(ramps[BROWN], 0);
+        EXPECT_GT(ramps[RED], 0);
+        if (expected.empty())
+            expected = v10_encode(in.model.model);
+        EXPECT_TRUE(v10_encode(in.model.model) == expected);
+    }
+    // STL: one ramp, the default or --color's.
+    std::string stl = import_test::write_model(house, Form::stl_binary, folder, "house");
+    Imported plain = import_file(stl);
+    ImportOptions blue;
+    blue.color = 12;
+    Imported coloured = import_file(stl, blue);
+    ASSERT_TRUE(plain.ok && coloured.ok);
+    for (const ModelPolygon& p : plain.model.model.polygons)
+        EXPECT_EQ(p.color, DEFAULT_IMPORT_RAMP);
+    for (const ModelPolygon& p : coloured.model.model.polygons)
+        EXPECT_EQ(p.color, 12);
+}
+
+// The mean colour of a glTF base colour texture, times its factor.
+TEST(ImportedModels, GltfTextureMeanTimesTheFactorGivesTheRamp)
+{
+    std::string folder = test::make_temp_dir();
+    // Half the texels blue's brightest shade, half white: the mean in linear
+    // light, times a factor that keeps only blue, is still a blue.
+    constexpr int BLUE = 12, WHITE = 15, SIDE = 4;
+    std::vector<uint8_t> texels(SIDE * SIDE);
+    for (int i = 0; i < SIDE * SIDE; i++)
+        texels[i] = static_cast<uint8_t>(SHADE_LEVELS * (i % 2 ? BLUE : WHITE));
+    std::string error;
+    ASSERT_TRUE(write_indexed_png(folder + "/texture.png", texels.data(), SIDE, SIDE, palette, error)) << error;
+    test::write_file(folder + "/tri.bin", float_bytes({0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    auto gltf = [](const std::string& image_uri, const char* factor) {
+        return std::string("{\"asset\":{\"version\":\"2.0\"},\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},"
+                           "\"material\":0}]}],\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorFactor\":") +
+               factor + ",\"baseColorTexture\":{\"index\":0}}}],\"textures\":[{\"source\":0}],\"images\":[{\"uri\":\"" +
+               image_uri + "\"}],\"buffers\":[{\"byteLength\":36,\"uri\":\"tri.bin\"}],\"bufferViews\":[{\"buffer\":0,"
+               "\"byteLength\":36}],\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\"}]}";
+    };
+    test::write_file(folder + "/blue.gltf", gltf("texture.png", "[0.05,0.05,1,1]"));
+    Imported in = import_file(folder + "/blue.gltf");
+    ASSERT_TRUE(in.ok) << in.error;
+    EXPECT_EQ(in.model.model.polygons[0].color, BLUE);
+    test::write_file(folder + "/white.gltf", gltf("texture.png", "[1,1,1,1]"));
+    in = import_file(folder + "/white.gltf");
+    ASSERT_TRUE(in.ok) << in.error;
+    EXPECT_NE(in.model.model.polygons[0].color, BLUE) << "the white half of the texture counts";
+    // A texture that cannot be decoded leaves the factor alone, and says so.
+    test::write_file(folder + "/texture.png", "not an image");
+    test::write_file(folder + "/red.gltf", gltf("texture.png", "[0.8,0.05,0.05,1]"));
+    in = import_file(folder + "/red.gltf");
+    ASSERT_TRUE(in.ok) << in.error;
+    EXPECT_EQ(in.model.model.polygons[0].color, 2);
+    ASSERT_EQ(in.model.report.loader_warnings.size(), 1u);
+    EXPECT_NE(in.model.report.loader_warnings[0].find("image 0 is not an image"), std::string::npos);
+}
+
+TEST(ImportedModels, StandOnTheGroundInFrontOfTheStartCameraFillingTheView)
+{
+    std::string folder = test::make_temp_dir();
+    for (const Case& k : test_models()) {
+        SCOPED_TRACE(k.name);
+        Imported in = import_file(import_test::write_model(k.mesh, Form::obj, folder, "model"));
+        ASSERT_TRUE(in.ok) << in.error;
+        const Model& m = in.model.model;
+        int lowest = m.vertices[0][2], nearest = m.vertices[0][1];
+        for (const auto& v : m.vertices) {
+            lowest = std::min(lowest, v[2]);
+            nearest = std::max(nearest, v[1]);
+        }
+        EXPECT_EQ(lowest, GROUND_Z);
+        // A few seconds' flight ahead, not a minute's.
+        EXPECT_GT(START_CAMERA_Y - nearest, 300);
+        EXPECT_LT(START_CAMERA_Y - nearest, 1500);
+        ASSERT_TRUE(load_scene(m));
+        render_from({0, START_CAMERA_Y, 0, 0});
+        int left = SCREEN_WIDTH, right = -1, top = SCREEN_HEIGHT, bottom = -1;
+        for (int y = 0; y < SCREEN_HEIGHT; y++)
+            for (int x = 0; x < SCREEN_WIDTH; x++)
+                if (back_buffer[y * SCREEN_WIDTH + x]) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0) << "nothing in the first view";
+        EXPECT_GT(left, 0);
+        EXPECT_LT(right, SCREEN_WIDTH - 1);
+        EXPECT_GT(top, 0);
+        EXPECT_LT(bottom, SCREEN_HEIGHT - 1);
+        EXPECT_TRUE(right - left > SCREEN_WIDTH / 2 || bottom - top > SCREEN_HEIGHT / 2)
+            << "the model fills only " << right - left << " x " << bottom - top << " pixels";
+    }
+}
+
+// The ramp a model without colours gets shows its shades far apart: none
+// of the grey ramps spreads its sixteen shades wider.
+TEST(ImportedModels, TheDefaultRampsShadesAreEasyToTellApart)
+{
+    auto spread = [](int ramp) {
+        const uint8_t* bright = palette[ramp * SHADE_LEVELS];
+        const uint8_t* dark = palette[ramp * SHADE_LEVELS + SHADE_LEVELS - 1];
+        return bright[0] + bright[1] + bright[2] - dark[0] - dark[1] - dark[2];
+    };
+    for (int grey : {1, 9, 11, 15})
+        EXPECT_GE(spread(DEFAULT_IMPORT_RAMP), spread(grey)) << "grey ramp " << grey;
+}
+
+// Runs v10 in folder; the exit status and what it said.
+test::RunResult v10(const std::vector<std::string>& args, const std::string& folder)
+{
+    std::vector<std::string> argv{V10_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::run(argv, folder, {});
+}
+
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+TEST(ImportCommand, SaysWhatTheSimplificationDidAndKeepsToTheLimitsAskedFor)
+{
+    std::string folder = test::make_temp_dir();
+    std::string obj = import_test::write_model(import_test::sphere(), Form::obj, folder, "sphere");
+    test::RunResult r = v10({"import", obj, "-o", "sphere.v10", "--max-polygons", "300"}, folder);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Model m;
+    std::string error;
+    ASSERT_TRUE(read_v10_file(folder + "/sphere.v10", m, error)) << error;
+    EXPECT_LE(m.polygons.size(), 300u);
+    std::string said = "simplified 9942 vertices and 19880 triangles to " + std::to_string(m.vertices.size()) +
+                       " vertices and " + std::to_string(m.polygons.size()) + " polygons; the surface moved by up to ";
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("% of the model's size"), std::string::npos) << r.err;
+}
+
+TEST(ImportCommand, NoSimplifyNamesEveryLimitOverInOneMessage)
+{
+    std::string folder = test::make_temp_dir();
+    std::string obj = import_test::write_model(import_test::sphere(), Form::obj, folder, "sphere");
+    for (const char* command : {"import", "from-obj"}) {
+        SCOPED_TRACE(command);
+        test::RunResult r = v10({command, obj, "-o", "sphere.v10", "--no-simplify"}, folder);
+        EXPECT_EQ(r.status, 1);
+        int vertices = 0, polygons = 0;
+        size_t at = r.err.find("the model has ");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        ASSERT_EQ(std::sscanf(r.err.c_str() + at, "the model has %d vertices and %d polygons after splitting", &vertices,
+                              &polygons),
+                  2)
+            << r.err;
+        EXPECT_GT(vertices, 9000);
+        EXPECT_GT(polygons, 19000);
+        EXPECT_NE(r.err.find("polygons after splitting, but the viewer takes at most 1000 vertices and 1000 polygons"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+        EXPECT_FALSE(exists(folder + "/sphere.v10"));
+    }
+}
+
+TEST(ImportCommand, ColorTakesOnlyTheShadingRamps)
+{
+    std::string folder = test::make_temp_dir();
+    test::write_file(folder + "/t.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    for (const char* bad : {"0", "16", "255", "-1", "x"}) {
+        SCOPED_TRACE(bad);
+        test::RunResult r = v10({"import", "t.obj", "-o", "t.v10", "--color", bad}, folder);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("--color takes a ramp number from 1 to 15"), std::string::npos) << r.err;
+        EXPECT_FALSE(exists(folder + "/t.v10"));
+    }
+    for (const char* good : {"1", "15"}) {
+        test::RunResult r = v10({"from-obj", "t.obj", "-o", "t.v10", "--color", good}, folder);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+}
+
+struct BadFile {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    const char* says;
+};
+
+std::string binary_stl_header(uint32_t triangles)
+{
+    std::string s(80, ' ');
+    for (int i = 0; i < 4; i++)
+        s.push_back(static_cast<char>((triangles >> (8 * i)) & 0xFF));
+    return s;
+}
+
+const char* const MINIMAL_GLTF_HEAD =
+    "{\"asset\":{\"version\":\"2.0\"},\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0}}]}],"
+    "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\"}],"
+    "\"bufferViews\":[{\"buffer\":0,\"byteLength\":36}],";
+
+std::string gltf_with_buffer(const std::string& uri)
+{
+    return std::string(MINIMAL_GLTF_HEAD) + "\"buffers\":[{\"byteLength\":36,\"uri\":\"" + uri + "\"}]}";
+}
+
+std::string glb_of(const std::string& json, const std::string& bin)
+{
+    auto u32 = [](uint32_t v) {
+        std::string s;
+        for (int i = 0; i < 4; i++)
+            s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        return s;
+    };
+    std::string j = json, b = bin;
+    while (j.size() % 4)
+        j += ' ';
+    return "glTF" + u32(2) + u32(static_cast<uint32_t>(28 + j.size() + b.size())) + u32(static_cast<uint32_t>(j.size())) +
+           "JSON" + j + u32(static_cast<uint32_t>(b.size())) + std::string("BIN\0", 4) + b;
+}
+
+TEST(ImportCommand, RefusesEachFormatsBadFilesAndWritesNothing)
+{
+    std::string folder = test::make_temp_dir();
+    std::string outside = test::make_temp_dir();
+    std::string triangle = float_bytes({0, 0, 0, 1, 0, 0, 0, 0, 1});
+    test::write_file(outside + "/secret.bin", triangle);
+    test::write_file(folder + "/tri.bin", triangle);
+    std::filesystem::create_directories(folder + "/sub");
+    std::string escape = "../" + std::filesystem::path(outside).filename().string() + "/secret.bin";
+    std::string nan_triangle = float_bytes({0, 0, 0, NAN, 0, 0, 0, 0, 1});
+    std::string image_gltf = gltf_with_buffer("tri.bin");
+    image_gltf.insert(image_gltf.size() - 1, ",\"images\":[{\"uri\":\"missing.png\"}]");
+    const BadFile cases[] = {
+        {"OBJ coordinate not a number", "bad.obj", "v 0 0 0\nv 1 0 0\nv nan 0 0\nf 1 2 3\n", "line 3: \"v nan 0 0\""},
+        {"OBJ without faces", "bad.obj", "v 0 0 0\nv 1 0 0\n", "no faces"},
+        {"binary STL cut short", "bad.stl", binary_stl_header(2) + std::string(60, '\0'), "ends after 1"},
+        {"binary STL without faces", "bad.stl", binary_stl_header(0), "no faces"},
+        {"binary STL with a NaN corner", "bad.stl", binary_stl_header(1) + std::string(12, '\0') + nan_triangle + std::string(2, '\0'),
+         "triangle 1 has a corner that is not a finite number"},
+        {"ASCII STL without endloop", "bad.stl",
+         "solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendfacet\nendsolid\n",
+         "line 7: expected \"vertex\" or \"endloop\""},
+        {"ASCII STL with inf", "bad.stl", "solid x\nfacet normal 0 0 1\nouter loop\nvertex inf 0 0\n", "line 4: \"inf\""},
+        {"PLY without end_header", "bad.ply", "ply\nformat ascii 1.0\nelement vertex 3\n", "no \"end_header\""},
+        {"PLY cut short", "bad.ply",
+         "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+         "end_header\n" + triangle.substr(0, 20),
+         "more than the 20 bytes"},
+        {"PLY index out of range", "bad.ply",
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n",
+         "names vertex 7"},
+        {"PLY NaN coordinate", "bad.ply",
+         "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nproperty float z\nend_header\n"
+         "nan 0 0\n",
+         "\"nan\" is not a finite number"},
+        {"PLY without faces", "bad.ply",
+         "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nproperty float z\nend_header\n"
+         "0 0 0\n",
+         "no faces"},
+        {"glTF not JSON", "bad.gltf", "{\"asset\": ", "cannot be read"},
+        {"glTF buffer missing", "bad.gltf", gltf_with_buffer("missing.bin"), "\"missing.bin\": it does not exist"},
+        {"glTF buffer outside its folder", "bad.gltf", gltf_with_buffer(escape), "lies outside the model's folder"},
+        {"glTF buffer by absolute path", "bad.gltf", gltf_with_buffer(outside + "/secret.bin"), "an absolute path"},
+        // tri.bin lies in the current folder, not in the model's own.
+        {"glTF buffer beside the caller, not the model", "sub/bad.gltf", gltf_with_buffer("tri.bin"),
+         "\"tri.bin\": it does not exist"},
+        {"glTF image missing", "bad.gltf", image_gltf, "\"missing.png\": it does not exist"},
+        {"glTF NaN position", "bad.gltf", gltf_with_buffer("data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAADAfwAAAAAAAAAAAAAAAAAAAAAAAIA/"),
+         "not a finite number"},
+        {"glTF without faces", "bad.gltf", "{\"asset\":{\"version\":\"2.0\"}}", "no faces"},
+        {"GLB cut short", "bad.glb", glb_of(gltf_with_buffer("tri.bin"), "").substr(0, 30), "cannot be read"},
+        {"GLB accessor past its buffer", "bad.glb",
+         glb_of(std::string(MINIMAL_GLTF_HEAD) + "\"buffers\":[{\"byteLength\":12}]}", triangle.substr(0, 12)),
+         "POSITION (accessor 0) runs past the end of its buffer"},
+    };
+    for (const BadFile& k : cases) {
+        SCOPED_TRACE(k.name);
+        test::write_file(folder + "/" + k.file, k.bytes);
+        test::RunResult r = v10({"import", k.file, "-o", "out.v10"}, folder);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind(std::string("v10 import: ") + k.file + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(k.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+        EXPECT_FALSE(exists(folder + "/out.v10"));
+    }
+}
+
+TEST(ObjNumbers, AreRefusedWithTheLineAndItsText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"v 0 0 0\nv 1 0 0\nv nan 0 0\nf 1 2 3\n", "line 3: \"v nan 0 0\": the coordinate \"nan\" is not a finite number"},
+        {"v 0 0 0\nv inf 0 0\nv 0 1 0\nf 1 2 3\n", "line 2: \"v inf 0 0\": the coordinate \"inf\" is not a finite number"},
+        {"v a b c\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "line 1: \"v a b c\": the coordinate \"a\" is not a finite number"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99999999999\n",
+         "line 4: \"f 1 2 99999999999\": the face names vertex 99999999999, but the file has 3 vertices"},
+        {"v 0 0 0\nv 1e308 0 0\nv 0 1 0\nf 1 2 3\n", "line 2: \"v 1e308 0 0\": the coordinate \"1e308\" is too large"},
+        {"v 0 0 0\nv 1e999 0 0\nv 0 1 0\nf 1 2 3\n", "line 2: \"v 1e999 0 0\": the coordinate \"1e999\" is too large"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 0\n", "line 4: \"f 1 2 0\": the face names vertex 0"},
+        {"v 0 0 0\nv 1 0 0\nf -3 1 2\nv 0 1 0\n", "line 3: \"f -3 1 2\": the face names vertex -3, but only 2 vertices"},
+        {"v 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "line 1: \"v 0 0\": a vertex needs three coordinates"},
+        {"# cube\r\nv 0 0 0\r\nv 1 0 0\r\nv 0 1 x\r\nf 1 2 3\r\n", "line 4: \"v 0 1 x\""},
+    };
+    for (const auto& [obj, says] : cases) {
+        SCOPED_TRACE(obj);
+        ImportedModel out;
+        std::string error;
+        EXPECT_FALSE(import_obj_text(obj, ImportOptions{}, out, error));
+        EXPECT_NE(error.find(says), std::string::npos) << error;
+    }
+    // The command names the file too.
+    std::string folder = test::make_temp_dir();
+    test::write_file(folder + "/n.obj", cases[0].first);
+    test::RunResult r = v10({"from-obj", "n.obj", "-o", "n.v10"}, folder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string("v10 from-obj: n.obj: ") + cases[0].second), std::string::npos) << r.err;
+}
+
+TEST(MaterialLibraries, AreReadOnlyFromInsideTheModelsFolder)
+{
+    std::string root = test::make_temp_dir();
+    std::string folder = root + "/model", outside = root + "/other";
+    std::filesystem::create_directories(folder + "/mats");
+    std::filesystem::create_directories(outside);
+    const std::string red = "newmtl m\nKd 0.9 0.25 0.25\n";
+    test::write_file(outside + "/o.mtl", red);
+    test::write_file(folder + "/mats/ok.mtl", red);
+    std::filesystem::create_symlink(outside + "/o.mtl", folder + "/link.mtl");
+    ASSERT_EQ(mkfifo((folder + "/fifo.mtl").c_str(), 0600), 0);
+    test::write_file(folder + "/big.mtl", "");
+    std::filesystem::resize_file(folder + "/big.mtl", MAX_MATERIAL_BYTES + 1);
+    const std::pair<std::string, const char*> skipped[] = {
+        {"../other/o.mtl", "lies outside the model's folder"},
+        {outside + "/o.mtl", "an absolute path"},
+        {"../../../../../../dev/zero", "lies outside the model's folder"},
+        {"link.mtl", "leads outside the model's folder"},
+        {"fifo.mtl", "not a regular file"},
+        {"big.mtl", "larger than 16 MiB"},
+        {"missing.mtl", "does not exist"},
+    };
+    const std::string faces = "v 0 0 0\nv 100 0 0\nv 100 0 100\nusemtl m\nf 1 2 3\n";
+    for (const auto& [library, why] : skipped) {
+        SCOPED_TRACE(library);
+        test::write_file(folder + "/m.obj", "mtllib " + library + "\n" + faces);
+        test::RunResult r = v10({"import", "m.obj", "-o", "m.v10"}, folder);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("warning: material library \"" + library + "\" skipped: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("(1 warning)"), std::string::npos) << r.err;
+        Model m;
+        std::string error;
+        ASSERT_TRUE(read_v10_file(folder + "/m.v10", m, error)) << error;
+        EXPECT_EQ(m.polygons[0].color, DEFAULT_IMPORT_RAMP);
+    }
+    test::write_file(folder + "/m.obj", "mtllib mats/ok.mtl\n" + faces);
+    test::RunResult r = v10({"import", "m.obj", "-o", "m.v10"}, folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    Model m;
+    std::string error;
+    ASSERT_TRUE(read_v10_file(folder + "/m.v10", m, error)) << error;
+    EXPECT_EQ(m.polygons[0].color, 2);
+}
+
+}  // namespace

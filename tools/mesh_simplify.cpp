@@ -1,0 +1,253 @@
+// Simplification with meshoptimizer, and the ramps of the new triangles.
+#include "tools/mesh_simplify.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <meshoptimizer.h>
+
+#include "tools/progress.h"
+
+namespace {
+
+constexpr uint32_t UNUSED = ~0u;
+constexpr size_t CORNERS = 3;
+constexpr size_t POSITION_STRIDE = 3 * sizeof(float);
+// Past this error (relative to the mesh's size) the simplifiers stop on
+// their own; the budget is what stops them here.
+constexpr float ANY_ERROR = 1.0f;
+// How often the budget is narrowed when a result still has too many points.
+constexpr int BUDGET_TRIES = 12;
+// A narrowed budget aims this far below what the last result missed by.
+constexpr double BUDGET_MARGIN = 0.97;
+// Points of the nearest-triangle grid per cell, on average.
+constexpr double POINTS_PER_CELL = 2;
+constexpr int MAX_GRID_SIDE = 256;
+
+using Vec3 = std::array<double, 3>;
+
+struct Welded {
+    std::vector<uint32_t> indices;  // three per triangle, into points
+    std::vector<Vec3> points;       // in order of first use
+    std::vector<float> positions;   // the same, three floats each, for meshoptimizer
+};
+
+// Equal points become one, numbered in order of first use, so the result
+// depends on the triangles alone and not on how the file listed its points.
+Welded weld(const TriangleMesh& in)
+{
+    std::vector<float> source(in.points.size() * 3);
+    for (size_t i = 0; i < in.points.size(); i++)
+        for (size_t a = 0; a < 3; a++)
+            source[3 * i + a] = static_cast<float>(in.points[i][a]);
+    std::vector<uint32_t> corners;
+    corners.reserve(in.triangles.size() * CORNERS);
+    for (const auto& t : in.triangles)
+        corners.insert(corners.end(), t.begin(), t.end());
+    std::vector<uint32_t> remap(in.points.size());
+    size_t count = meshopt_generateVertexRemap(remap.data(), corners.data(), corners.size(), source.data(),
+                                               in.points.size(), POSITION_STRIDE);
+    Welded w;
+    w.points.resize(count);
+    w.positions.resize(count * 3);
+    for (size_t i = 0; i < in.points.size(); i++) {
+        if (remap[i] == UNUSED)
+            continue;
+        w.points[remap[i]] = in.points[i];
+        for (size_t a = 0; a < 3; a++)
+            w.positions[3 * remap[i] + a] = source[3 * i + a];
+    }
+    w.indices.resize(corners.size());
+    for (size_t c = 0; c < corners.size(); c++)
+        w.indices[c] = remap[corners[c]];
+    return w;
+}
+
+size_t points_used(const std::vector<uint32_t>& indices, size_t point_count)
+{
+    std::vector<char> seen(point_count, 0);
+    size_t used = 0;
+    for (uint32_t i : indices)
+        if (!seen[i]) {
+            seen[i] = 1;
+            used++;
+        }
+    return used;
+}
+
+Vec3 centre_of(const std::vector<Vec3>& points, const uint32_t* corner)
+{
+    Vec3 c{0, 0, 0};
+    for (size_t k = 0; k < CORNERS; k++)
+        for (size_t a = 0; a < 3; a++)
+            c[a] += points[corner[k]][a] / CORNERS;
+    return c;
+}
+
+// The input triangles' centres in a grid, for the ramp of the input
+// triangle nearest to each new one.
+class CentreGrid {
+public:
+    CentreGrid(const std::vector<Vec3>& centres) : centres_(centres)
+    {
+        lo_ = hi_ = centres.empty() ? Vec3{0, 0, 0} : centres[0];
+        for (const Vec3& c : centres)
+            for (size_t a = 0; a < 3; a++) {
+                lo_[a] = std::min(lo_[a], c[a]);
+                hi_[a] = std::max(hi_[a], c[a]);
+            }
+        double cells = std::max(1.0, static_cast<double>(centres.size()) / POINTS_PER_CELL);
+        side_ = std::clamp(static_cast<int>(std::cbrt(cells)), 1, MAX_GRID_SIDE);
+        double span = std::max({hi_[0] - lo_[0], hi_[1] - lo_[1], hi_[2] - lo_[2], 1e-9});
+        cell_ = span / side_;
+        start_.assign(static_cast<size_t>(side_) * side_ * side_ + 1, 0);
+        std::vector<size_t> cell_of(centres.size());
+        for (size_t i = 0; i < centres.size(); i++)
+            start_[(cell_of[i] = cell_index(centres[i])) + 1]++;
+        for (size_t c = 1; c < start_.size(); c++)
+            start_[c] += start_[c - 1];
+        members_.resize(centres.size());
+        std::vector<size_t> fill(start_.begin(), start_.end() - 1);
+        for (size_t i = 0; i < centres.size(); i++)
+            members_[fill[cell_of[i]]++] = i;
+    }
+
+    // The index of the centre nearest to p.
+    size_t nearest(const Vec3& p) const
+    {
+        std::array<int, 3> at = cell_of(p);
+        size_t best = 0;
+        double best_d = std::numeric_limits<double>::infinity();
+        for (int ring = 0; ring <= side_; ring++) {
+            // Every centre outside this ring lies at least ring cells away.
+            double reach = (ring - 1) * cell_;
+            if (ring > 0 && reach * reach > best_d)
+                break;
+            for (int x = at[0] - ring; x <= at[0] + ring; x++)
+                for (int y = at[1] - ring; y <= at[1] + ring; y++)
+                    for (int z = at[2] - ring; z <= at[2] + ring; z++) {
+                        if (std::max({std::abs(x - at[0]), std::abs(y - at[1]), std::abs(z - at[2])}) != ring)
+                            continue;
+                        if (x < 0 || y < 0 || z < 0 || x >= side_ || y >= side_ || z >= side_)
+                            continue;
+                        size_t c = (static_cast<size_t>(x) * side_ + y) * side_ + z;
+                        for (size_t k = start_[c]; k < start_[c + 1]; k++) {
+                            const Vec3& q = centres_[members_[k]];
+                            double d = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
+                                       (q[2] - p[2]) * (q[2] - p[2]);
+                            if (d < best_d || (d == best_d && members_[k] < best)) {
+                                best_d = d;
+                                best = members_[k];
+                            }
+                        }
+                    }
+        }
+        return best;
+    }
+
+private:
+    std::array<int, 3> cell_of(const Vec3& p) const
+    {
+        std::array<int, 3> at;
+        for (size_t a = 0; a < 3; a++)
+            at[a] = std::clamp(static_cast<int>((p[a] - lo_[a]) / cell_), 0, side_ - 1);
+        return at;
+    }
+    size_t cell_index(const Vec3& p) const
+    {
+        std::array<int, 3> at = cell_of(p);
+        return (static_cast<size_t>(at[0]) * side_ + at[1]) * side_ + at[2];
+    }
+
+    const std::vector<Vec3>& centres_;
+    Vec3 lo_, hi_;
+    int side_ = 1;
+    double cell_ = 1;
+    std::vector<size_t> start_, members_;
+};
+
+// Each new triangle takes the ramp of the input triangle whose centre lies
+// nearest to its own.
+std::vector<int> ramps_of(const Welded& w, const std::vector<int>& source_ramps, const std::vector<uint32_t>& result)
+{
+    size_t count = result.size() / CORNERS;
+    bool one_ramp = std::all_of(source_ramps.begin(), source_ramps.end(),
+                                [&](int r) { return r == source_ramps.front(); });
+    if (source_ramps.empty() || one_ramp)
+        return std::vector<int>(count, source_ramps.empty() ? 0 : source_ramps.front());
+    std::vector<Vec3> centres(source_ramps.size());
+    for (size_t t = 0; t < centres.size(); t++)
+        centres[t] = centre_of(w.points, &w.indices[CORNERS * t]);
+    CentreGrid grid(centres);
+    std::vector<int> ramps(count);
+    for (size_t t = 0; t < count; t++)
+        ramps[t] = source_ramps[grid.nearest(centre_of(w.points, &result[CORNERS * t]))];
+    return ramps;
+}
+
+}  // namespace
+
+bool simplify_mesh(const TriangleMesh& in, size_t max_points, size_t max_triangles, double lossless_error,
+                   Simplified& out, Progress* progress)
+{
+    if (progress)
+        progress->phase("welding");
+    Welded w = weld(in);
+    out.welded_points = w.points.size();
+    if (progress)
+        progress->phase("simplifying");
+
+    std::vector<uint32_t> lossless(w.indices.size());
+    float lossless_reached = 0;
+    lossless.resize(meshopt_simplify(lossless.data(), w.indices.data(), w.indices.size(), w.positions.data(),
+                                     w.points.size(), POSITION_STRIDE, 0, static_cast<float>(lossless_error), 0,
+                                     &lossless_reached));
+    std::vector<uint32_t> result = lossless, coarse(lossless.size());
+    double error = lossless_reached;
+    bool used_coarse = false;
+    size_t budget = max_triangles;
+    for (int attempt = 0; attempt < BUDGET_TRIES; attempt++) {
+        size_t triangles = result.size() / CORNERS, used = points_used(result, w.points.size());
+        if (triangles <= max_triangles && used <= max_points)
+            break;
+        if (used > max_points)
+            budget = std::min(budget, static_cast<size_t>(triangles * BUDGET_MARGIN * max_points / used));
+        if (budget == 0)
+            return false;
+        float reached = 0;
+        result.resize(lossless.size());
+        result.resize(meshopt_simplify(result.data(), lossless.data(), lossless.size(), w.positions.data(),
+                                       w.points.size(), POSITION_STRIDE, budget * CORNERS, ANY_ERROR, 0, &reached));
+        error = lossless_reached + reached;
+        used_coarse = false;
+        if (result.size() > budget * CORNERS) {
+            // The topology held the first simplifier back: the coarser one
+            // goes on from where it stopped.
+            float coarse_reached = 0;
+            coarse.resize(result.size());
+            coarse.resize(meshopt_simplifySloppy(coarse.data(), result.data(), result.size(), w.positions.data(),
+                                                 w.points.size(), POSITION_STRIDE, budget * CORNERS, ANY_ERROR,
+                                                 &coarse_reached));
+            result.swap(coarse);
+            error += coarse_reached;
+            used_coarse = true;
+        }
+        if (result.size() / CORNERS > budget)
+            budget = static_cast<size_t>(budget * BUDGET_MARGIN);
+    }
+    size_t triangles = result.size() / CORNERS;
+    if (triangles == 0 || triangles > max_triangles || points_used(result, w.points.size()) > max_points)
+        return false;
+
+    if (progress)
+        progress->phase("colouring");
+    out.mesh.ramps = ramps_of(w, in.ramps, result);
+    out.mesh.points = std::move(w.points);
+    out.mesh.triangles.resize(triangles);
+    for (size_t t = 0; t < triangles; t++)
+        out.mesh.triangles[t] = {result[CORNERS * t], result[CORNERS * t + 1], result[CORNERS * t + 2]};
+    out.error = error;
+    out.coarse = used_coarse;
+    return true;
+}

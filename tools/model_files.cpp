@@ -1,0 +1,152 @@
+// Safe reads of model files and of the files they name.
+#include "tools/model_files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t READ_CHUNK = size_t{1} << 16;
+constexpr int MIB_SHIFT = 20;
+
+std::string size_text(size_t bytes)
+{
+    return bytes >= (size_t{1} << MIB_SHIFT) ? std::to_string(bytes >> MIB_SHIFT) + " MiB"
+                                             : std::to_string(bytes) + " bytes";
+}
+
+// Reads an open file to its end; why says what failed.
+bool read_open_file(int fd, size_t max_bytes, std::string& bytes, std::string& why)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        why = "it is a folder";
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        why = "it is not a regular file";
+        return false;
+    }
+    if (static_cast<unsigned long long>(info.st_size) > max_bytes) {
+        why = "it is larger than " + size_text(max_bytes);
+        return false;
+    }
+    bytes.clear();
+    bytes.reserve(static_cast<size_t>(info.st_size));
+    std::vector<char> buffer(READ_CHUNK);
+    for (;;) {
+        ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (bytes.size() + static_cast<size_t>(n) > max_bytes) {
+            why = "it is larger than " + size_text(max_bytes);
+            return false;
+        }
+        bytes.append(buffer.data(), static_cast<size_t>(n));
+    }
+}
+
+bool open_and_read(const std::string& path, size_t max_bytes, std::string& bytes, std::string& why)
+{
+    // Without blocking: opening a FIFO would wait for a writer.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        why = errno == ENOENT ? "it does not exist" : std::strerror(errno);
+        return false;
+    }
+    bool ok = read_open_file(fd, max_bytes, bytes, why);
+    close(fd);
+    return ok;
+}
+
+// The name with "." and empty parts dropped; false when ".." would climb
+// above its start.
+bool stays_below(const std::string& name)
+{
+    int depth = 0;
+    size_t at = 0;
+    while (at <= name.size()) {
+        size_t end = name.find('/', at);
+        if (end == std::string::npos)
+            end = name.size();
+        std::string part = name.substr(at, end - at);
+        if (part == "..") {
+            if (--depth < 0)
+                return false;
+        } else if (!part.empty() && part != ".") {
+            depth++;
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+std::string real_path(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+}  // namespace
+
+bool read_regular_file(const std::string& path, size_t max_bytes, std::string& bytes, std::string& error)
+{
+    std::string why;
+    if (open_and_read(path, max_bytes, bytes, why))
+        return true;
+    error = "cannot read " + path + ": " + why;
+    return false;
+}
+
+bool read_file_in_folder(const std::string& folder, const std::string& name, size_t max_bytes, std::string& bytes,
+                         std::string& why)
+{
+    if (name.empty()) {
+        why = "no file is named";
+        return false;
+    }
+    if (name[0] == '/') {
+        why = "an absolute path, and only files in the model's own folder are read";
+        return false;
+    }
+    if (!stays_below(name)) {
+        why = "it lies outside the model's folder";
+        return false;
+    }
+    std::string root = real_path(folder.empty() ? "." : folder);
+    std::string path = (folder.empty() ? std::string("./") : folder) + name;
+    std::string target = real_path(path);
+    if (root.empty() || target.empty()) {
+        why = errno == ENOENT || errno == ENOTDIR ? "it does not exist" : std::strerror(errno);
+        return false;
+    }
+    // A link inside the folder may still point out of it.
+    if (target.compare(0, root.size(), root) != 0 || (target.size() > root.size() && root != "/" &&
+                                                      target[root.size()] != '/')) {
+        why = "it leads outside the model's folder";
+        return false;
+    }
+    return open_and_read(target, max_bytes, bytes, why);
+}
+
+std::string folder_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}

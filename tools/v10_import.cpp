@@ -1,0 +1,550 @@
+// From what a reader read to a V10 model, one phase per function: the
+// faces and points checked, turned into the viewer's axes, scaled, placed,
+// rounded to whole units, split into convex polygons, and, over the
+// limits, simplified and merged back into polygons.
+#include "tools/v10_import.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+#include "scene/tables.h"
+#include "tools/coplanar_merge.h"
+#include "tools/ear_clip.h"
+#include "tools/mesh_simplify.h"
+#include "tools/progress.h"
+
+namespace {
+
+// Placing: the model's front must fit the screen seen from the start camera.
+// Half the screen width and the rows above the centre, less a margin, over
+// the focal length of 256. Without a size given the model is made as large
+// as fills that view from PLACING_DISTANCE away: a few seconds' flight.
+constexpr double FOCAL = 256;
+constexpr double VISIBLE_HALF_WIDTH = 150;
+constexpr double VISIBLE_ROWS_ABOVE = 110;
+constexpr double MIN_PLACING_DISTANCE = 300;
+constexpr double PLACING_DISTANCE = 1000;
+constexpr size_t MAX_FACE_VERTICES = MAX_VERTICES;  // more can only repeat vertices
+// Collapses that move the surface less than this, in model units, vanish
+// when the points are rounded to whole units.
+constexpr double LOSSLESS_UNITS = 0.25;
+constexpr double PERCENT = 100;
+constexpr int FIRST_PROGRESS_STEP = 1 << 16;  // faces between progress redraws
+
+using Vec3 = std::array<double, 3>;
+
+std::string plural(size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string number_text(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+bool check_faces(const SourceMesh& mesh, std::string& error)
+{
+    if (mesh.face_count() == 0) {
+        error = "the model has no faces";
+        return false;
+    }
+    for (size_t f = 0; f < mesh.face_count(); f++) {
+        size_t n = mesh.face_start[f + 1] - mesh.face_start[f];
+        if (n > MAX_FACE_VERTICES) {
+            error = "face " + std::to_string(f + 1) + " has " + std::to_string(n) +
+                    " vertices, more than a model can hold (" + std::to_string(MAX_VERTICES) + ")";
+            return false;
+        }
+        for (size_t c = mesh.face_start[f]; c < mesh.face_start[f + 1]; c++)
+            if (mesh.corners[c] >= mesh.points.size()) {
+                error = "face " + std::to_string(f + 1) + " names vertex " + std::to_string(mesh.corners[c] + 1) +
+                        ", but the model has " + plural(mesh.points.size(), "vertex", "vertices");
+                return false;
+            }
+    }
+    return true;
+}
+
+bool check_points(const SourceMesh& mesh, std::string& error)
+{
+    for (size_t i = 0; i < mesh.points.size(); i++)
+        for (double c : mesh.points[i]) {
+            if (!std::isfinite(c)) {
+                error = "vertex " + std::to_string(i + 1) + " has a coordinate that is not a finite number";
+                return false;
+            }
+            if (std::abs(c) > MAX_SOURCE_COORDINATE) {
+                error = "vertex " + std::to_string(i + 1) + " has the coordinate " + number_text(c) +
+                        ", beyond the largest a model may hold (" + number_text(MAX_SOURCE_COORDINATE) + ")";
+                return false;
+            }
+        }
+    return true;
+}
+
+std::vector<char> used_points(const SourceMesh& mesh)
+{
+    std::vector<char> used(mesh.points.size(), 0);
+    for (uint32_t c : mesh.corners)
+        used[c] = 1;
+    return used;
+}
+
+std::vector<Vec3> turned_points(const SourceMesh& mesh, bool z_up)
+{
+    std::vector<Vec3> turned(mesh.points.size());
+    for (size_t i = 0; i < turned.size(); i++)
+        turned[i] = turn_to_viewer_axes(mesh.points[i], z_up);
+    return turned;
+}
+
+struct Bounds {
+    Vec3 lo{HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    void add(const Vec3& p)
+    {
+        for (int a = 0; a < 3; a++) {
+            lo[a] = std::min(lo[a], p[a]);
+            hi[a] = std::max(hi[a], p[a]);
+        }
+    }
+    double span(int axis) const { return hi[axis] - lo[axis]; }
+};
+
+Bounds bounds_of(const std::vector<Vec3>& points, const std::vector<char>& used)
+{
+    Bounds b;
+    for (size_t i = 0; i < points.size(); i++)
+        if (used[i])
+            b.add(points[i]);
+    return b;
+}
+
+// The scale that fills the first view from PLACING_DISTANCE: the width
+// within the screen's width and the height, from the ground up, within the
+// rows above the centre.
+double scale_filling_the_view(const Bounds& b)
+{
+    double by_width = 2 * PLACING_DISTANCE * VISIBLE_HALF_WIDTH / FOCAL / b.span(0);
+    double by_height = (PLACING_DISTANCE * VISIBLE_ROWS_ABOVE / FOCAL - GROUND_Z) / b.span(2);
+    double scale = HUGE_VAL;
+    if (b.span(0) > 0)
+        scale = by_width;
+    if (b.span(2) > 0)
+        scale = std::min(scale, by_height);
+    return scale;
+}
+
+bool find_scale(const Bounds& b, const ImportOptions& options, double& scale, std::string& error)
+{
+    scale = options.scale;
+    if (scale > 0)
+        return true;
+    double longest = std::max({b.span(0), b.span(1), b.span(2)});
+    if (!(longest > 0) || !std::isfinite(longest)) {
+        error = "the model has no extent to fit";
+        return false;
+    }
+    scale = options.fit > 0 ? options.fit / longest : scale_filling_the_view(b);
+    if (!std::isfinite(scale)) {  // a model that is only deep: fill the view's width with its depth
+        scale = 2 * PLACING_DISTANCE * VISIBLE_HALF_WIDTH / FOCAL / longest;
+    }
+    return true;
+}
+
+// The whole-unit shift that stands the model on the ground in front of the
+// start camera, centred across its view, at the distance where its front
+// fills the view; a whole number, so it moves every vertex exactly.
+Vec3 placing_offset(const std::vector<Vec3>& points, const std::vector<char>& used, double scale,
+                    const ImportOptions& options)
+{
+    if (options.keep_origin)
+        return {0, 0, 0};
+    Bounds b;
+    for (size_t i = 0; i < points.size(); i++)
+        if (used[i])
+            b.add({std::nearbyint(points[i][0] * scale), std::nearbyint(points[i][1] * scale),
+                   std::nearbyint(points[i][2] * scale)});
+    double distance = std::max({b.span(0) / 2 * FOCAL / VISIBLE_HALF_WIDTH,
+                                (b.span(2) + GROUND_Z) * FOCAL / VISIBLE_ROWS_ABOVE, MIN_PLACING_DISTANCE});
+    return {-std::nearbyint((b.lo[0] + b.hi[0]) / 2), std::nearbyint(START_CAMERA_Y - distance) - b.hi[1],
+            GROUND_Z - b.lo[2]};
+}
+
+bool whole_units(double v, int& out)
+{
+    double r = std::nearbyint(v);
+    if (!std::isfinite(r) || r < COORD_MIN || r > COORD_MAX)
+        return false;
+    out = static_cast<int>(r);
+    return true;
+}
+
+std::string range_error(double scale)
+{
+    return "the model does not fit the coordinate range -32768..32767 at scale " + std::to_string(scale) +
+           "; give a smaller --scale or --fit";
+}
+
+uint64_t point_key(const Point3& p)
+{
+    constexpr uint64_t MASK = 0xFFFF;
+    return (static_cast<uint64_t>(p[0]) & MASK) << 32 | (static_cast<uint64_t>(p[1]) & MASK) << 16 |
+           (static_cast<uint64_t>(p[2]) & MASK);
+}
+
+// Whole-unit points in the order of `order` (point indices), one per
+// distinct point: merged_id maps each point that occurs to its vertex.
+bool round_points(const std::vector<Vec3>& points, const std::vector<uint32_t>& order, double scale,
+                  const Vec3& offset, std::vector<Point3>& vertices, std::vector<int>& merged_id, int& merged,
+                  std::string& error)
+{
+    std::unordered_map<uint64_t, int> id_of;
+    merged_id.assign(points.size(), -1);
+    merged = 0;
+    for (uint32_t v : order) {
+        if (merged_id[v] >= 0)
+            continue;
+        Point3 p;
+        for (int a = 0; a < 3; a++)
+            if (!whole_units(points[v][a] * scale + offset[a], p[a])) {
+                error = range_error(scale);
+                return false;
+            }
+        auto [it, fresh] = id_of.try_emplace(point_key(p), static_cast<int>(vertices.size()));
+        if (fresh)
+            vertices.push_back(p);
+        else
+            merged++;
+        merged_id[v] = it->second;
+    }
+    return true;
+}
+
+int ramp_for(int face_ramp, const ImportOptions& options)
+{
+    if (options.color >= 0)
+        return options.color;
+    return face_ramp == NO_RAMP ? DEFAULT_IMPORT_RAMP : face_ramp;
+}
+
+// A face's outline over the whole-unit vertices, in the front's turning
+// sense, without repeated neighbours.
+std::vector<int> outline_of(const SourceMesh& mesh, size_t face, const std::vector<int>& merged_id, bool flip)
+{
+    std::vector<int> loop;
+    for (size_t c = mesh.face_start[face]; c < mesh.face_start[face + 1]; c++) {
+        int v = merged_id[mesh.corners[c]];
+        if (loop.empty() || loop.back() != v)
+            loop.push_back(v);
+    }
+    while (loop.size() > 1 && loop.front() == loop.back())
+        loop.pop_back();
+    if (flip)
+        std::reverse(loop.begin(), loop.end());
+    return loop;
+}
+
+// Every face as convex polygons of at most MAX_POLY_VERTS vertices, each
+// turned to start at its widest corner.
+void build_polygons(const SourceMesh& mesh, const std::vector<int>& merged_id, const ImportOptions& options,
+                    Model& model, ImportReport& report)
+{
+    for (size_t f = 0; f < mesh.face_count(); f++) {
+        std::vector<int> loop = outline_of(mesh, f, merged_id, options.flip_winding);
+        std::vector<std::vector<int>> pieces;
+        if (loop.size() >= 3)
+            pieces = split_convex(model.vertices, loop, MAX_POLY_VERTS);
+        int color = ramp_for(mesh.face_ramp[f], options);
+        int kept = 0;
+        for (std::vector<int>& piece : pieces) {
+            if (!rotate_to_widest_corner(model.vertices, piece))
+                continue;
+            model.polygons.push_back({std::move(piece), color});
+            kept++;
+        }
+        if (kept == 0)
+            report.degenerate_faces++;
+        else if (kept > 1)
+            report.faces_split++;
+        if (options.progress && f % FIRST_PROGRESS_STEP == 0)
+            options.progress->step(f);
+    }
+}
+
+size_t vertex_limit(const ImportOptions& options)
+{
+    return static_cast<size_t>(std::clamp(options.max_vertices, 0, MAX_VERTICES));
+}
+
+size_t polygon_limit(const ImportOptions& options)
+{
+    return static_cast<size_t>(std::clamp(options.max_polygons, 0, MAX_POLYGONS));
+}
+
+bool within_limits(const Model& model, const ImportOptions& options)
+{
+    return model.vertices.size() <= vertex_limit(options) && model.polygons.size() <= polygon_limit(options);
+}
+
+// Every limit the model is over, in one message.
+std::string over_limits(const Model& model, const ImportOptions& options)
+{
+    std::vector<std::string> has, takes;
+    size_t v = vertex_limit(options), p = polygon_limit(options);
+    if (model.vertices.size() > v) {
+        has.push_back(plural(model.vertices.size(), "vertex", "vertices"));
+        takes.push_back(plural(v, "vertex", "vertices"));
+    }
+    if (model.polygons.size() > p) {
+        has.push_back(plural(model.polygons.size(), "polygon", "polygons") + " after splitting");
+        takes.push_back(plural(p, "polygon", "polygons"));
+    }
+    auto join = [](const std::vector<std::string>& parts) {
+        return parts.size() == 2 ? parts[0] + " and " + parts[1] : parts[0];
+    };
+    bool viewer_limits = v == MAX_VERTICES && p == MAX_POLYGONS;
+    return "the model has " + join(has) + ", but " + (viewer_limits ? "the viewer takes" : "you asked for") +
+           " at most " + join(takes) + (options.simplify ? "" : " (without --no-simplify it is simplified to fit)");
+}
+
+// The exact conversion: every face kept, split where it must be.
+bool convert_exactly(const SourceMesh& mesh, const std::vector<Vec3>& points, const std::vector<char>& used,
+                     double scale, const Vec3& offset, const ImportOptions& options, ImportedModel& result,
+                     std::string& error)
+{
+    std::vector<uint32_t> order;
+    for (size_t i = 0; i < points.size(); i++)
+        if (used[i])
+            order.push_back(static_cast<uint32_t>(i));
+    std::vector<int> merged_id;
+    if (!round_points(points, order, scale, offset, result.model.vertices, merged_id,
+                      result.report.vertices_merged, error))
+        return false;
+    if (options.progress)
+        options.progress->phase("splitting faces", mesh.face_count());
+    build_polygons(mesh, merged_id, options, result.model, result.report);
+    return true;
+}
+
+// The faces as triangles over the scaled points, fans over each outline,
+// for the simplifier.
+TriangleMesh triangles_of(const SourceMesh& mesh, const std::vector<Vec3>& points, double scale,
+                          const ImportOptions& options)
+{
+    TriangleMesh t;
+    t.points.resize(points.size());
+    for (size_t i = 0; i < points.size(); i++)
+        for (int a = 0; a < 3; a++)
+            t.points[i][a] = points[i][a] * scale;
+    for (size_t f = 0; f < mesh.face_count(); f++) {
+        size_t first = mesh.face_start[f], n = mesh.face_start[f + 1] - first;
+        int ramp = ramp_for(mesh.face_ramp[f], options);
+        for (size_t k = 1; k + 1 < n; k++) {
+            std::array<uint32_t, 3> tri{mesh.corners[first], mesh.corners[first + k], mesh.corners[first + k + 1]};
+            if (options.flip_winding)
+                std::swap(tri[1], tri[2]);
+            t.triangles.push_back(tri);
+            t.ramps.push_back(ramp);
+        }
+    }
+    return t;
+}
+
+// The simplified triangles as whole-unit polygons: rounded, merged where
+// they fall on one point, flat neighbours merged into convex polygons.
+bool polygons_from(const Simplified& simplified, const Vec3& offset, double scale, ImportedModel& result,
+                   std::string& error)
+{
+    const TriangleMesh& t = simplified.mesh;
+    std::vector<uint32_t> order;
+    for (const auto& tri : t.triangles)
+        order.insert(order.end(), tri.begin(), tri.end());
+    std::vector<Point3> rounded;
+    std::vector<int> merged_id;
+    int merged = 0;
+    // Scale 1: the simplifier's points are scaled already.
+    if (!round_points(t.points, order, 1, offset, rounded, merged_id, merged, error)) {
+        error = range_error(scale);
+        return false;
+    }
+    std::vector<std::array<int, 3>> triangles;
+    std::vector<int> ramps;
+    for (size_t i = 0; i < t.triangles.size(); i++) {
+        std::array<int, 3> tri{merged_id[t.triangles[i][0]], merged_id[t.triangles[i][1]],
+                               merged_id[t.triangles[i][2]]};
+        std::vector<int> loop(tri.begin(), tri.end());
+        if (outline_normal(rounded, loop) == std::array<long long, 3>{0, 0, 0}) {
+            result.report.degenerate_faces++;
+            continue;
+        }
+        triangles.push_back(tri);
+        ramps.push_back(t.ramps[i]);
+    }
+    // The vertices the polygons use, in order of first use.
+    std::vector<ModelPolygon> polygons = merge_coplanar(rounded, triangles, ramps, MAX_POLY_VERTS);
+    std::vector<int> renumber(rounded.size(), -1);
+    Model& model = result.model;
+    for (ModelPolygon& p : polygons) {
+        if (!rotate_to_widest_corner(rounded, p.index))
+            continue;
+        for (int& v : p.index) {
+            if (renumber[v] < 0) {
+                renumber[v] = static_cast<int>(model.vertices.size());
+                model.vertices.push_back(rounded[v]);
+            }
+            v = renumber[v];
+        }
+        model.polygons.push_back(std::move(p));
+    }
+    return true;
+}
+
+// Over the limits: simplified, narrowing the budget until the whole-unit
+// polygons fit.
+bool convert_simplified(const SourceMesh& mesh, const std::vector<Vec3>& points, double scale, const Vec3& offset,
+                        const ImportOptions& options, ImportedModel& result, std::string& error)
+{
+    TriangleMesh triangles = triangles_of(mesh, points, scale, options);
+    Bounds b;
+    for (const auto& tri : triangles.triangles)
+        for (uint32_t v : tri)
+            b.add(triangles.points[v]);
+    double size = std::max({b.span(0), b.span(1), b.span(2), 1.0});
+    size_t max_points = vertex_limit(options), max_triangles = polygon_limit(options);
+    ImportReport base = result.report;
+    for (;;) {
+        Simplified simplified;
+        if (!simplify_mesh(triangles, max_points, max_triangles, LOSSLESS_UNITS / size, simplified, options.progress)) {
+            error = "the model cannot be simplified to within " + plural(vertex_limit(options), "vertex", "vertices") +
+                    " and " + plural(polygon_limit(options), "polygon", "polygons");
+            return false;
+        }
+        ImportedModel attempt;
+        attempt.report = base;
+        if (!polygons_from(simplified, offset, scale, attempt, error))
+            return false;
+        attempt.report.simplified = true;
+        attempt.report.coarse_simplifier = simplified.coarse;
+        attempt.report.source_vertices = simplified.welded_points;
+        attempt.report.source_triangles = triangles.triangles.size();
+        attempt.report.simplify_error = simplified.error;
+        // Rounding only merges points and drops triangles, so the budget
+        // holds; the check stays for safety.
+        if (within_limits(attempt.model, options)) {
+            result = std::move(attempt);
+            return true;
+        }
+        if (max_triangles <= 1) {
+            error = over_limits(attempt.model, options);
+            return false;
+        }
+        max_triangles = max_triangles * 9 / 10;
+    }
+}
+
+// The simplifier may cut away the lowest points; the model is stood on
+// the ground again.
+void stand_on_ground(Model& model, ImportReport& report)
+{
+    int lowest = COORD_MAX, highest = COORD_MIN;
+    for (const auto& v : model.vertices) {
+        lowest = std::min(lowest, v[2]);
+        highest = std::max(highest, v[2]);
+    }
+    int lift = GROUND_Z - lowest;
+    if (model.vertices.empty() || lift == 0 || highest + lift > COORD_MAX)
+        return;
+    for (auto& v : model.vertices)
+        v[2] += lift;
+    report.offset[2] += lift;
+}
+
+}  // namespace
+
+std::array<double, 3> turn_to_viewer_axes(const std::array<double, 3>& p, bool z_up)
+{
+    double x = p[0], y = p[1], z = p[2];
+    // y up: a turn that takes up to +z and the file's front (+z) toward the
+    // start camera (+y), so the model faces the viewer as it faced its
+    // author. z up: the file's front is -y (the front view of most
+    // modelling and CAD tools looks along +y), turned toward the camera.
+    return z_up ? std::array<double, 3>{-x, -y, z} : std::array<double, 3>{-x, z, y};
+}
+
+bool convert_mesh(SourceMesh mesh, const ImportOptions& options, ImportedModel& out, std::string& error)
+{
+    if (!check_faces(mesh, error) || !check_points(mesh, error))
+        return false;
+    bool z_up = options.z_up.value_or(mesh.z_up);
+    std::vector<Vec3> points = turned_points(mesh, z_up);
+    std::vector<char> used = used_points(mesh);
+    double scale;
+    if (!find_scale(bounds_of(points, used), options, scale, error))
+        return false;
+    Vec3 offset = placing_offset(points, used, scale, options);
+
+    ImportedModel result;
+    result.report = mesh.report;
+    result.report.scale = scale;
+    result.report.offset = offset;
+    result.report.z_up = z_up;
+    if (!convert_exactly(mesh, points, used, scale, offset, options, result, error))
+        return false;
+    if (!within_limits(result.model, options)) {
+        if (!options.simplify) {
+            error = over_limits(result.model, options);
+            return false;
+        }
+        ImportedModel simplified;
+        simplified.report = result.report;
+        simplified.report.degenerate_faces = 0;
+        simplified.report.faces_split = 0;
+        simplified.report.vertices_merged = 0;
+        if (!convert_simplified(mesh, points, scale, offset, options, simplified, error))
+            return false;
+        if (!options.keep_origin)
+            stand_on_ground(simplified.model, simplified.report);
+        result = std::move(simplified);
+    }
+    if (result.model.polygons.empty()) {
+        error = "every face of the model is degenerate";
+        return false;
+    }
+    if (!model_fits(result.model, error))
+        return false;
+    out = std::move(result);
+    return true;
+}
+
+std::vector<std::string> describe_report(const ImportReport& report)
+{
+    std::vector<std::string> lines;
+    auto count = [&](int n, const char* one, const char* many) {
+        if (n > 0)
+            lines.push_back("warning: " + std::to_string(n) + " " + (n == 1 ? one : many));
+    };
+    count(report.degenerate_faces, "degenerate face dropped", "degenerate faces dropped");
+    count(report.lines_skipped, "line skipped (only faces are drawn)", "lines skipped (only faces are drawn)");
+    count(report.points_skipped, "point skipped (only faces are drawn)", "points skipped (only faces are drawn)");
+    count(report.vertices_merged, "vertex merged with another at the same whole-unit point",
+          "vertices merged with others at the same whole-unit points");
+    for (const std::string& w : report.loader_warnings)
+        lines.push_back("warning: " + w);
+    return lines;
+}
+
+std::string describe_simplification(const ImportReport& report, const Model& model)
+{
+    char error[32];
+    std::snprintf(error, sizeof error, "%.2f", report.simplify_error * PERCENT);
+    return "simplified " + plural(report.source_vertices, "vertex", "vertices") + " and " +
+           plural(report.source_triangles, "triangle", "triangles") + " to " +
+           plural(model.vertices.size(), "vertex", "vertices") + " and " +
+           plural(model.polygons.size(), "polygon", "polygons") + "; the surface moved by up to " + error +
+           " % of the model's size" + (report.coarse_simplifier ? " (the coarse simplifier was needed)" : "");
+}

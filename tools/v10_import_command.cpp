@@ -1,0 +1,263 @@
+// v10 import (and v10 from-obj, its OBJ-only name for scripts): a model
+// file of any format the import reads, turned into a V10 file.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "scene/tables.h"
+#include "tools/mesh_readers.h"
+#include "tools/model_files.h"
+#include "tools/progress.h"
+#include "tools/v10_cli.h"
+#include "tools/v10_commands.h"
+#include "tools/v10_import.h"
+#include "tools/v10_obj_import.h"
+
+namespace {
+
+constexpr const char* USAGE =
+    "Usage: v10 import MODEL -o OUT.v10 [--scale S | --fit UNITS] [--up y|z] [--flip-winding]\n"
+    "                  [--color N] [--keep-origin] [--max-vertices N] [--max-polygons N]\n"
+    "                  [--no-simplify]\n"
+    "\n"
+    "Converts a model into a V10 file the viewer can load: Wavefront OBJ (.obj with\n"
+    "its .mtl), glTF 2.0 (.gltf with its .bin and images, or .glb), STL (.stl, binary\n"
+    "or ASCII) and PLY (.ply, binary or ASCII), told apart by their content and name.\n"
+    "  --scale S          multiply every coordinate by S\n"
+    "  --fit UNITS        scale so that the longest side is UNITS long (default: the\n"
+    "                     size that fills the first view from 1000 units away)\n"
+    "  --up y|z           the file's vertical axis (default: y for OBJ and glTF, z for\n"
+    "                     STL and PLY; the viewer's is z)\n"
+    "  --flip-winding     the file's faces run clockwise seen from outside\n"
+    "  --color N          colour ramp N (1..15) for every face, instead of the file's\n"
+    "                     colours (faces without one get ramp 11, grey)\n"
+    "  --keep-origin      keep the file's own position instead of placing the model\n"
+    "                     on the ground in front of the start camera\n"
+    "  --max-vertices N   simplify to at most N vertices (1..1000, default 1000)\n"
+    "  --max-polygons N   simplify to at most N polygons (1..1000, default 1000)\n"
+    "  --no-simplify      refuse a model over the limits instead of simplifying it\n"
+    "Faces of more than 20 vertices and concave faces are split into convex pieces.\n"
+    "A model over the limits is simplified (meshoptimizer), then neighbouring flat\n"
+    "triangles of one colour are merged into convex polygons. Colours become the\n"
+    "nearest palette ramp.\n";
+
+constexpr const char* FROM_OBJ_NOTE =
+    "\n'v10 from-obj' is 'v10 import' that reads every file as OBJ.\n";
+
+constexpr long MIN_LIMIT = 1;
+
+std::string lower_extension(const std::string& name)
+{
+    size_t dot = name.rfind('.'), slash = name.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    std::string ext = name.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+struct Arguments {
+    ImportOptions options;
+    std::string in, out;
+};
+
+// Parses the options; returns -1 to go on, or the exit status.
+int parse_arguments(const char* command, int argc, char** argv, const std::string& usage, Arguments& args)
+{
+    bool scale_given = false, fit_given = false;
+    ImportOptions& options = args.options;
+    for (int i = 0; i < argc; i++) {
+        std::string a = argv[i];
+        bool has_value = i + 1 < argc;
+        if (a == "--help" || a == "-h") {
+            std::fputs(usage.c_str(), stdout);
+            return EXIT_OK;
+        } else if (a == "-o") {
+            if (!has_value)
+                return usage_error(command, "-o needs a file name", usage.c_str());
+            args.out = argv[++i];
+        } else if (a == "--scale" || a == "--fit") {
+            double v;
+            if (!has_value || !parse_positive_number(argv[i + 1], v))
+                return usage_error(command, a + " takes a number above 0", usage.c_str());
+            (a == "--scale" ? options.scale : options.fit) = v;
+            (a == "--scale" ? scale_given : fit_given) = true;
+            i++;
+        } else if (a == "--up") {
+            std::string axis = has_value ? argv[i + 1] : "";
+            if (axis != "y" && axis != "z")
+                return usage_error(command, "--up takes y or z", usage.c_str());
+            options.z_up = axis == "z";
+            i++;
+        } else if (a == "--flip-winding") {
+            options.flip_winding = true;
+        } else if (a == "--keep-origin") {
+            options.keep_origin = true;
+        } else if (a == "--no-simplify") {
+            options.simplify = false;
+        } else if (a == "--color") {
+            long v;
+            if (!has_value || !parse_int_argument(argv[i + 1], FIRST_SHADED_RAMP, LAST_SHADED_RAMP, v))
+                return usage_error(command, "--color takes a ramp number from 1 to 15", usage.c_str());
+            options.color = static_cast<int>(v);
+            i++;
+        } else if (a == "--max-vertices" || a == "--max-polygons") {
+            long v;
+            long most = a == "--max-vertices" ? MAX_VERTICES : MAX_POLYGONS;
+            if (!has_value || !parse_int_argument(argv[i + 1], MIN_LIMIT, most, v))
+                return usage_error(command, a + " takes a whole number from 1 to " + std::to_string(most),
+                                   usage.c_str());
+            (a == "--max-vertices" ? options.max_vertices : options.max_polygons) = static_cast<int>(v);
+            i++;
+        } else if (!a.empty() && a[0] == '-') {
+            return usage_error(command, "unknown option " + a, usage.c_str());
+        } else if (args.in.empty()) {
+            args.in = a;
+        } else {
+            return usage_error(command, "more than one input named", usage.c_str());
+        }
+    }
+    if (args.in.empty())
+        return usage_error(command, "no model named", usage.c_str());
+    if (args.out.empty())
+        return usage_error(command, "no output named (-o OUT.v10)", usage.c_str());
+    if (scale_given && fit_given)
+        return usage_error(command, "give --scale or --fit, not both", usage.c_str());
+    return -1;
+}
+
+void print_summary(const char* command, const Arguments& args, const ImportedModel& imported)
+{
+    std::vector<std::string> warnings = describe_report(imported.report);
+    for (const std::string& line : warnings)
+        std::fprintf(stderr, "v10 %s: %s: %s\n", command, args.in.c_str(), line.c_str());
+    if (imported.report.simplified)
+        std::fprintf(stderr, "v10 %s: %s: %s\n", command, args.in.c_str(),
+                     describe_simplification(imported.report, imported.model).c_str());
+    std::fprintf(stderr, "v10 %s: wrote %s: %zu vertices, %zu polygons", command, args.out.c_str(),
+                 imported.model.vertices.size(), imported.model.polygons.size());
+    std::vector<std::string> notes;
+    if (imported.report.faces_split > 0)
+        notes.push_back(std::to_string(imported.report.faces_split) + " faces split into convex pieces");
+    if (!warnings.empty())
+        notes.push_back(std::to_string(warnings.size()) + (warnings.size() == 1 ? " warning" : " warnings"));
+    for (size_t i = 0; i < notes.size(); i++)
+        std::fprintf(stderr, "%s%s", i == 0 ? " (" : "; ", notes[i].c_str());
+    std::fputs(notes.empty() ? "\n" : ")\n", stderr);
+}
+
+int run_import(const char* command, int argc, char** argv, bool obj_only)
+{
+    Arguments args;
+    std::string usage = USAGE;
+    if (obj_only)
+        usage += FROM_OBJ_NOTE;
+    int status = parse_arguments(command, argc, argv, usage, args);
+    if (status >= 0)
+        return status;
+    std::string bytes, error;
+    if (!read_regular_file(args.in, MAX_MODEL_BYTES, bytes, error))
+        return refuse(command, error);
+    ModelFormat format = obj_only ? ModelFormat::obj : detect_format(bytes, args.in);
+    if (format == ModelFormat::unknown)
+        return refuse(command, args.in + ": not a model the import reads (OBJ, glTF, GLB, STL or PLY); "
+                                         "nothing written");
+    args.options.material_dir = folder_of(args.in);
+    args.options.progress = terminal_progress("v10 " + std::string(command) + ": " + args.in);
+    ImportedModel imported;
+    bool ok = import_model_bytes(bytes, format, args.options, imported, error);
+    if (args.options.progress)
+        args.options.progress->finish();
+    if (!ok)
+        return refuse(command, args.in + ": " + error + "; nothing written");
+    if (!write_v10_file(args.out, imported.model, error))
+        return refuse(command, error);
+    print_summary(command, args, imported);
+    return EXIT_OK;
+}
+
+}  // namespace
+
+ModelFormat detect_format(const std::string& bytes, const std::string& name)
+{
+    std::string ext = lower_extension(name);
+    if (bytes.compare(0, 4, "ply\n") == 0 || bytes.compare(0, 5, "ply\r\n") == 0)
+        return ModelFormat::ply;
+    if (bytes.compare(0, 4, "glTF") == 0)
+        return ModelFormat::glb;
+    size_t first = bytes.find_first_not_of(" \t\r\n");
+    // A byte order mark may come before a glTF's JSON.
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        first = bytes.find_first_not_of(" \t\r\n", 3);
+    if (first != std::string::npos && bytes[first] == '{')
+        return ModelFormat::gltf;
+    if (ext == "stl")
+        return ModelFormat::stl;
+    if (ext == "obj")
+        return ModelFormat::obj;
+    if (ext == "gltf")
+        return ModelFormat::gltf;
+    if (ext == "glb")
+        return ModelFormat::glb;
+    if (ext == "ply")
+        return ModelFormat::ply;
+    // Without a telling name: an STL by its opening word, else OBJ text.
+    if (first != std::string::npos && bytes.compare(first, 5, "solid") == 0)
+        return ModelFormat::stl;
+    return ModelFormat::unknown;
+}
+
+const char* format_name(ModelFormat format)
+{
+    switch (format) {
+    case ModelFormat::obj:
+        return "OBJ";
+    case ModelFormat::gltf:
+        return "glTF";
+    case ModelFormat::glb:
+        return "GLB";
+    case ModelFormat::stl:
+        return "STL";
+    case ModelFormat::ply:
+        return "PLY";
+    case ModelFormat::unknown:
+        break;
+    }
+    return "unknown";
+}
+
+bool import_model_bytes(const std::string& bytes, ModelFormat format, const ImportOptions& options,
+                        ImportedModel& out, std::string& error)
+{
+    SourceMesh mesh;
+    bool read = false;
+    switch (format) {
+    case ModelFormat::obj:
+        read = read_obj(bytes, options, mesh, error);
+        break;
+    case ModelFormat::gltf:
+    case ModelFormat::glb:
+        read = read_gltf(bytes, format == ModelFormat::glb, options, mesh, error);
+        break;
+    case ModelFormat::stl:
+        read = read_stl(bytes, mesh, error, options.progress);
+        break;
+    case ModelFormat::ply:
+        read = read_ply(bytes, mesh, error, options.progress);
+        break;
+    case ModelFormat::unknown:
+        error = "not a model the import reads";
+        break;
+    }
+    if (!read) {
+        if (format != ModelFormat::obj && format != ModelFormat::unknown)
+            error = std::string(format_name(format)) + ": " + error;
+        return false;
+    }
+    return convert_mesh(std::move(mesh), options, out, error);
+}
+
+int v10_import(int argc, char** argv) { return run_import("import", argc, argv, false); }
+
+int v10_from_obj(int argc, char** argv) { return run_import("from-obj", argc, argv, true); }
