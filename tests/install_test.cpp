@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <png.h>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -209,12 +208,13 @@ TEST(ManualPages, ViewerPageNamesEveryVariableOfTheReadme)
 {
     std::string environment = page_section(test::read_file(SOURCE_DIR "/dist/skyroam.6"), "ENVIRONMENT");
     std::istringstream readme(test::read_file(SOURCE_DIR "/README.md"));
-    std::regex row(R"(^\| `(SKYROAM_[A-Z_]+))");
+    const std::string row = "| `SKYROAM_";
     int variables = 0;
     for (std::string line; std::getline(readme, line);)
-        if (std::smatch m; std::regex_search(line, m, row)) {
+        if (line.compare(0, row.size(), row) == 0) {
+            std::string name = line.substr(3, line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_", 3) - 3);
             variables++;
-            EXPECT_NE(environment.find(m[1].str()), std::string::npos) << m[1] << " is not in skyroam.6";
+            EXPECT_NE(environment.find(name), std::string::npos) << name << " is not in skyroam.6";
         }
     EXPECT_GE(variables, 8);
 }
@@ -298,14 +298,37 @@ TEST(Icons, AreTheCityPictureAtEverySize)
 
 std::string version_of_build() { return test::read_file(BUILD_DIR "/version.txt"); }
 
+bool all_of_chars(const std::string& text, const char* allowed)
+{
+    return !text.empty() && text.find_first_not_of(allowed) == std::string::npos;
+}
+
+// PROJECT_VERSION, or PROJECT_VERSION+gitYYYYMMDD.N.HASH.
+bool is_build_version(const std::string& version)
+{
+    const std::string project = PROJECT_VERSION, git = "+git";
+    if (version.compare(0, project.size(), project) != 0)
+        return false;
+    std::string rest = version.substr(project.size());
+    if (rest.empty())
+        return true;
+    if (rest.compare(0, git.size(), git) != 0)
+        return false;
+    rest = rest.substr(git.size());
+    size_t dot1 = rest.find('.'), dot2 = dot1 == std::string::npos ? dot1 : rest.find('.', dot1 + 1);
+    if (dot2 == std::string::npos)
+        return false;
+    std::string date = rest.substr(0, dot1), count = rest.substr(dot1 + 1, dot2 - dot1 - 1), hash = rest.substr(dot2 + 1);
+    return date.size() == 8 && all_of_chars(date, "0123456789") && all_of_chars(count, "0123456789") &&
+           hash.size() >= 7 && all_of_chars(hash, "0123456789abcdef");
+}
+
 TEST(Version, ProgramsPrintTheProjectVersionOfThisBuild)
 {
     std::string version = version_of_build();
     ASSERT_FALSE(version.empty());
     version.pop_back();  // the line end
-    EXPECT_TRUE(std::regex_match(version, std::regex(std::regex_replace(PROJECT_VERSION, std::regex("\\."), "\\.") +
-                                                     R"((\+git[0-9]{8}\.[0-9]+\.[0-9a-f]{7,})?)")))
-        << version;
+    EXPECT_TRUE(is_build_version(version)) << version;
     test::RunResult viewer = test::run({SKYROAM_BINARY, "--version"}, BUILD_DIR, {});
     EXPECT_EQ(viewer.status, 0);
     EXPECT_EQ(viewer.out, "skyroam " + version + "\n");
