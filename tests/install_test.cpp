@@ -105,10 +105,7 @@ std::string desktop_value(const std::string& text, const std::string& key)
 // The text of one section of a manual page source, up to the next .SH.
 std::string page_section(const std::string& page, const std::string& name)
 {
-    std::string heading = ".SH " + (name.find(' ') != std::string::npos ? "\"" + name + "\"" : name) + "\n";
-    size_t start = page.find(heading);
-    if (start == std::string::npos)
-        start = page.find(".SH " + name + "\n");
+    size_t start = page.find(".SH " + name + "\n");
     if (start == std::string::npos)
         return "";
     size_t end = page.find("\n.SH ", start + 1);
