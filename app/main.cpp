@@ -4,11 +4,12 @@
 
 #include "app/viewer.h"
 #include "hosts/shared/host_select.h"
+#include "skyroam_version.h"
 
 namespace {
 
 constexpr const char* USAGE_TEXT =
-    "Usage: skyroam\n"
+    "Usage: skyroam [--help | --version]\n"
     "Fly a camera through a flat-shaded V10 model with the mouse.\n"
     "\n"
     "Run it in a folder with .v10 files; it lists them and asks for a name.\n"
@@ -26,10 +27,13 @@ constexpr const char* USAGE_TEXT =
 
 int main(int argc, char** argv)
 {
-    // The viewer takes no options; --help is the one exception.
+    // The viewer takes no options; --help and --version are the exceptions.
     for (int i = 1; i < argc; i++)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(USAGE_TEXT, stdout);
+            return 0;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("skyroam %s\n", SKYROAM_VERSION);
             return 0;
         }
     if (int status = start_host(); status != 0)

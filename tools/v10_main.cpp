@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "skyroam_version.h"
 #include "tools/v10_commands.h"
 
 namespace {
@@ -24,7 +25,7 @@ constexpr Command COMMANDS[] = {
 
 void print_usage(FILE* out)
 {
-    std::fputs("Usage: v10 COMMAND [ARGS...]\n\nCommands:\n", out);
+    std::fputs("Usage: v10 COMMAND [ARGS...]\n       v10 --version\n\nCommands:\n", out);
     for (const Command& c : COMMANDS)
         std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
     std::fputs("\n'v10 COMMAND --help' describes each command.\n", out);
@@ -40,6 +41,10 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
         print_usage(stdout);
+        return EXIT_OK;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("v10 (SKYROAM) %s\n", SKYROAM_VERSION);
         return EXIT_OK;
     }
     for (const Command& c : COMMANDS)
