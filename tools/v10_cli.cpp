@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "tools/v10_commands.h"
+#include "tools/v10_files.h"
 
 bool read_whole_file(const std::string& path, size_t max_bytes, std::string& bytes, std::string& error)
 {
@@ -23,6 +24,7 @@ bool read_whole_file(const std::string& path, size_t max_bytes, std::string& byt
         error = "cannot read " + path + ": it is a folder";
         return false;
     }
+    note_input_file(fileno(file), path);
     bytes.clear();
     char buffer[1 << 16];
     size_t n;

@@ -378,15 +378,17 @@ int v10_from_obj(int argc, char** argv)
     std::string text, error;
     if (!read_whole_file(in, MAX_OBJ_BYTES, text, error))
         return refuse(FROM_OBJ, error);
+    if (OutputResult checked = check_output(out, error); checked != OutputResult::written)
+        return output_exit_status(FROM_OBJ, checked, error);
     options.material_dir = folder_of(in);
     ImportedModel imported;
     if (!import_obj_text(text, options, imported, error))
         return refuse(FROM_OBJ, in + ": " + error + "; nothing written");
     for (const std::string& line : describe_report(imported.report))
         std::fprintf(stderr, "v10 %s: %s: %s\n", FROM_OBJ, in.c_str(), line.c_str());
-    if (!write_v10_file(out, imported.model, error))
-        return refuse(FROM_OBJ, error);
-    std::fprintf(stderr, "v10 %s: wrote %s: %zu vertices, %zu polygons", FROM_OBJ, out.c_str(),
+    if (int status = output_exit_status(FROM_OBJ, write_v10_output(out, imported.model, error), error))
+        return status;
+    std::fprintf(stderr, "v10 %s: wrote %s: %zu vertices, %zu polygons", FROM_OBJ, output_name(out).c_str(),
                  imported.model.vertices.size(), imported.model.polygons.size());
     if (imported.report.faces_split > 0)
         std::fprintf(stderr, " (%d faces split into convex pieces)", imported.report.faces_split);
