@@ -35,6 +35,6 @@ int main(int argc, char** argv)
     if (int status = start_host(); status != 0)
         return status;
     int status = skyroam_main();
-    stop_host();
-    return status;
+    int host_status = stop_host();
+    return status != 0 ? status : host_status;
 }

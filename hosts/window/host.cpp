@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "hosts/shared/frame_files.h"
+#include "hosts/shared/host_select.h"
 #include "hosts/shared/pacing.h"
 #include "hosts/shared/png.h"
 #include "hosts/shared/record.h"
@@ -96,7 +97,7 @@ void shut_down();
 {
     shut_down();
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(host_exit_status());
 }
 
 void set_capture(bool on)
@@ -440,7 +441,8 @@ size_t read_line(char* buffer, size_t size)
 
 void shut_down()
 {
-    record_close();
+    if (!record_close())
+        host_failed(EXIT_OUTPUT_FAILED);
     free_textures();
     if (renderer)
         SDL_DestroyRenderer(renderer);

@@ -119,10 +119,15 @@ TEST_F(Outputs, GoWhereTheyArePointed)
             EXPECT_TRUE(fs::is_character_file(at("null")));
             fs::remove(at("null"));
         }
-        // A device that is full: a failure, said.
-        test::RunResult full = v10(dir, with_output(w, "/dev/full"));
+        // A device that is full: a failure, said. A full device of our own
+        // where one may be made, so that a fault here cannot replace the
+        // system's; where it cannot, neither can the command.
+        std::string full_device = mknod(at("full").c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0 ? at("full") : "/dev/full";
+        test::RunResult full = v10(dir, with_output(w, full_device));
         EXPECT_EQ(full.status, 1);
-        EXPECT_NE(full.err.find("/dev/full: No space left on device"), std::string::npos) << full.err;
+        EXPECT_NE(full.err.find(full_device + ": No space left on device"), std::string::npos) << full.err;
+        EXPECT_TRUE(fs::is_character_file(full_device));
+        fs::remove(at("full"));
     }
 }
 
