@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr int FIELDS_PER_LINE = 3;
 // A field as it may be shown in a message: bytes that are not printable
 // ASCII as \xNN, so nothing in a file can drive the terminal, and a long
 // one cut short.
-std::string shown(const std::string& field)
+std::string shown(std::string_view field)
 {
     constexpr size_t MOST_SHOWN = 40;
     std::string text;
@@ -35,8 +35,9 @@ std::string shown(const std::string& field)
 
 enum class Number { ok, not_whole, out_of_range };
 
-Number parse_integer(const std::string& field, int64_t low, int64_t high, int64_t& value)
+Number parse_integer(std::string_view field, int64_t low, int64_t high, int64_t& value)
 {
+    bool negative = !field.empty() && field[0] == '-';
     size_t start = !field.empty() && (field[0] == '-' || field[0] == '+') ? 1 : 0;
     if (start == field.size())
         return Number::not_whole;
@@ -45,23 +46,27 @@ Number parse_integer(const std::string& field, int64_t low, int64_t high, int64_
             return Number::not_whole;
     constexpr size_t MOST_DIGITS = 18;  // within int64_t whatever they are
     size_t first = field.find_first_not_of('0', start);
-    if (first != std::string::npos && field.size() - first > MOST_DIGITS)
+    if (first != std::string_view::npos && field.size() - first > MOST_DIGITS)
         return Number::out_of_range;
-    long long parsed = std::strtoll(field.c_str(), nullptr, 10);
+    int64_t parsed = 0;
+    for (size_t i = start; i < field.size(); i++)
+        parsed = parsed * 10 + (field[i] - '0');
+    if (negative)
+        parsed = -parsed;
     if (parsed < low || parsed > high)
         return Number::out_of_range;
     value = parsed;
     return Number::ok;
 }
 
-bool parse_keys(const std::string& field, std::vector<uint8_t>& keys, std::string& why)
+bool parse_keys(std::string_view field, std::vector<uint8_t>& keys, std::string& why)
 {
     if (field == "-")
         return true;
     size_t start = 0;
     for (;;) {
         size_t comma = field.find(',', start);
-        std::string item = field.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string_view item = field.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         int64_t code;
         if (item.empty() || item[0] == '-' || item[0] == '+' ||
             parse_integer(item, 0, MAX_KEY_CODE, code) != Number::ok) {
@@ -69,7 +74,7 @@ bool parse_keys(const std::string& field, std::vector<uint8_t>& keys, std::strin
             return false;
         }
         keys.push_back(static_cast<uint8_t>(code));
-        if (comma == std::string::npos)
+        if (comma == std::string_view::npos)
             return true;
         start = comma + 1;
     }
@@ -77,10 +82,17 @@ bool parse_keys(const std::string& field, std::vector<uint8_t>& keys, std::strin
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// The whitespace-separated fields of a line before its comment.
-std::vector<std::string> fields_of(const std::string& line)
+// The whitespace-separated fields of a line before its comment: the first
+// few of them, and how many there are.
+struct Fields {
+    static constexpr int KEPT = FIELDS_PER_LINE;
+    std::string_view field[KEPT];
+    size_t count = 0;
+};
+
+Fields fields_of(std::string_view line)
 {
-    std::vector<std::string> fields;
+    Fields fields;
     size_t end = std::min(line.find('#'), line.size());
     for (size_t at = 0; at < end;) {
         if (is_blank(line[at])) {
@@ -90,12 +102,14 @@ std::vector<std::string> fields_of(const std::string& line)
         size_t start = at;
         while (at < end && !is_blank(line[at]))
             at++;
-        fields.push_back(line.substr(start, at - start));
+        if (fields.count < Fields::KEPT)
+            fields.field[fields.count] = line.substr(start, at - start);
+        fields.count++;
     }
     return fields;
 }
 
-std::string motion_fault(const char* which, const std::string& field, Number result)
+std::string motion_fault(const char* which, std::string_view field, Number result)
 {
     return std::string(which) + " motion '" + shown(field) + "' " +
            (result == Number::out_of_range ? "is out of range (-2147483648 to 2147483647)" : "is not a whole number");
@@ -103,31 +117,31 @@ std::string motion_fault(const char* which, const std::string& field, Number res
 
 // One line: a slice, or nothing for a blank or comment line; false with
 // why when it is malformed.
-bool parse_line(const std::string& line, ReplaySlice& slice, bool& has_slice, std::string& why)
+bool parse_line(std::string_view line, ReplaySlice& slice, bool& has_slice, std::string& why)
 {
     has_slice = false;
     if (line.size() > MAX_REPLAY_LINE) {
         why = "longer than " + std::to_string(MAX_REPLAY_LINE) + " bytes";
         return false;
     }
-    std::vector<std::string> fields = fields_of(line);
-    if (fields.empty())
+    Fields fields = fields_of(line);
+    if (fields.count == 0)
         return true;
-    slice = ReplaySlice();
+    slice.keys.clear();  // its room is kept for the next line
     int64_t h = 0, v = 0;
     const int64_t low = std::numeric_limits<int32_t>::min(), high = std::numeric_limits<int32_t>::max();
-    if (fields.size() != FIELDS_PER_LINE) {
-        why = "expected 'KEYS H V' (three fields), found " + std::to_string(fields.size());
+    if (fields.count != FIELDS_PER_LINE) {
+        why = "expected 'KEYS H V' (three fields), found " + std::to_string(fields.count);
         return false;
     }
-    if (!parse_keys(fields[0], slice.keys, why))
+    if (!parse_keys(fields.field[0], slice.keys, why))
         return false;
-    if (Number n = parse_integer(fields[1], low, high, h); n != Number::ok) {
-        why = motion_fault("horizontal", fields[1], n);
+    if (Number n = parse_integer(fields.field[1], low, high, h); n != Number::ok) {
+        why = motion_fault("horizontal", fields.field[1], n);
         return false;
     }
-    if (Number n = parse_integer(fields[2], low, high, v); n != Number::ok) {
-        why = motion_fault("vertical", fields[2], n);
+    if (Number n = parse_integer(fields.field[2], low, high, v); n != Number::ok) {
+        why = motion_fault("vertical", fields.field[2], n);
         return false;
     }
     slice.horizontal = static_cast<int32_t>(h);
@@ -149,7 +163,7 @@ bool parse_replay(const std::string& text, std::vector<ReplaySlice>& slices, std
         ReplaySlice slice;
         bool has_slice;
         std::string why;
-        if (!parse_line(text.substr(at, end - at), slice, has_slice, why)) {
+        if (!parse_line(std::string_view(text).substr(at, end - at), slice, has_slice, why)) {
             error = line_fault(number, why);
             return false;
         }

@@ -392,13 +392,35 @@ void video_mode_changed(int mode)
     present();
 }
 
+// Waits for the pass's time, taking events meanwhile: closing the window
+// ends the program at once, and at a slow pace a key ends the wait.
+void wait_for_tick(double tick)
+{
+    for (;;) {
+        if (keys_cut_waits(pace) && pc_keys_waiting() > 0) {
+            pace.started = false;
+            return;
+        }
+        double left = tick - seconds_now();
+        if (left <= 0)
+            return;
+        int timeout = static_cast<int>(std::min(left, MAX_WAIT_MS / 1000.0) * 1000);
+        if (timeout == 0) {  // the last fraction of a millisecond, to the point
+            std::this_thread::sleep_for(std::chrono::duration<double>(left));
+            return;
+        }
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, timeout)) {
+            handle_event(e);
+            handle_pending_events();
+        }
+    }
+}
+
 void frame_presented()
 {
-    if (settings.hz > 0) {
-        double tick = next_pace_tick(pace, seconds_now());
-        std::this_thread::sleep_until(start_time + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                       std::chrono::duration<double>(tick)));
-    }
+    if (settings.hz > 0)
+        wait_for_tick(next_pace_tick(pace, seconds_now()));
     present();
     write_frame();
 }

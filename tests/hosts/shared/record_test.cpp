@@ -81,8 +81,7 @@ protected:
     void SetUp() override
     {
         test::unset_host_settings();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
+        test::use_offscreen_window();
         setenv("SKYROAM_HZ", "0", 1);
         setenv("SKYROAM_RECORD", "/dev/full", 1);
         pc_reset_input();

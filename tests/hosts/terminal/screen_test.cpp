@@ -132,9 +132,10 @@ void expect_shows(const MiniTerminal& t, const Canvas& canvas)
 {
     for (int r = 0; r < canvas.rows; r++)
         for (int c = 0; c < canvas.columns; c++) {
-            ASSERT_EQ(t.upper(r, c), canvas.pixels[(2 * r) * canvas.columns + c]) << r << "," << c;
-            ASSERT_EQ(t.lower(r, c), canvas.pixels[(2 * r + 1) * canvas.columns + c]) << r << "," << c;
-            std::string ch = t.chars[r * t.columns + c];
+            int row = canvas.top + r, column = canvas.left + c;
+            ASSERT_EQ(t.upper(row, column), canvas.pixels[(2 * r) * canvas.columns + c]) << r << "," << c;
+            ASSERT_EQ(t.lower(row, column), canvas.pixels[(2 * r + 1) * canvas.columns + c]) << r << "," << c;
+            std::string ch = t.chars[row * t.columns + column];
             EXPECT_TRUE(ch == " " || ch == "\xE2\x96\x80") << ch;
         }
 }
