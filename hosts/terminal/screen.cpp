@@ -68,8 +68,8 @@ size_t utf8_length(const uint8_t* p, size_t n)
     auto continuation = [&](size_t i, uint8_t low, uint8_t high) { return i < n && p[i] >= low && p[i] <= high; };
     constexpr uint8_t LOW = 0x80, HIGH = 0xBF;
     uint8_t b = p[0];
-    if (b >= 0xC2 && b <= 0xDF)
-        return continuation(1, LOW, HIGH) ? 2 : 0;
+    if (b >= 0xC2 && b <= 0xDF)  // not U+0080..U+009F, the C1 controls (CSI among them)
+        return continuation(1, b == 0xC2 ? 0xA0 : LOW, HIGH) ? 2 : 0;
     if (b >= 0xE0 && b <= 0xEF) {
         uint8_t low = b == 0xE0 ? 0xA0 : LOW, high = b == 0xED ? 0x9F : HIGH;  // no overlong forms, no surrogates
         return continuation(1, low, high) && continuation(2, LOW, HIGH) ? 3 : 0;
@@ -82,8 +82,8 @@ size_t utf8_length(const uint8_t* p, size_t n)
 }
 
 // One row of text cells as the terminal shows it: control bytes as blanks,
-// UTF-8 (a typed or listed file name) as its characters, other bytes as the
-// replacement character. display_column gets the column of each byte.
+// UTF-8 (a typed or listed file name) as its characters, other bytes and
+// the C1 controls as the replacement character. display_column gets the column of each byte.
 std::string row_text(const uint8_t* cells, int count, std::vector<int>& display_column)
 {
     std::string text;

@@ -234,7 +234,7 @@ TEST(TerminalScreen, TextScreenAtTheTopLeftWithItsCursor)
     TextScreen screen = blank_text_screen();
     write_text(screen, 0, "SKYROAM");
     write_text(screen, 3, "Enter filename (filename.V10) : caf\xc3\xa9.v10");
-    write_text(screen, 4, std::string("bell\x07 and \xff"));
+    write_text(screen, 4, std::string("bell\x07 and \xff and \xc2\x9b" "2J"));  // C1 CSI as UTF-8
     screen.cursor_row = 3;
     screen.cursor_column = 43;  // after the name, whose e-acute takes two bytes
 
@@ -244,7 +244,7 @@ TEST(TerminalScreen, TextScreenAtTheTopLeftWithItsCursor)
     draw_text_on(terminal, screen, shown, out);
     EXPECT_EQ(terminal.line(0), "SKYROAM");
     EXPECT_EQ(terminal.line(3), "Enter filename (filename.V10) : caf\xc3\xa9.v10");
-    EXPECT_EQ(terminal.line(4), "bell  and \xEF\xBF\xBD");
+    EXPECT_EQ(terminal.line(4), "bell  and \xEF\xBF\xBD and \xEF\xBF\xBD\xEF\xBF\xBD" "2J");
     EXPECT_EQ(terminal.row, 3);
     EXPECT_EQ(terminal.column, 42);  // one column for the two bytes
     EXPECT_TRUE(terminal.cursor_shown);
