@@ -169,8 +169,10 @@ public:
         for (size_t i = 0; i < out.size();) {
             auto b = static_cast<uint8_t>(out[i]);
             if (b == ESC) {
-                size_t end = out.find_first_not_of("0123456789;?", i + 2);
-                if (i + 1 >= out.size() || out[i + 1] != '[' || end == std::string::npos)
+                size_t end = i + 2;
+                while (end < out.size() && ((out[end] >= '0' && out[end] <= '9') || out[end] == ';' || out[end] == '?'))
+                    end++;
+                if (i + 1 >= out.size() || out[i + 1] != '[' || end >= out.size())
                     return "an escape that is not a complete CSI sequence";
                 if (const char* fault = sequence(out.data() + i + 2, end - i - 2, out[end]))
                     return fault;
