@@ -19,7 +19,7 @@ constexpr const char* USAGE_TEXT =
     "  SKYROAM_HOST=window|terminal|headless   where the PC's screen is shown\n"
     "  SKYROAM_REPLAY=FILE    headless: keys and mouse motion, one line per pass\n"
     "  SKYROAM_FRAMES=DIR     write every frame shown as DIR/frame-NNNNNN.png\n"
-    "  SKYROAM_HZ=N           passes per second (default 70.086; 0 unpaced)\n"
+    "  SKYROAM_HZ=N           passes per second, 1 to 1000 (default 70.086; 0 unpaced)\n"
     "  SKYROAM_MOUSE=F        mouse sensitivity factor (default 1.0)\n"
     "  SKYROAM_SCALE=sharp|nearest|linear, SKYROAM_ASPECT=0, SKYROAM_RECORD=FILE\n";
 
@@ -39,6 +39,6 @@ int main(int argc, char** argv)
     if (int status = start_host(); status != 0)
         return status;
     int status = skyroam_main();
-    stop_host();
-    return status;
+    int host_status = stop_host();
+    return status != 0 ? status : host_status;
 }

@@ -1,6 +1,8 @@
 // Comparing the engine's frame with the plain one, value by value.
 #include "reference/compare.h"
 
+#include <cstring>
+
 #include "display/fill.h"
 #include "reference/frame.h"
 
@@ -70,10 +72,12 @@ std::string visible_difference()
 
 std::string pixel_difference()
 {
-    for (int i = 0; i < SCREEN_BYTES; i++)
-        if (::back_buffer[i] != back_buffer[i])
-            return "pixel (" + std::to_string(i % SCREEN_WIDTH) + ", " + std::to_string(i / SCREEN_WIDTH) + ") is " +
-                   std::to_string(::back_buffer[i]) + ", the plain fill gives " + std::to_string(back_buffer[i]);
+    if (std::memcmp(::back_buffer, back_buffer, SCREEN_BYTES) != 0)  // the quick answer, most of the time
+        for (int i = 0; i < SCREEN_BYTES; i++)
+            if (::back_buffer[i] != back_buffer[i])
+                return "pixel (" + std::to_string(i % SCREEN_WIDTH) + ", " + std::to_string(i / SCREEN_WIDTH) +
+                       ") is " + std::to_string(::back_buffer[i]) + ", the plain fill gives " +
+                       std::to_string(back_buffer[i]);
     for (int y = 0; y < SCREEN_HEIGHT; y++)
         if (::edge_left[y] != edge_left[y] || ::edge_right[y] != edge_right[y])
             return "edge tables of row " + std::to_string(y) + " " + numbers({::edge_left[y], ::edge_right[y]}) +

@@ -27,6 +27,7 @@ bool ends_before(size_t size, size_t offset, size_t bytes) { return size < offse
 
 const char* vertices_word(int32_t n) { return n == 1 ? "vertex" : "vertices"; }
 const char* polygons_word(int32_t n) { return n == 1 ? "polygon" : "polygons"; }
+const char* bytes_word(size_t n) { return n == 1 ? "byte" : "bytes"; }
 
 }  // namespace
 
@@ -38,7 +39,8 @@ bool v10_check(const uint8_t* data, size_t size, char* message, size_t message_s
 {
     size_t at = 0;
     if (ends_before(size, at, VALUE_BYTES)) {
-        std::snprintf(message, message_size, "\n\nBad V10 file: it ends before the vertex count (%zu bytes).\n", size);
+        std::snprintf(message, message_size, "\n\nBad V10 file: it ends before the vertex count (%zu %s).\n", size,
+                      bytes_word(size));
         return false;
     }
     int32_t vertices = read_value(data, at);
@@ -78,8 +80,8 @@ bool v10_check(const uint8_t* data, size_t size, char* message, size_t message_s
         int32_t n = read_value(data, at);
         if (n < MIN_POLYGON_VERTS || n > MAX_POLY_VERTS) {
             std::snprintf(message, message_size,
-                          "\n\nBad V10 file: polygon %d (byte %zu) has %d vertices, but a polygon needs %d to %d.\n",
-                          p, start, n, MIN_POLYGON_VERTS, MAX_POLY_VERTS);
+                          "\n\nBad V10 file: polygon %d (byte %zu) has %d %s, but a polygon needs %d to %d.\n",
+                          p, start, n, vertices_word(n), MIN_POLYGON_VERTS, MAX_POLY_VERTS);
             return false;
         }
         at += VALUE_BYTES;

@@ -46,6 +46,13 @@ void unset_host_settings()
         unsetenv(name);
 }
 
+void use_offscreen_window()
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+}
+
 namespace {
 
 // Folders made by make_temp_dir, removed when the test program ends (not

@@ -28,6 +28,11 @@ std::string words(const std::vector<int>& values);
 // the defaults.
 void unset_host_settings();
 
+// Makes the window host draw with SDL's offscreen video driver and its own
+// software drawing: no display is needed, and no GL driver is loaded (its
+// leaks at exit would fail the sanitizer build).
+void use_offscreen_window();
+
 // A fresh empty folder under the system's temporary folder.
 std::string make_temp_dir();
 void write_file(const std::string& path, const std::string& bytes);

@@ -1,5 +1,6 @@
 // Safe reads of model files and of the files they name.
 #include "tools/model_files.h"
+#include "tools/v10_files.h"
 
 #include <cerrno>
 #include <climits>
@@ -71,6 +72,8 @@ bool open_and_read(const std::string& path, size_t max_bytes, std::string& bytes
         return false;
     }
     bool ok = read_open_file(fd, max_bytes, bytes, why);
+    if (ok)
+        note_input_file(fd, path);  // no output of the command may replace it
     close(fd);
     return ok;
 }

@@ -521,7 +521,10 @@ bool generate_city(const CityOptions& options, Model& city, std::string& error)
             error = "the streets of " + std::to_string(blocks) + " x " + std::to_string(blocks) + " blocks alone need " +
                     std::to_string(bare.vertices.size()) + " vertices and " + std::to_string(bare.polygons.size()) +
                     " polygons, over the limits of " + std::to_string(options.max_vertices) + " and " +
-                    std::to_string(options.max_polygons) + "; ask for fewer blocks";
+                    std::to_string(options.max_polygons) +
+                    (blocks > 1 ? "; ask for fewer blocks"
+                                : "; allow at least " + std::to_string(bare.vertices.size()) + " vertices and " +
+                                      std::to_string(bare.polygons.size()) + " polygons");
             return false;
         }
         blocks--;
@@ -539,7 +542,8 @@ constexpr const char* USAGE =
     "  --seed N          which city (default 1)\n"
     "  --blocks N        blocks along each side, 1..12 (default 7, fewer if the limits need it)\n"
     "  --max-polygons N  at most N polygons, 1..1000 (default 1000)\n"
-    "  --max-vertices N  at most N vertices, 1..1000 (default 1000)\n";
+    "  --max-vertices N  at most N vertices, 1..1000 (default 1000)\n"
+    "  -o OUT.v10        where the city goes; - for standard output\n";
 
 std::string bounds_text(const Model& m)
 {
@@ -597,9 +601,9 @@ int v10_city(int argc, char** argv)
     std::string error;
     if (!generate_city(options, city, error))
         return refuse(CITY, error + "; nothing written");
-    if (!write_v10_file(out, city, error))
-        return refuse(CITY, error);
-    std::fprintf(stderr, "v10 %s: wrote %s: seed %u, %zu vertices, %zu polygons, %s\n", CITY, out.c_str(), options.seed,
+    if (int status = output_exit_status(CITY, write_v10_output(out, city, error), error))
+        return status;
+    std::fprintf(stderr, "v10 %s: wrote %s: seed %u, %zu vertices, %zu polygons, %s\n", CITY, output_name(out).c_str(), options.seed,
                  city.vertices.size(), city.polygons.size(), bounds_text(city).c_str());
     return EXIT_OK;
 }

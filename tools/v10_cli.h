@@ -1,11 +1,8 @@
-// Small helpers the v10 subcommands share: reading whole files, numbers
-// from arguments, and the one-line messages.
+// Small helpers the v10 subcommands share: numbers from arguments and the
+// one-line messages.
 #pragma once
 
 #include <string>
-
-// Reads a whole file of at most max_bytes; false with a message otherwise.
-bool read_whole_file(const std::string& path, size_t max_bytes, std::string& bytes, std::string& error);
 
 // A whole number from start..end, or false.
 bool parse_int_argument(const char* text, long start, long end, long& out);

@@ -24,8 +24,10 @@
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
 #include "scene/v10.h"
+#include "tools/model_files.h"
 #include "tools/v10_cli.h"
 #include "tools/v10_commands.h"
+#include "tools/v10_files.h"
 
 namespace fs = std::filesystem;
 
@@ -311,7 +313,7 @@ int v10_fly(int argc, char** argv)
     // The replay is checked whole before anything is written.
     std::string text, error;
     std::vector<ReplaySlice> slices;
-    if (!read_whole_file(options.replay, MAX_REPLAY_BYTES, text, error))
+    if (!read_regular_file(options.replay, MAX_REPLAY_BYTES, text, error))
         return refuse(COMMAND, error);
     if (!parse_replay(text, slices, error)) {
         std::fprintf(stderr, "v10 %s: %s: %s\n", COMMAND, options.replay.c_str(), error.c_str());
@@ -321,6 +323,15 @@ int v10_fly(int argc, char** argv)
     if (v10_load_file(options.model.c_str(), message, sizeof message) != V10Result::loaded)
         return refuse(COMMAND, options.model + ": not a model the viewer loads (v10 info " + options.model +
                                    " says why)");
+
+    // The model is noted as an input too, so no output replaces it.
+    if (int fd = open_input_file(options.model, error); fd >= 0)
+        close(fd);
+    else
+        return refuse(COMMAND, options.model + ": " + error);
+    if (!options.to_folder)
+        if (OutputResult checked = check_output(options.output, error); checked != OutputResult::written)
+            return output_exit_status(COMMAND, checked, error);
 
     prepare_scaling();
     options.output = fs::absolute(options.output).string();

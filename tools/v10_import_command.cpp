@@ -12,6 +12,7 @@
 #include "tools/v10_cli.h"
 #include "tools/v10_commands.h"
 #include "tools/v10_import.h"
+#include "tools/v10_files.h"
 #include "tools/v10_obj_import.h"
 
 namespace {
@@ -135,7 +136,7 @@ void print_summary(const char* command, const Arguments& args, const ImportedMod
     if (imported.report.simplified)
         std::fprintf(stderr, "v10 %s: %s: %s\n", command, args.in.c_str(),
                      describe_simplification(imported.report, imported.model).c_str());
-    std::fprintf(stderr, "v10 %s: wrote %s: %zu vertices, %zu polygons", command, args.out.c_str(),
+    std::fprintf(stderr, "v10 %s: wrote %s: %zu vertices, %zu polygons", command, output_name(args.out).c_str(),
                  imported.model.vertices.size(), imported.model.polygons.size());
     std::vector<std::string> notes;
     if (imported.report.faces_split > 0)
@@ -159,6 +160,8 @@ int run_import(const char* command, int argc, char** argv, bool obj_only)
     std::string bytes, error;
     if (!read_regular_file(args.in, MAX_MODEL_BYTES, bytes, error))
         return refuse(command, error);
+    if (OutputResult checked = check_output(args.out, error); checked != OutputResult::written)
+        return output_exit_status(command, checked, error);
     ModelFormat format = obj_only ? ModelFormat::obj : detect_format(bytes, args.in);
     if (format == ModelFormat::unknown)
         return refuse(command, args.in + ": not a model the import reads (OBJ, glTF, GLB, STL or PLY); "
@@ -171,8 +174,9 @@ int run_import(const char* command, int argc, char** argv, bool obj_only)
         args.options.progress->finish();
     if (!ok)
         return refuse(command, args.in + ": " + error + "; nothing written");
-    if (!write_v10_file(args.out, imported.model, error))
-        return refuse(command, error);
+    // The materials, buffers and images read are inputs too.
+    if (int status = output_exit_status(command, write_v10_output(args.out, imported.model, error), error))
+        return status;
     print_summary(command, args, imported);
     return EXIT_OK;
 }

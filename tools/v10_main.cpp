@@ -1,6 +1,8 @@
 // v10: make, inspect and picture V10 model files.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "skyroam_version.h"
 #include "tools/v10_commands.h"
@@ -31,6 +33,16 @@ void print_usage(FILE* out)
     std::fputs("\n'v10 COMMAND --help' describes each command.\n", out);
 }
 
+// What standard output was given must have reached it: a full disk or a
+// closed pipe turns a success into a failure, with a message.
+int checked_output(const char* who, int status)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", who, std::strerror(errno));
+    return status == EXIT_OK ? EXIT_REFUSED : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -41,7 +53,7 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
         print_usage(stdout);
-        return EXIT_OK;
+        return checked_output("v10", EXIT_OK);
     }
     if (std::strcmp(argv[1], "--version") == 0) {
         std::printf("v10 (SKYROAM) %s\n", SKYROAM_VERSION);
@@ -49,7 +61,7 @@ int main(int argc, char** argv)
     }
     for (const Command& c : COMMANDS)
         if (std::strcmp(argv[1], c.name) == 0)
-            return c.run(argc - 2, argv + 2);
+            return checked_output((std::string("v10 ") + c.name).c_str(), c.run(argc - 2, argv + 2));
     std::fprintf(stderr, "v10: unknown command '%s'\n", argv[1]);
     print_usage(stderr);
     return EXIT_USAGE;

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "display/video.h"
@@ -17,14 +16,6 @@
 namespace {
 
 constexpr int COLOR_BYTE_MASK = 0xFF;
-constexpr mode_t ORDINARY_FILE_MODE = 0666;  // less the umask, as fopen would make it
-
-mode_t current_umask()
-{
-    mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
 
 void put_value(std::string& out, int value)
 {
@@ -66,76 +57,69 @@ bool model_fits(const Model& model, std::string& error)
         largest = std::max(largest, p.index.size());
     if (model.vertices.size() <= MAX_VERTICES && model.polygons.size() <= MAX_POLYGONS && largest <= MAX_POLY_VERTS)
         return true;
-    error = "the model has " + std::to_string(model.vertices.size()) + " vertices and " +
-            std::to_string(model.polygons.size()) + " polygons of up to " + std::to_string(largest) +
-            " vertices, but the viewer takes at most " + std::to_string(MAX_VERTICES) + " vertices and " +
-            std::to_string(MAX_POLYGONS) + " polygons of up to " + std::to_string(MAX_POLY_VERTS) + " vertices";
+    auto counted = [](size_t n, const char* one, const char* many) { return std::to_string(n) + (n == 1 ? one : many); };
+    error = "the model has " + counted(model.vertices.size(), " vertex", " vertices") + " and " +
+            counted(model.polygons.size(), " polygon", " polygons") + " of up to " +
+            counted(largest, " vertex", " vertices") + ", but the viewer takes at most " + std::to_string(MAX_VERTICES) +
+            " vertices and " + std::to_string(MAX_POLYGONS) + " polygons of up to " + std::to_string(MAX_POLY_VERTS) +
+            " vertices";
     return false;
 }
 
-bool write_file_atomically(const std::string& path, const std::string& bytes, std::string& error)
-{
-    std::string temp = path + ".partial-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    int saved = errno;
-    bool ok = done == bytes.size();
-    // mkstemp makes the file private; a model is an ordinary file.
-    ok = ok && fchmod(fd, ORDINARY_FILE_MODE & ~current_umask()) == 0;
-    if (!ok)
-        saved = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && std::rename(name.data(), path.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        unlink(name.data());
-        error = "cannot write " + path + ": " + std::strerror(saved);
-    }
-    return ok;
-}
-
-bool write_v10_file(const std::string& path, const Model& model, std::string& error)
+OutputResult write_v10_output(const std::string& path, const Model& model, std::string& error)
 {
     if (!model_fits(model, error))
-        return false;
+        return OutputResult::failed;
     std::string bytes = v10_encode(model);
     char message[V10_MESSAGE_SIZE];
     if (!v10_check(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), message, sizeof message)) {
         error = "internal error, the model would not load: " + strip_leading_line_ends(message);
-        return false;
+        return OutputResult::failed;
     }
-    return write_file_atomically(path, bytes, error);
+    return write_output(path, bytes, error);
 }
 
-bool read_v10_file(const std::string& path, Model& model, std::string& error)
+bool write_v10_file(const std::string& path, const Model& model, std::string& error)
 {
+    return write_v10_output(path, model, error) == OutputResult::written;
+}
+
+bool load_v10_input(const std::string& path, std::string& error)
+{
+    int fd = open_input_file(path, error);
+    if (fd < 0)
+        return false;
+    // A loadable model lies within the first V10_MAX_BYTES; later bytes are never read.
+    std::string bytes(V10_MAX_BYTES, '\0');
+    size_t size = 0;
+    while (size < bytes.size()) {
+        ssize_t n = read(fd, &bytes[size], bytes.size() - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        size += static_cast<size_t>(n);
+    }
+    close(fd);
     char message[V10_MESSAGE_SIZE];
-    V10Result result = v10_load_file(path.c_str(), message, sizeof message);
-    if (result != V10Result::loaded) {
-        error = strip_leading_line_ends(result == V10Result::cannot_open ? CANNOT_OPEN_TEXT : message);
+    if (!v10_load_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), size, message, sizeof message)) {
+        error = strip_leading_line_ends(message);
         if (!error.empty() && error.back() == '\n')
             error.pop_back();
         return false;
     }
+    return true;
+}
+
+bool read_v10_file(const std::string& path, Model& model, std::string& error)
+{
+    if (!load_v10_input(path, error))
+        return false;
     model = Model();
     for (int i = 0; i < vertex_count; i++) {
         const Vertex& v = vertex_table[i];

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/v10_files.h"
+
 struct ModelPolygon {
     std::vector<int> index;  // 0-based vertex indices, outline order
     int color = 0;           // colour ramp 0..255
@@ -26,16 +28,18 @@ std::string v10_encode(const Model& model);
 bool model_fits(const Model& model, std::string& error);
 
 // Encodes, checks the bytes with the viewer's own loader check, and writes
-// them to path through a temporary file in the same folder, so a failed
-// write leaves any earlier file untouched.
+// them as a command's output (see write_output): "-", a device, a link's
+// target or a regular file replaced whole, never over an input.
+OutputResult write_v10_output(const std::string& path, const Model& model, std::string& error);
+// The same, true when written.
 bool write_v10_file(const std::string& path, const Model& model, std::string& error);
 
-// Writes text to path the same safe way.
-bool write_file_atomically(const std::string& path, const std::string& bytes, std::string& error);
-
-// Loads a V10 file with the viewer's loader into the scene tables and copies
-// them into a model. On failure error holds the loader's message, without
-// its leading blank lines.
+// Opens a V10 file as a command's input (a regular file, see
+// open_input_file) and loads it with the viewer's loader into the scene
+// tables. On failure error says why: the loader's message without its
+// leading blank lines, or why the file cannot be read.
+bool load_v10_input(const std::string& path, std::string& error);
+// The same, then the scene tables copied into a model.
 bool read_v10_file(const std::string& path, Model& model, std::string& error);
 
 // Colour ramps: the brightest shade of ramp r as 8-bit red, green, blue.

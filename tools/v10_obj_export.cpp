@@ -6,6 +6,7 @@
 
 #include "tools/v10_cli.h"
 #include "tools/v10_commands.h"
+#include "tools/v10_files.h"
 #include "tools/v10_model.h"
 #include "tools/v10_obj_export.h"
 
@@ -18,6 +19,7 @@ constexpr const char* USAGE =
     "Writes the model as Wavefront OBJ with y up, the usual axis of OBJ files.\n"
     "  --mtl   also write OUT.mtl with a material per colour ramp (its brightest\n"
     "          shade) and use it in OUT.obj\n"
+    "OUT may be - for standard output (without --mtl).\n"
     "'v10 from-obj OUT.obj --scale 1 --keep-origin' gives the same polygons back.\n";
 constexpr double FULL = 255;
 
@@ -111,16 +113,24 @@ int v10_to_obj(int argc, char** argv)
         return usage_error(TO_OBJ, "no V10 file named", USAGE);
     if (out.empty())
         return usage_error(TO_OBJ, "no output named (-o OUT.obj)", USAGE);
+    if (with_mtl && out == "-")
+        return usage_error(TO_OBJ, "--mtl needs a named output (-o OUT.obj), not standard output", USAGE);
     Model model;
     std::string error;
     if (!read_v10_file(in, model, error))
         return refuse(TO_OBJ, in + ": " + error);
     std::string mtl = with_mtl ? mtl_path_for(out) : "";
-    if (with_mtl && !write_file_atomically(mtl, mtl_text(model), error))
-        return refuse(TO_OBJ, error);
-    if (!write_file_atomically(out, obj_text(model, with_mtl ? base_name(mtl) : ""), error))
-        return refuse(TO_OBJ, error);
-    std::fprintf(stderr, "v10 %s: wrote %s%s%s: %zu vertices, %zu polygons\n", TO_OBJ, out.c_str(),
+    for (const std::string& path : {out, mtl})
+        if (!path.empty())
+            if (OutputResult checked = check_output(path, error); checked != OutputResult::written)
+                return output_exit_status(TO_OBJ, checked, error);
+    if (with_mtl)
+        if (int status = output_exit_status(TO_OBJ, write_output(mtl, mtl_text(model), error), error))
+            return status;
+    if (int status = output_exit_status(TO_OBJ, write_output(out, obj_text(model, with_mtl ? base_name(mtl) : ""), error),
+                                        error))
+        return status;
+    std::fprintf(stderr, "v10 %s: wrote %s%s%s: %zu vertices, %zu polygons\n", TO_OBJ, output_name(out).c_str(),
                  with_mtl ? " and " : "", mtl.c_str(), model.vertices.size(), model.polygons.size());
     return EXIT_OK;
 }

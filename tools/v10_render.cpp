@@ -11,9 +11,10 @@
 #include "hosts/shared/png.h"
 #include "pipeline/pipeline.h"
 #include "scene/trig.h"
-#include "scene/v10.h"
 #include "tools/v10_cli.h"
 #include "tools/v10_commands.h"
+#include "tools/v10_files.h"
+#include "tools/v10_model.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ constexpr const char* USAGE =
     "  --at X Y Z   camera position in model units (default 0 1024 0)\n"
     "  --yaw A      heading 0..1023 (default 0); --pitch and --roll likewise\n"
     "  -o OUT.png   write an 8-bit indexed PNG with the palette\n"
-    "  --raw OUT    write the 64000 palette indices as they are\n";
+    "  --raw OUT    write the 64000 palette indices as they are\n"
+    "OUT may be - for standard output.\n";
 
 constexpr double FIXED_MIN = -32768.0;
 constexpr double FIXED_MAX = 32767.0 + 65535.0 / 65536.0;
@@ -54,29 +56,6 @@ bool parse_angle(const char* text, Angle& out)
         return false;
     out = static_cast<Angle>(v);
     return true;
-}
-
-// A loader line ("\n\nWhat is wrong.\n") as the body of a one-line message.
-std::string loader_line(const char* text)
-{
-    std::string line = text;
-    line.erase(0, line.find_first_not_of('\n'));
-    line.erase(line.find_last_not_of('\n') + 1);
-    return line;
-}
-
-bool write_raw(const std::string& path, std::string& error)
-{
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(back_buffer, 1, sizeof back_buffer, out) == sizeof back_buffer;
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok)
-        error = "cannot write " + path + ": " + std::strerror(errno);
-    return ok;
 }
 
 }  // namespace
@@ -121,19 +100,20 @@ int v10_render(int argc, char** argv)
     if (png_path.empty() == raw_path.empty())
         return usage_error("give exactly one of -o OUT.png and --raw OUT");
 
-    char message[V10_MESSAGE_SIZE];
-    V10Result result = v10_load_file(model, message, sizeof message);
-    if (result != V10Result::loaded)
-        return refuse(COMMAND, std::string(model) + ": " +
-                                   loader_line(result == V10Result::cannot_open ? CANNOT_OPEN_TEXT : message));
+    std::string error;
+    if (!load_v10_input(model, error))
+        return refuse(COMMAND, std::string(model) + ": " + error);
     build_row_table();
     build_trig_tables();
     compute_face_normals();
     init_light();
     render_frame();
 
-    std::string error;
-    bool ok = png_path.empty() ? write_raw(raw_path, error)
-                               : write_indexed_png(png_path, back_buffer, SCREEN_WIDTH, SCREEN_HEIGHT, palette, error);
-    return ok ? EXIT_OK : refuse(COMMAND, error);
+    std::string bytes;
+    if (png_path.empty())
+        bytes.assign(reinterpret_cast<const char*>(back_buffer), sizeof back_buffer);
+    else if (!encode_indexed_png(back_buffer, SCREEN_WIDTH, SCREEN_HEIGHT, palette, bytes, error))
+        return refuse(COMMAND, "cannot make the PNG: " + error);
+    OutputResult written = write_output(png_path.empty() ? raw_path : png_path, bytes, error);
+    return output_exit_status(COMMAND, written, error);
 }

@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 #include "hosts/shared/frame_files.h"
+#include "hosts/shared/host_select.h"
 #include "hosts/shared/replay.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
@@ -20,20 +19,39 @@ namespace {
 constexpr uint8_t KEY_ESCAPE = 27;
 constexpr int EXIT_SETUP_ERROR = 2;
 
-// The parsed replay and the next slice to play; set at start-up.
-std::vector<ReplaySlice> replay;
-size_t replay_next;
+// The replay file as it is played, and its name; opened at start-up,
+// closed once it is used up. A regular file was checked whole before the
+// run; anything else (a pipe) is checked as it plays.
+ReplayReader replay;
+std::string replay_name;
 
-// Plays the next slice, or "27 0 0" once the replay is used up.
+void close_replay()
+{
+    if (replay.file)
+        std::fclose(replay.file);
+    replay = ReplayReader();
+}
+
+// Plays the next slice, or "27 0 0" once the replay is used up. A bad
+// line ends the run.
 void play_slice()
 {
-    if (replay_next < replay.size()) {
-        const ReplaySlice& slice = replay[replay_next++];
+    ReplaySlice slice;
+    std::string error;
+    switch (replay.file ? read_replay_slice(replay, slice, error) : ReplayRead::end) {
+    case ReplayRead::slice:
         for (uint8_t key : slice.keys)
             pc_push_key(key);
         pc_add_mouse_motion(slice.horizontal, slice.vertical);
-    } else {
+        return;
+    case ReplayRead::bad:
+        std::fflush(stdout);
+        std::fprintf(stderr, "skyroam: %s: %s\n", replay_name.c_str(), error.c_str());
+        std::exit(EXIT_SETUP_ERROR);
+    case ReplayRead::end:
+        close_replay();
         pc_push_key(KEY_ESCAPE);
+        return;
     }
 }
 
@@ -56,7 +74,9 @@ size_t read_stdin_line(char* buffer, size_t size)
 {
     std::fflush(stdout);
     size_t length = 0;
-    for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) {
+    // A line longer than the buffer names no file: reading stops there, so
+    // endless input (/dev/zero) ends too.
+    for (int c; length < size && (c = std::fgetc(stdin)) != EOF && c != '\n';) {
         if (length + 1 < size)
             buffer[length] = static_cast<char>(c);
         length++;
@@ -66,43 +86,65 @@ size_t read_stdin_line(char* buffer, size_t size)
     return length;
 }
 
-void shut_down() { std::fflush(stdout); }
+// The console must have reached standard output: a full disk fails the run.
+void shut_down()
+{
+    close_replay();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "skyroam: cannot write the console to standard output: %s\n", std::strerror(errno));
+        host_failed(EXIT_OUTPUT_FAILED);
+    }
+}
 
 const Host HEADLESS_HOST = {
     "headless", nullptr, write_console, write_frame, play_slice, play_slice, read_stdin_line, shut_down, nullptr,
 };
 
-bool read_whole_file(const std::string& path, std::string& text)
+// Opens the replay; a regular file is checked whole first, in one pass
+// that keeps one line at a time, so that a bad line anywhere refuses it
+// before anything runs. False after a message.
+bool open_replay(const char* path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    replay_name = path;
+    replay.file = std::fopen(path, "rb");
+    struct stat info;
+    std::string why;
+    if (!replay.file)
+        why = std::strerror(errno);
+    else if (fstat(fileno(replay.file), &info) != 0)
+        why = std::strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        why = "it is a folder";
+    if (!why.empty()) {
+        close_replay();
+        std::fprintf(stderr, "skyroam: cannot read the replay file %s: %s\n", path, why.c_str());
         return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return !in.bad();
+    }
+    if (!S_ISREG(info.st_mode))
+        return true;
+    ReplaySlice slice;
+    std::string error;
+    ReplayRead read;
+    while ((read = read_replay_slice(replay, slice, error)) == ReplayRead::slice) {
+    }
+    if (read == ReplayRead::bad || std::fseek(replay.file, 0, SEEK_SET) != 0) {
+        std::fprintf(stderr, "skyroam: %s: %s\n", path, read == ReplayRead::bad ? error.c_str() : std::strerror(errno));
+        close_replay();
+        return false;
+    }
+    replay.line_number = 0;
+    return true;
 }
 
 }  // namespace
 
 int start_headless_host()
 {
-    replay.clear();
-    replay_next = 0;
-    if (const char* path = std::getenv("SKYROAM_REPLAY"); path && *path) {
-        std::string text, error;
-        struct stat info;
-        if (stat(path, &info) != 0 || S_ISDIR(info.st_mode) || !read_whole_file(path, text)) {
-            std::fprintf(stderr, "skyroam: cannot read the replay file %s: %s\n", path,
-                         S_ISDIR(info.st_mode) ? "it is a folder" : std::strerror(errno));
-            return EXIT_SETUP_ERROR;
-        }
-        if (!parse_replay(text, replay, error)) {
-            std::fprintf(stderr, "skyroam: %s: %s\n", path, error.c_str());
-            return EXIT_SETUP_ERROR;
-        }
-    }
+    close_replay();
+    if (const char* path = std::getenv("SKYROAM_REPLAY"); path && *path && !open_replay(path))
+        return EXIT_SETUP_ERROR;
     if (std::string error; !start_frame_files(error)) {
+        close_replay();
         std::fprintf(stderr, "skyroam: %s\n", error.c_str());
         return EXIT_SETUP_ERROR;
     }

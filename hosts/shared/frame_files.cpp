@@ -50,8 +50,10 @@ bool write_frame_file(std::string& error)
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06u.png", frames_written++);
     std::string path = frames_folder + name, partial = path + ".part";
-    if (!write_indexed_png(partial, pc_display_ram, FRAME_WIDTH, FRAME_HEIGHT, pc_dac, error))
+    if (!write_indexed_png(partial, pc_display_ram, FRAME_WIDTH, FRAME_HEIGHT, pc_dac, error)) {
+        std::remove(partial.c_str());  // a cut frame is no use to anyone
         return false;
+    }
     if (std::rename(partial.c_str(), path.c_str()) != 0) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         std::remove(partial.c_str());

@@ -14,6 +14,9 @@ namespace {
 
 constexpr int EXIT_BAD_SETTING = 2;
 
+// The exit status a failure of the host asks for; set by host_failed.
+int failure_status;
+
 bool display_available()
 {
     const char* x = std::getenv("DISPLAY");
@@ -38,9 +41,20 @@ int start_host()
     return EXIT_BAD_SETTING;
 }
 
-void stop_host()
+int stop_host()
 {
     if (pc_host && pc_host->shut_down)
         pc_host->shut_down();
     pc_host = nullptr;
+    int status = failure_status;
+    failure_status = 0;
+    return status;
 }
+
+void host_failed(int status)
+{
+    if (failure_status == 0)
+        failure_status = status;
+}
+
+int host_exit_status() { return failure_status; }

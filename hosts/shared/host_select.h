@@ -5,5 +5,16 @@
 // and starts it. Returns 0, or the exit status to end with after a message
 // on standard error.
 int start_host();
-// Shuts the host down; safe to call more than once.
-void stop_host();
+// Shuts the host down; safe to call more than once. Returns the exit
+// status the host ends the run with: 0, or what host_failed noted.
+int stop_host();
+
+// The exit status of a run that lost output it was asked for: a record or
+// the console that could not be written, or a frame that could not be.
+constexpr int EXIT_OUTPUT_FAILED = 1;
+
+// Notes a failure found while the program runs on, already said on standard
+// error: the run ends with this status (the first one noted counts).
+void host_failed(int status);
+// What host_failed noted so far, 0 if nothing.
+int host_exit_status();

@@ -12,3 +12,5 @@ double next_pace_tick(PaceClock& clock, double now)
     clock.last = next;
     return next;
 }
+
+bool keys_cut_waits(const PaceClock& clock) { return clock.period > PACE_KEYS_CUT_PERIOD; }

@@ -11,6 +11,15 @@ struct PaceClock {
 // screen) starts again from now instead of rushing to catch up.
 constexpr double PACE_MAX_LAG_PERIODS = 2;
 
+// At a slower pace than this (ticks further apart), a key that comes while
+// a presentation waits for its tick ends the wait, and the pace starts
+// again from the next presentation: ESC and "?" act at once at any pace,
+// while at a fast one a held key does not hurry the flight.
+constexpr double PACE_KEYS_CUT_PERIOD = 0.05;
+
+// Whether a key ends this clock's waits.
+bool keys_cut_waits(const PaceClock& clock);
+
 // The time of the next tick at or after the last one, for a presentation
 // asked for at now; the caller waits until then. Ticks stay on a fixed
 // grid, so a late presentation is followed by a shorter wait.

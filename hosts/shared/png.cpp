@@ -24,19 +24,26 @@ struct FileCloser {
 
 }  // namespace
 
-bool write_indexed_png(const std::string& path, const uint8_t* pixels, int width, int height,
-                       const uint8_t dac[256][3], std::string& error)
+namespace {
+
+void append_to_string(png_structp png, png_bytep data, png_size_t length)
 {
-    FileCloser out{std::fopen(path.c_str(), "wb")};
-    if (!out.file) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flush_nothing(png_structp) {}
+
+}  // namespace
+
+bool encode_indexed_png(const uint8_t* pixels, int width, int height, const uint8_t dac[256][3], std::string& bytes,
+                        std::string& error)
+{
+    bytes.clear();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        error = "cannot write " + path + ": out of memory";
+        error = "out of memory";
         return false;
     }
     std::vector<png_color> palette(PALETTE_ENTRIES);
@@ -47,10 +54,10 @@ bool write_indexed_png(const std::string& path, const uint8_t* pixels, int width
         rows[y] = const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = "cannot write " + path + ": libpng failed";
+        error = "libpng failed";
         return false;
     }
-    png_init_io(png, out.file);
+    png_set_write_fn(png, &bytes, append_to_string, flush_nothing);
     png_set_IHDR(png, info, width, height, BIT_DEPTH, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette.data(), PALETTE_ENTRIES);
@@ -58,11 +65,31 @@ bool write_indexed_png(const std::string& path, const uint8_t* pixels, int width
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(out.file) != 0 || std::ferror(out.file)) {
+    return true;
+}
+
+bool write_indexed_png(const std::string& path, const uint8_t* pixels, int width, int height,
+                       const uint8_t dac[256][3], std::string& error)
+{
+    std::string bytes;
+    if (!encode_indexed_png(pixels, width, height, dac, bytes, error)) {
+        error = "cannot write " + path + ": " + error;
+        return false;
+    }
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    return true;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0;
+    int saved = errno;
+    if (std::fclose(out) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok)
+        error = "cannot write " + path + ": " + std::strerror(saved);
+    return ok;
 }
 
 bool read_indexed_png(const std::string& path, std::string& pixels, int& width, int& height,

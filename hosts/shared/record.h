@@ -13,6 +13,8 @@
 #include <string>
 
 // Starts a record in path (created or emptied). False with error on failure.
+// Lines are written whole as slices settle; the first write that fails
+// stops the record.
 bool record_open(const std::string& path, std::string& error);
 // True while a record is being written.
 bool record_active();
@@ -27,5 +29,7 @@ void record_end_slice(bool waited, int keys_waiting);
 // what was typed.
 void record_line_input_started(int keys_waiting);
 void record_line_input_ended(int keys_waiting, const char* line);
-// Writes every ended slice and closes the file.
-void record_close();
+// Writes every ended slice and closes the file. False when the record is
+// not whole: a write failed (said on standard error when it happened, and
+// recording stopped there, after the last whole line) or the close did.
+bool record_close();

@@ -1,14 +1,18 @@
 // The environment variables of the window host.
 #include "hosts/shared/settings.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr double MAX_HZ = 10000;
+// The rates SKYROAM_HZ takes besides 0 (unpaced): slower would leave the
+// flight's keys waiting, faster is what 0 is for.
+constexpr double MIN_HZ = 1;
+constexpr double MAX_HZ = 1000;
 constexpr double MAX_MOUSE_FACTOR = 1000;
+// Longer numbers are not plausible settings, only noise.
+constexpr size_t MAX_NUMBER_LENGTH = 24;
 
 const char* setting(const char* name)
 {
@@ -16,12 +20,23 @@ const char* setting(const char* name)
     return value && *value ? value : nullptr;
 }
 
-// A decimal number in low..high with nothing after it.
+// A plain decimal number in low..high: digits, perhaps a point and more
+// digits, and nothing else (no sign, spaces, exponent or hexadecimal).
 bool parse_number(const char* text, double low, double high, double& value)
 {
-    char* end;
-    double parsed = std::strtod(text, &end);
-    if (end == text || *end || !std::isfinite(parsed) || parsed < low || parsed > high)
+    size_t length = std::strlen(text), digits = std::strspn(text, "0123456789");
+    if (digits == 0 || length > MAX_NUMBER_LENGTH)
+        return false;
+    if (text[digits] == '.') {
+        size_t fraction = std::strspn(text + digits + 1, "0123456789");
+        if (fraction == 0)
+            return false;
+        digits += 1 + fraction;
+    }
+    if (digits != length)
+        return false;
+    double parsed = std::strtod(text, nullptr);
+    if (parsed < low || parsed > high)
         return false;
     value = parsed;
     return true;
@@ -32,8 +47,9 @@ bool parse_number(const char* text, double low, double high, double& value)
 bool read_host_settings(HostSettings& settings, std::string& error)
 {
     settings = HostSettings{};
-    if (const char* hz = setting("SKYROAM_HZ"); hz && !parse_number(hz, 0, MAX_HZ, settings.hz)) {
-        error = std::string("SKYROAM_HZ='") + hz + "' is not a rate from 0 to 10000 (passes per second, 0 unpaced)";
+    if (const char* hz = setting("SKYROAM_HZ");
+        hz && (!parse_number(hz, 0, MAX_HZ, settings.hz) || (settings.hz != 0 && settings.hz < MIN_HZ))) {
+        error = std::string("SKYROAM_HZ='") + hz + "' is not a rate from 1 to 1000 passes per second, or 0 for unpaced";
         return false;
     }
     if (const char* scale = setting("SKYROAM_SCALE")) {

@@ -64,7 +64,13 @@ constexpr int MOST_FRAMES_IN_FLIGHT = 2;
 constexpr double STATUS_PROBE_SECONDS = 1.0;
 // How long leaving may wait for the terminal to take the last output.
 constexpr double SHUT_DOWN_SECONDS = 1.0;
+// The same on the way out after a signal or a failure: for the restoring
+// sequence to be taken, and for the answers to the status queries.
+constexpr int RESTORE_WRITE_MS = 200;
+constexpr int RESTORE_DRAIN_MS = 500;
 constexpr int READ_CHUNK = 4096;
+// The longest single poll; a later deadline is simply polled for again.
+constexpr double LONGEST_POLL_SECONDS = 60;
 
 constexpr char STATUS_QUERY[] = "\x1B[5n";
 constexpr char ENTER_TERMINAL[] = "\x1B[?1049h\x1B[?7l\x1B[0m\x1B[2J";
@@ -95,7 +101,7 @@ int output_fd = -1;
 // Written by the signal handlers to wake a waiting poll; made at start-up.
 int wake_pipe[2] = {-1, -1};
 // Set by the signal handlers, cleared by the main loop: the terminal's size
-// changed; the shell continued us after Ctrl+Z.
+// changed; we were continued after a stop (Ctrl+Z or any other).
 volatile sig_atomic_t size_changed;
 volatile sig_atomic_t resumed;
 // What each signal did before we took it over; the crash handler chains to it.
@@ -105,9 +111,11 @@ struct sigaction previous_actions[NSIG];
 std::string pending_output;
 size_t pending_sent;
 
-// Status queries sent and not yet answered, and whether answers come at all.
-int frames_in_flight;
+// Status queries sent and not yet answered, and whether answers come at all
+// (answers_come for the signal handlers); written by the main loop.
+volatile sig_atomic_t frames_in_flight;
 StatusAnswers status_answers;
+volatile sig_atomic_t answers_come;
 double probe_sent;
 
 // The terminal's size, the picture's place in it and the filters that scale
@@ -154,7 +162,7 @@ int milliseconds_until(double deadline)
 {
     if (std::isinf(deadline))
         return -1;
-    return static_cast<int>(std::ceil(std::max(deadline - now(), 0.0) * 1000));
+    return static_cast<int>(std::ceil(std::clamp(deadline - now(), 0.0, LONGEST_POLL_SECONDS) * 1000));
 }
 
 // Writes bytes to the terminal within the time limit, however slowly it
@@ -179,13 +187,60 @@ void write_within(const char* bytes, size_t size, int limit_ms)
     }
 }
 
-// Gives the terminal back as it was; safe inside a signal handler.
+// Milliseconds on the monotonic clock; safe inside a signal handler.
+int64_t clock_milliseconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Reads and drops what the terminal sends until it has answered every
+// status query still out, or the time is up: the answers would otherwise
+// reach the shell as typed text. Safe inside a signal handler.
+void drain_status_answers(int answers, int limit_ms)
+{
+    static constexpr char ANSWER_START[] = "\x1B[";  // then 0 or 3, then n
+    int64_t deadline = clock_milliseconds() + limit_ms;
+    size_t matched = 0;
+    while (answers > 0) {
+        int left = static_cast<int>(deadline - clock_milliseconds());
+        pollfd p = {STDIN_FILENO, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, left) <= 0 || !(p.revents & POLLIN))
+            return;
+        char bytes[256];
+        ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n <= 0)
+            return;
+        for (ssize_t i = 0; i < n && answers > 0; i++) {
+            char c = bytes[i];
+            bool fits = matched < 2 ? c == ANSWER_START[matched] : matched == 2 ? c == '0' || c == '3' : c == 'n';
+            matched = fits ? matched + 1 : c == '\x1B' ? 1 : 0;
+            if (matched == 4) {
+                answers--;
+                matched = 0;
+            }
+        }
+    }
+}
+
+// Gives the terminal back as it was, however the program ends: mouse
+// reporting and the screen first, then the status answers still on their
+// way are read and pending input (keys, mouse reports) dropped, so that the
+// shell gets none of it, then the modes. Safe inside a signal handler.
 void restore_terminal()
 {
     if (!terminal_taken)
         return;
     terminal_taken = 0;
-    write_within(RESTORE_TERMINAL, sizeof RESTORE_TERMINAL - 1, 200);
+    write_within(RESTORE_TERMINAL, sizeof RESTORE_TERMINAL - 1, RESTORE_WRITE_MS);
+    int answers = 0;
+    if (answers_come) {  // one more query: its answer comes after every earlier one
+        write_within(STATUS_QUERY, sizeof STATUS_QUERY - 1, RESTORE_WRITE_MS);
+        answers = frames_in_flight + 1;
+    }
+    drain_status_answers(answers, RESTORE_DRAIN_MS);
+    tcflush(STDIN_FILENO, TCIFLUSH);
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
 }
 
@@ -243,6 +298,17 @@ void on_stop_signal(int)
     errno = saved_errno;
 }
 
+// Continued, by the shell after Ctrl+Z or by anyone after any stop: the
+// main loop takes the terminal again, since whoever had it meanwhile may
+// have changed its modes.
+void on_continue(int)
+{
+    int saved_errno = errno;
+    resumed = 1;
+    wake_up();
+    errno = saved_errno;
+}
+
 void on_size_change(int)
 {
     int saved_errno = errno;
@@ -263,6 +329,8 @@ void install_signal_handlers()
     sigaction(SIGWINCH, &action, nullptr);
     action.sa_handler = on_stop_signal;
     sigaction(SIGTSTP, &action, nullptr);
+    action.sa_handler = on_continue;
+    sigaction(SIGCONT, &action, nullptr);
     action.sa_flags = SA_SIGINFO;
     action.sa_sigaction = on_crash_signal;
     for (int s : CRASH_SIGNALS)
@@ -348,7 +416,7 @@ void send_status_query()
     if (status_answers == StatusAnswers::never)
         return;
     queue_output(STATUS_QUERY);
-    frames_in_flight++;
+    frames_in_flight = frames_in_flight + 1;
 }
 
 void read_terminal_size()
@@ -483,8 +551,9 @@ void handle_events()
             break;
         case InputKind::status_report:
             status_answers = StatusAnswers::answered;
+            answers_come = 1;
             if (frames_in_flight > 0)
-                frames_in_flight--;
+                frames_in_flight = frames_in_flight - 1;
             break;
         }
     }
@@ -528,7 +597,7 @@ void handle_wake_ups()
     }
     if (resumed) {
         resumed = 0;
-        if (stopped_by_user)
+        if (stopped_by_user || terminal_taken)
             take_terminal_again();
     }
     if (size_changed) {
@@ -540,16 +609,17 @@ void handle_wake_ups()
     }
 }
 
-// Serves the terminal until the deadline (NO_DEADLINE: until a key is
-// queued): reads input, writes queued output, follows changes of size, and
-// draws a skipped frame once the terminal is ready for it.
-void serve_terminal(double deadline)
+// Serves the terminal until the deadline (NO_DEADLINE, or keys_end_wait:
+// until a key is queued): reads input, writes queued output, follows
+// changes of size, and draws a skipped frame once the terminal is ready
+// for it.
+void serve_terminal(double deadline, bool keys_end_wait = false)
 {
     for (;;) {
         handle_wake_ups();
         draw_picture_if_ready();
         settle_sequence();
-        if (std::isinf(deadline) && pc_keys_waiting() > 0)
+        if ((keys_end_wait || std::isinf(deadline)) && pc_keys_waiting() > 0)
             return;
         double wake = deadline;
         if (decoder_waiting(decoder))
@@ -572,10 +642,14 @@ void serve_terminal(double deadline)
     }
 }
 
-// Waits for the next pass's time, serving the terminal meanwhile.
+// Waits for the next pass's time, serving the terminal meanwhile; at a
+// slow pace a key ends the wait.
 void pace_pass()
 {
-    serve_terminal(next_pace_tick(pace, now()));
+    bool keys_cut = keys_cut_waits(pace);
+    serve_terminal(next_pace_tick(pace, now()), keys_cut);
+    if (keys_cut && pc_keys_waiting() > 0)
+        pace.started = false;
 }
 
 [[noreturn]] void fail(const std::string& message)
@@ -660,7 +734,7 @@ void shut_down()
         decode_input(decoder, bytes, static_cast<size_t>(n), events);
         for (const InputEvent& e : events)
             if (e.kind == InputKind::status_report)
-                frames_in_flight--;
+                frames_in_flight = frames_in_flight - 1;
         events.clear();
     }
     terminal_taken = 0;
@@ -731,6 +805,7 @@ int start_terminal_host()
     forget_screen();
     frames_in_flight = 0;
     status_answers = StatusAnswers::unknown;
+    answers_come = 0;
     probe_sent = now();
     queue_output(ENTER_TERMINAL);
     send_status_query();  // the answer tells whether frames can wait for one

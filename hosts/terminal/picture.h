@@ -22,8 +22,10 @@ struct PictureLayout {
     int height = 0;
 };
 
-// The largest 4:3 picture that fits, centred. pixel_aspect is the width of a
-// half-block pixel over its height (1.0 when a cell is twice as tall as wide).
+// The largest 4:3 picture that fits, centred, and at most the screen's own
+// 320 pixels wide: a larger terminal only gets black around it. pixel_aspect
+// is the width of a half-block pixel over its height (1.0 when a cell is
+// twice as tall as wide).
 PictureLayout fit_picture(int columns, int rows, double pixel_aspect);
 
 // One destination pixel's share of each source pixel along one axis: the

@@ -68,8 +68,8 @@ size_t utf8_length(const uint8_t* p, size_t n)
     auto continuation = [&](size_t i, uint8_t low, uint8_t high) { return i < n && p[i] >= low && p[i] <= high; };
     constexpr uint8_t LOW = 0x80, HIGH = 0xBF;
     uint8_t b = p[0];
-    if (b >= 0xC2 && b <= 0xDF)
-        return continuation(1, LOW, HIGH) ? 2 : 0;
+    if (b >= 0xC2 && b <= 0xDF)  // not U+0080..U+009F, the C1 controls (CSI among them)
+        return continuation(1, b == 0xC2 ? 0xA0 : LOW, HIGH) ? 2 : 0;
     if (b >= 0xE0 && b <= 0xEF) {
         uint8_t low = b == 0xE0 ? 0xA0 : LOW, high = b == 0xED ? 0x9F : HIGH;  // no overlong forms, no surrogates
         return continuation(1, low, high) && continuation(2, LOW, HIGH) ? 3 : 0;
@@ -82,8 +82,8 @@ size_t utf8_length(const uint8_t* p, size_t n)
 }
 
 // One row of text cells as the terminal shows it: control bytes as blanks,
-// UTF-8 (a typed or listed file name) as its characters, other bytes as the
-// replacement character. display_column gets the column of each byte.
+// UTF-8 (a typed or listed file name) as its characters, other bytes and
+// the C1 controls as the replacement character. display_column gets the column of each byte.
 std::string row_text(const uint8_t* cells, int count, std::vector<int>& display_column)
 {
     std::string text;
@@ -162,21 +162,29 @@ void move_cursor(int row, int column, std::string& out)
 void compose_canvas(const PictureLayout& layout, const std::vector<uint32_t>& scaled, ColourDepth depth,
                     Canvas& canvas)
 {
-    canvas.columns = layout.columns;
-    canvas.rows = layout.rows;
-    canvas.pixels.assign(static_cast<size_t>(layout.columns) * layout.rows * PIXELS_PER_CELL_ROW,
+    canvas.left = layout.left;
+    canvas.top = layout.top / PIXELS_PER_CELL_ROW;
+    canvas.columns = layout.width;
+    canvas.rows = (layout.top + layout.height + PIXELS_PER_CELL_ROW - 1) / PIXELS_PER_CELL_ROW - canvas.top;
+    canvas.pixels.assign(static_cast<size_t>(canvas.columns) * canvas.rows * PIXELS_PER_CELL_ROW,
                          sent_colour(BLACK_RGB, depth));
+    int first_row = layout.top - canvas.top * PIXELS_PER_CELL_ROW;  // 1 when the picture starts in a lower half
     for (int y = 0; y < layout.height; y++)
         for (int x = 0; x < layout.width; x++)
-            canvas.pixels[static_cast<size_t>(layout.top + y) * layout.columns + layout.left + x] =
+            canvas.pixels[static_cast<size_t>(first_row + y) * canvas.columns + x] =
                 sent_colour(scaled[static_cast<size_t>(y) * layout.width + x], depth);
 }
 
 void draw_changed_cells(const Canvas& wanted, ColourDepth depth, Canvas& shown, std::string& out)
 {
-    bool everything = shown.columns != wanted.columns || shown.rows != wanted.rows ||
-                      shown.pixels.size() != wanted.pixels.size();
+    bool everything = shown.columns != wanted.columns || shown.rows != wanted.rows || shown.left != wanted.left ||
+                      shown.top != wanted.top || shown.pixels.size() != wanted.pixels.size();
     Pen pen;
+    if (everything) {  // black around the picture
+        out += "\x1B[0m";
+        set_pen(pen, 0, sent_colour(BLACK_RGB, depth), false, depth, out);
+        out += "\x1B[2J";
+    }
     int cursor_row = -1, cursor_column = -1;
     for (int row = 0; row < wanted.rows; row++)
         for (int column = 0; column < wanted.columns; column++) {
@@ -185,7 +193,7 @@ void draw_changed_cells(const Canvas& wanted, ColourDepth depth, Canvas& shown, 
                 continue;
             int skip = column - cursor_column;
             if (row != cursor_row || skip < 0)
-                move_cursor(row, column, out);
+                move_cursor(wanted.top + row, wanted.left + column, out);
             else if (skip > 0 && !rewrite_cheaply(wanted, row, cursor_column, column, pen, out))
                 out += "\x1B[" + std::to_string(skip) + "C";
             write_cell(pen, top, bottom, depth, out);

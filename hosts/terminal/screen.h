@@ -11,22 +11,27 @@
 
 enum class ColourDepth { true_colour, palette_256 };
 
-// The half-block pixels of the whole terminal (columns x 2 * rows), each a
-// colour as it is sent: 0xRRGGBB, or an entry of the 256-colour palette.
+// The half-block pixels of the cells the picture covers (columns x 2 *
+// rows, from cell left, top of the terminal), each a colour as it is sent:
+// 0xRRGGBB, or an entry of the 256-colour palette. Sized by the picture,
+// never by the terminal, which is cleared to black around it.
 struct Canvas {
     int columns = 0;
     int rows = 0;
+    int left = 0;
+    int top = 0;
     std::vector<uint32_t> pixels;
 };
 
-// The picture, scaled to layout.width x layout.height, placed on a black
-// canvas the size of the terminal.
+// The picture, scaled to layout.width x layout.height, on the cells it
+// covers; half cells above and below it are black.
 void compose_canvas(const PictureLayout& layout, const std::vector<uint32_t>& scaled, ColourDepth depth,
                     Canvas& canvas);
 
 // Appends what turns the terminal from shown into wanted, cell by cell,
-// writing only the cells that differ (all of them when shown is empty or
-// of another size); shown becomes wanted. A cell is an upper half block
+// writing only the cells that differ (all of them, on a terminal cleared to
+// black, when shown is empty or of another size or place); shown becomes
+// wanted. A cell is an upper half block
 // with the upper pixel as foreground and the lower as background, or a
 // blank in the background colour when both are the same.
 void draw_changed_cells(const Canvas& wanted, ColourDepth depth, Canvas& shown, std::string& out);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "hosts/shared/frame_files.h"
+#include "hosts/shared/host_select.h"
 #include "hosts/shared/pacing.h"
 #include "hosts/shared/png.h"
 #include "hosts/shared/record.h"
@@ -110,7 +111,7 @@ void show_title()
 {
     shut_down();
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(host_exit_status());
 }
 
 void set_capture(bool on)
@@ -414,13 +415,35 @@ void video_mode_changed(int mode)
     present();
 }
 
+// Waits for the pass's time, taking events meanwhile: closing the window
+// ends the program at once, and at a slow pace a key ends the wait.
+void wait_for_tick(double tick)
+{
+    for (;;) {
+        if (keys_cut_waits(pace) && pc_keys_waiting() > 0) {
+            pace.started = false;
+            return;
+        }
+        double left = tick - seconds_now();
+        if (left <= 0)
+            return;
+        int timeout = static_cast<int>(std::min(left, MAX_WAIT_MS / 1000.0) * 1000);
+        if (timeout == 0) {  // the last fraction of a millisecond, to the point
+            std::this_thread::sleep_for(std::chrono::duration<double>(left));
+            return;
+        }
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, timeout)) {
+            handle_event(e);
+            handle_pending_events();
+        }
+    }
+}
+
 void frame_presented()
 {
-    if (settings.hz > 0) {
-        double tick = next_pace_tick(pace, seconds_now());
-        std::this_thread::sleep_until(start_time + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                       std::chrono::duration<double>(tick)));
-    }
+    if (settings.hz > 0)
+        wait_for_tick(next_pace_tick(pace, seconds_now()));
     present();
     write_frame();
     record_presented_frame(pc_display_ram, pc_dac);
@@ -465,7 +488,8 @@ size_t read_line(char* buffer, size_t size)
 void shut_down()
 {
     finish_recording();
-    record_close();
+    if (!record_close())
+        host_failed(EXIT_OUTPUT_FAILED);
     free_textures();
     if (renderer)
         SDL_DestroyRenderer(renderer);

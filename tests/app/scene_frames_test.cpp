@@ -140,7 +140,7 @@ TEST_F(SceneFrames, RenderUsageAndRefusals)
         {{"render", "scene.v10", "--at", "1", "2", "-o", "x.png"}, 2, "--at"},
         {{"render", "scene.v10", "--at", "40000", "0", "0", "-o", "x.png"}, 2, "--at takes three numbers"},
         {{"render", "scene.v10", "--wat", "-o", "x.png"}, 2, "unknown option --wat"},
-        {{"render", "missing.v10", "-o", "x.png"}, 1, "missing.v10: Cannot open input file."},
+        {{"render", "missing.v10", "-o", "x.png"}, 1, "missing.v10: No such file or directory"},
         {{"render", "bad.v10", "-o", "x.png"}, 1, "bad.v10: Bad V10 file: it announces 1001 vertices, but 0 to 1000 are allowed."},
         {{"render", "scene.v10", "-o", "/nonexistent/x.png"}, 1, "cannot write /nonexistent/x.png"},
         {{"frobnicate"}, 2, "unknown command 'frobnicate'"},

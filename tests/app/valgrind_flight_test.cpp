@@ -73,4 +73,14 @@ TEST(Valgrind, HeadlessFlightThroughTheCityHasNoErrorAndNoLeak)
     EXPECT_GT(lit_frames, shown.size() / 2);
 }
 
+TEST(Valgrind, AMissingReplayIsReportedWithoutAnError)
+{
+    std::string dir = test::make_temp_dir();
+    auto r = test::run({VALGRIND_BINARY, "--quiet", "--error-exitcode=" + std::to_string(VALGRIND_ERROR_STATUS),
+                        SKYROAM_BINARY},
+                       dir, {"SKYROAM_HOST=headless", "SKYROAM_REPLAY=/nonexistent"}, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "skyroam: cannot read the replay file /nonexistent: No such file or directory\n");
+}
+
 }  // namespace

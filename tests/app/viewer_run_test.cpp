@@ -184,13 +184,25 @@ TEST_F(ViewerRun, StartUpErrorsStopBeforeAnythingRuns)
     test::write_file(dir + "/bad3.replay", "1,,2 0 0\n");
     test::write_file(dir + "/bad4.replay", "- 0\n");
     test::write_file(dir + "/bad5.replay", "- \x1b[2J 0\n");
+    test::write_file(dir + "/bad6.replay", "- 0 -2147483649\n");
+    std::string long_good;
+    for (int i = 0; i < 100000; i++)
+        long_good += "- 1 -1\n";
+    test::write_file(dir + "/bad7.replay", long_good + "- 1 one\n");
+    test::write_file(dir + "/bad8.replay", "- 0 0 #" + std::string(16377, 'x') + "\n- 0 0 #" + std::string(16378, 'x'));
     const Case cases[] = {
         {"bad motion", {"SKYROAM_REPLAY=bad.replay"}, "bad.replay: line 3: horizontal motion 'x' is not a whole number"},
         {"key out of range", {"SKYROAM_REPLAY=bad2.replay"}, "bad2.replay: line 1: key code '256'"},
         {"empty key", {"SKYROAM_REPLAY=bad3.replay"}, "bad3.replay: line 1: key code ''"},
         {"two fields", {"SKYROAM_REPLAY=bad4.replay"}, "bad4.replay: line 1: expected 'KEYS H V'"},
         {"control bytes are shown escaped", {"SKYROAM_REPLAY=bad5.replay"}, "horizontal motion '\\x1B[2J' is not"},
+        {"motion out of range", {"SKYROAM_REPLAY=bad6.replay"},
+         "bad6.replay: line 1: vertical motion '-2147483649' is out of range (-2147483648 to 2147483647)"},
+        {"a bad line late in a long file", {"SKYROAM_REPLAY=bad7.replay"},
+         "bad7.replay: line 100001: vertical motion 'one' is not a whole number"},
+        {"a line over the limit", {"SKYROAM_REPLAY=bad8.replay"}, "bad8.replay: line 2: longer than 16384 bytes"},
         {"missing replay", {"SKYROAM_REPLAY=nothing.replay"}, "cannot read the replay file nothing.replay"},
+        {"replay folder", {"SKYROAM_REPLAY=frames"}, "cannot read the replay file frames: it is a folder"},
         {"frames not a folder", {"SKYROAM_FRAMES=tri.v10"}, "cannot write frames into tri.v10"},
         {"frames missing", {"SKYROAM_FRAMES=nowhere"}, "cannot write frames into nowhere"},
     };

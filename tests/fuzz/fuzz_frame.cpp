@@ -1,6 +1,7 @@
 // Arbitrary bytes as a camera state, a few passes of mouse motion and a
 // scene the loader accepts; the scene goes through the real loader, the
-// start-up normals and light, and several frames of render_frame.
+// start-up normals and light, and frames of render_frame: the first, the
+// one after the passes have moved the camera, and that one again.
 //
 // Input, all little-endian:
 //   camera x, y, z          int32 each, any value
@@ -8,11 +9,13 @@
 //   mouse_turn, mouse_move  uint16 each, mapped onto -256..256
 //   passes                  uint8, modulo MAX_PASSES + 1; then h, v (int32
 //                           each) of mouse motion per pass
-//   scene                   a V10 file, mended where it breaks a rule: both
-//                           counts modulo 1001, a vertex count n outside
-//                           3..20 becomes 3 + n mod 18, an index is taken
-//                           modulo the vertex count, and the polygons stop
-//                           where the input ends. A valid file reads as is.
+//   scene                   a V10 file, mended where it breaks a rule: the
+//                           vertex count modulo 257 and the polygon count
+//                           modulo 129 (small scenes: see FUZZ_MAX_VERTICES),
+//                           a vertex count n outside 3..20 becomes
+//                           3 + n mod 18, an index is taken modulo the
+//                           vertex count, and the polygons stop where the
+//                           input ends. A valid small file reads as is.
 #include <cstring>
 
 #include "app/camera.h"
@@ -28,6 +31,12 @@
 namespace {
 
 constexpr int MAX_PASSES = 6;
+// Scenes of at most this many vertices and polygons: every frame is held
+// to the plain one, whose fill paints every polygon whole, so a smaller
+// scene is a much cheaper input, and the capacities have their own tests
+// (the extreme fixtures).
+constexpr int FUZZ_MAX_VERTICES = 256;
+constexpr int FUZZ_MAX_POLYGONS = 128;
 constexpr int RATE_VALUES = 2 * MOUSE_RATE_LIMIT + 1;
 constexpr int MIN_POLYGON_VERTS = 3;
 constexpr int POLYGON_VERT_CHOICES = MAX_POLY_VERTS - MIN_POLYGON_VERTS + 1;
@@ -67,12 +76,12 @@ int mended_polygon_verts(uint16_t raw)
 size_t mend_scene(fuzz::ByteReader& in)
 {
     V10Writer out;
-    int vertices = mended_count(in.u16(), MAX_VERTICES);
+    int vertices = mended_count(in.u16(), FUZZ_MAX_VERTICES);
     out.word(vertices);
     for (int i = 0; i < 3 * vertices; i++)
         out.word(in.i16());
     size_t polygon_count_at = out.size();
-    int wanted = vertices > 0 ? mended_count(in.u16(), MAX_POLYGONS) : 0;
+    int wanted = vertices > 0 ? mended_count(in.u16(), FUZZ_MAX_POLYGONS) : 0;
     out.word(0);
     int polygons = 0;
     for (; polygons < wanted && !in.at_end(); polygons++) {
@@ -122,15 +131,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mouse_turn = turn;
     mouse_move = move;
     render_and_check("first frame");
+    // The passes move the camera; the frame after the last of them is drawn
+    // and held to the plain frame like the first.
     for (int i = 0; i < passes; i++) {
         pc_add_mouse_motion(motion[i][0], motion[i][1]);
         update_camera();
         fuzz::require(checks::camera_fault(), "camera after a pass");
-        render_and_check("frame after a pass");
     }
-    // The same camera draws the same frame again.
+    if (passes > 0)
+        render_and_check("frame after the passes");
+    // The same camera draws the same frame again: checked against the one
+    // before, which was held to the plain frame.
     std::memcpy(previous_frame, back_buffer, sizeof previous_frame);
-    render_and_check("repeated frame");
+    render_frame();
     fuzz::require(std::memcmp(previous_frame, back_buffer, sizeof previous_frame) == 0, "an unchanged camera redraws the same frame");
     return 0;
 }

@@ -1,7 +1,8 @@
 // Arbitrary bytes as a replay file. It is either refused with a message
 // naming one of its lines, or every slice survives being written out and
 // read back, and the headless host plays it to the end through the real
-// frame loop (an empty scene, so the passes are quick).
+// frame loop (an empty scene, so the passes are quick). Read a line at a
+// time, as the host reads it, the file gives the same slices or refusal.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +125,28 @@ void play(const std::vector<ReplaySlice>& slices)
 
 void remove_replay() { std::remove(replay_path.c_str()); }
 
+// The file read as the host reads it, a line at a time, gives what the
+// whole text parsed gives: the same slices, or the same refusal.
+void check_reader(bool parsed, const std::vector<ReplaySlice>& slices, const std::string& error)
+{
+    ReplayReader reader;
+    reader.file = std::fopen(replay_path.c_str(), "rb");
+    fuzz::require(reader.file != nullptr, "the replay file opens");
+    ReplaySlice slice;
+    std::string read_error;
+    size_t count = 0;
+    ReplayRead read;
+    while ((read = read_replay_slice(reader, slice, read_error)) == ReplayRead::slice) {
+        fuzz::require(count < slices.size() && slices[count].keys == slice.keys &&
+                          slices[count].horizontal == slice.horizontal && slices[count].vertical == slice.vertical,
+                      "the line reader gives the slices of the whole text, in order");
+        count++;
+    }
+    std::fclose(reader.file);
+    fuzz::require(parsed ? read == ReplayRead::end && count == slices.size() : read == ReplayRead::bad && read_error == error,
+                  "the line reader ends or refuses where the whole text does, with the same message");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -150,14 +173,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text(reinterpret_cast<const char*>(data), size);
     std::vector<ReplaySlice> slices;
     std::string error;
-    if (!parse_replay(text, slices, error)) {
+    bool parsed = parse_replay(text, slices, error);
+    write_replay(data, size);
+    check_reader(parsed, slices, error);
+    if (!parsed) {
         check_refusal(text, error);
         return 0;
     }
     fuzz::require(slices.size() <= line_count(text), "at most one slice per line");
     for (const ReplaySlice& slice : slices)
         check_round_trip(slice);
-    write_replay(data, size);
     play(slices);
     return 0;
 }

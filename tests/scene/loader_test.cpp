@@ -87,7 +87,7 @@ TEST(Loader, RefusesBadFilesWithOneLineAndLoadsNothing)
     const std::string one_vertex = test::words({1, 0, 0, 0});
     const BadFile cases[] = {
         {"empty file", "", "\n\nBad V10 file: it ends before the vertex count (0 bytes).\n"},
-        {"one byte", std::string(1, '\0'), "\n\nBad V10 file: it ends before the vertex count (1 bytes).\n"},
+        {"one byte", std::string(1, '\0'), "\n\nBad V10 file: it ends before the vertex count (1 byte).\n"},
         {"negative vertex count", test::words({-1}), "\n\nBad V10 file: it announces -1 vertices, but 0 to 1000 are allowed.\n"},
         {"too many vertices", test::words({1001}), "\n\nBad V10 file: it announces 1001 vertices, but 0 to 1000 are allowed.\n"},
         {"short vertex records", test::words({2, 0, 0, 0, 5}),

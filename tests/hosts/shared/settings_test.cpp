@@ -24,6 +24,13 @@ TEST(Settings, ReadsEachSettingAndRefusesBadValues)
         {"SKYROAM_SCALE", "nearest", true}, {"SKYROAM_SCALE", "linear", true}, {"SKYROAM_SCALE", "blurry", false},
         {"SKYROAM_ASPECT", "0", true},     {"SKYROAM_ASPECT", "yes", false},  {"SKYROAM_MOUSE", "0.5", true},
         {"SKYROAM_MOUSE", "0", false},     {"SKYROAM_MOUSE", "nan", false},
+        // Rates are plain decimals within 1..1000, or 0.
+        {"SKYROAM_HZ", "1", true},         {"SKYROAM_HZ", "1000", true},      {"SKYROAM_HZ", "0.000", true},
+        {"SKYROAM_HZ", "0.01", false},     {"SKYROAM_HZ", "1e-300", false},   {"SKYROAM_HZ", "1000.5", false},
+        {"SKYROAM_HZ", "0x10", false},     {"SKYROAM_HZ", " 5", false},       {"SKYROAM_HZ", "5 ", false},
+        {"SKYROAM_HZ", "+5", false},       {"SKYROAM_HZ", "5.", false},       {"SKYROAM_HZ", ".5", false},
+        {"SKYROAM_HZ", "inf", false},      {"SKYROAM_HZ", "1e3", false},      {"SKYROAM_MOUSE", "0x2", false},
+        {"SKYROAM_MOUSE", " 2", false},    {"SKYROAM_MOUSE", "1e-300", false},
     };
     for (const Case& c : cases) {
         test::unset_host_settings();
@@ -33,6 +40,10 @@ TEST(Settings, ReadsEachSettingAndRefusesBadValues)
         EXPECT_EQ(read_host_settings(s, error), c.ok) << c.name << "=" << c.value;
         if (!c.ok) {
             EXPECT_NE(error.find(c.name), std::string::npos) << error;
+        }
+        if (!c.ok && std::string(c.name) == "SKYROAM_HZ") {
+            EXPECT_NE(error.find("is not a rate from 1 to 1000 passes per second, or 0 for unpaced"), std::string::npos)
+                << error;
         }
         unsetenv(c.name);
     }

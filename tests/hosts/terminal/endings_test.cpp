@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -28,26 +27,6 @@ void PrintTo(const Ending& e, std::ostream* out) { *out << e.name; }
 
 class TerminalEndings : public TerminalInTmux, public ::testing::WithParamInterface<Ending> {};
 
-// The process id of the viewer: the child of the pane's shell.
-pid_t child_of(pid_t parent)
-{
-    for (int tries = 0; tries < 100; tries++, std::this_thread::sleep_for(20ms))
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            std::string name = entry.path().filename();
-            if (name.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            std::string stat = test::read_file(entry.path() / "stat");
-            size_t close = stat.rfind(')');
-            if (close == std::string::npos)
-                continue;
-            int ppid = 0;
-            char state = 0;
-            if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
-                return std::stoi(name);
-        }
-    return -1;
-}
-
 TEST_P(TerminalEndings, TheTerminalIsAlwaysRestored)
 {
     const Ending& e = GetParam();
@@ -60,7 +39,7 @@ TEST_P(TerminalEndings, TheTerminalIsAlwaysRestored)
         std::this_thread::sleep_for(30ms);
     ASSERT_EQ(flags(), "1 1 1 0 0\n");
     if (e.signal) {
-        pid_t viewer = child_of(std::stoi(tmux("display -p -t t '#{pane_pid}'")));
+        pid_t viewer = viewer_pid();
         ASSERT_GT(viewer, 0);
         int number = std::strcmp(e.how, "TERM") == 0 ? SIGTERM : std::strcmp(e.how, "HUP") == 0 ? SIGHUP : SIGSEGV;
         kill(viewer, number);

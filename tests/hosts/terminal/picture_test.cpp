@@ -20,7 +20,9 @@ TEST(TerminalPicture, LargestCentredFourByThreePicture)
         {80, 24, 1.0, 8, 0, 64, 48},      // the classic terminal: height decides
         {120, 30, 1.0, 20, 0, 80, 60},
         {100, 40, 1.0, 0, 2, 100, 75},    // width decides; black bands above and below
-        {400, 120, 1.0, 40, 0, 320, 240},  // larger than the picture: scaled up
+        {400, 120, 1.0, 40, 0, 320, 240},  // larger than the picture: as wide as the screen, 4:3
+        {400, 400, 1.0, 40, 280, 320, 240},  // no larger than that, however large the terminal
+        {65535, 65535, 1.0, 32607, 65415, 320, 240},
         {80, 24, 0.8, 0, 0, 80, 48},      // narrower pixels: a wider picture fits
         {80, 24, 2.0, 24, 0, 32, 48},     // wider ones: a narrower picture
         {1, 1, 1.0, 0, 0, 1, 1},

@@ -132,9 +132,10 @@ void expect_shows(const MiniTerminal& t, const Canvas& canvas)
 {
     for (int r = 0; r < canvas.rows; r++)
         for (int c = 0; c < canvas.columns; c++) {
-            ASSERT_EQ(t.upper(r, c), canvas.pixels[(2 * r) * canvas.columns + c]) << r << "," << c;
-            ASSERT_EQ(t.lower(r, c), canvas.pixels[(2 * r + 1) * canvas.columns + c]) << r << "," << c;
-            std::string ch = t.chars[r * t.columns + c];
+            int row = canvas.top + r, column = canvas.left + c;
+            ASSERT_EQ(t.upper(row, column), canvas.pixels[(2 * r) * canvas.columns + c]) << r << "," << c;
+            ASSERT_EQ(t.lower(row, column), canvas.pixels[(2 * r + 1) * canvas.columns + c]) << r << "," << c;
+            std::string ch = t.chars[row * t.columns + column];
             EXPECT_TRUE(ch == " " || ch == "\xE2\x96\x80") << ch;
         }
 }
@@ -233,7 +234,7 @@ TEST(TerminalScreen, TextScreenAtTheTopLeftWithItsCursor)
     TextScreen screen = blank_text_screen();
     write_text(screen, 0, "SKYROAM");
     write_text(screen, 3, "Enter filename (filename.V10) : caf\xc3\xa9.v10");
-    write_text(screen, 4, std::string("bell\x07 and \xff"));
+    write_text(screen, 4, std::string("bell\x07 and \xff and \xc2\x9b" "2J"));  // C1 CSI as UTF-8
     screen.cursor_row = 3;
     screen.cursor_column = 43;  // after the name, whose e-acute takes two bytes
 
@@ -243,7 +244,7 @@ TEST(TerminalScreen, TextScreenAtTheTopLeftWithItsCursor)
     draw_text_on(terminal, screen, shown, out);
     EXPECT_EQ(terminal.line(0), "SKYROAM");
     EXPECT_EQ(terminal.line(3), "Enter filename (filename.V10) : caf\xc3\xa9.v10");
-    EXPECT_EQ(terminal.line(4), "bell  and \xEF\xBF\xBD");
+    EXPECT_EQ(terminal.line(4), "bell  and \xEF\xBF\xBD and \xEF\xBF\xBD\xEF\xBF\xBD" "2J");
     EXPECT_EQ(terminal.row, 3);
     EXPECT_EQ(terminal.column, 42);  // one column for the two bytes
     EXPECT_TRUE(terminal.cursor_shown);

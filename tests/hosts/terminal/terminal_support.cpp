@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 
 namespace terminal_test {
 
@@ -44,6 +46,26 @@ std::string ring_scene()
                             static_cast<uint8_t>(1 + k % 15)});
     }
     return test::v10_bytes(vertices, polygons);
+}
+
+// The process id of the viewer: the child of the pane's shell.
+pid_t child_of(pid_t parent)
+{
+    for (int tries = 0; tries < 100; tries++, std::this_thread::sleep_for(20ms))
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::string stat = test::read_file(entry.path() / "stat");
+            size_t close = stat.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            int ppid = 0;
+            char state = 0;
+            if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+                return std::stoi(name);
+        }
+    return -1;
 }
 
 std::string shell_quote(const std::string& s)

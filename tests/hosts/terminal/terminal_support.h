@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,9 @@ std::string walls_scene();
 
 // Walls all around the start camera, facing it: turning always changes the view.
 std::string ring_scene();
+
+// The process id of a child of parent (the viewer, of the pane's shell), or -1.
+pid_t child_of(pid_t parent);
 
 // A string as one word of a shell command line.
 std::string shell_quote(const std::string& s);
@@ -76,18 +80,24 @@ protected:
     }
 
     // Starts the viewer in a pane of columns x rows, with the environment
-    // entries given; the shell around it records stty and the exit status.
-    void start(int columns, int rows, const std::string& environment)
+    // entries given, after the shell commands of prelude; the shell around
+    // it records stty and the exit status, then what input was left unread
+    // (in "leftover", as cat -v shows it).
+    void start(int columns, int rows, const std::string& environment, const std::string& prelude = "")
     {
         // The trap keeps the shell going when Ctrl+C ends the viewer.
-        std::string script = "trap : INT; cd " + shell_quote(dir) + " && stty -g > before && env -u DISPLAY -u WAYLAND_DISPLAY " +
+        std::string script = "trap : INT; cd " + shell_quote(dir) + " && stty -g > before && " + prelude +
+                             " env -u DISPLAY -u WAYLAND_DISPLAY " +
                              "-u SKYROAM_HOST -u COLORTERM SKYROAM_FRAMES=frames " + environment + " " +
-                             shell_quote(SKYROAM_BINARY) + "; echo $? > status; stty -g > after.part; mv after.part after; exec sleep 120";
+                             shell_quote(SKYROAM_BINARY) + "; echo $? > status; stty -g > after.part; " +
+                             "stty -icanon -echo min 0 time 3; cat -v > leftover; stty \"$(cat before)\"; " +
+                             "mv after.part after; exec sleep 120";
         tmux("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
              shell_quote(script));
     }
 
     void keys(const std::string& args) { tmux("send-keys -t t " + args); }
+    pid_t viewer_pid() { return child_of(std::stoi(tmux("display -p -t t '#{pane_pid}'"))); }
     // Sends bytes as the terminal would, here an any-motion SGR mouse report.
     void mouse_at(int column, int row)
     {
@@ -132,6 +142,7 @@ protected:
         std::string s = screen();
         EXPECT_EQ(s.find("[0n"), std::string::npos) << "late answers reached the shell: " << s;
         EXPECT_EQ(s.find("[<"), std::string::npos) << "mouse reports reached the shell: " << s;
+        EXPECT_EQ(test::read_file(dir + "/leftover"), "") << "input left for the shell to read";
     }
 
     // Cells of the screen with colours, from capture-pane -e.
@@ -217,10 +228,22 @@ protected:
         };
         auto screen_cells = cells();
         ASSERT_GE(static_cast<int>(screen_cells.size()), rows);
+        auto in_picture = [&](int c, int pixel_row) {
+            return c >= layout.left && c < layout.left + layout.width && pixel_row >= layout.top &&
+                   pixel_row < layout.top + layout.height;
+        };
         int wrong = 0;
         for (int r = 0; r < rows; r++) {
-            ASSERT_EQ(static_cast<int>(screen_cells[r].size()), columns) << "row " << r;
+            ASSERT_LE(static_cast<int>(screen_cells[r].size()), columns) << "row " << r;
             for (int c = 0; c < columns; c++) {
+                // The band around the picture is cleared to black, which tmux
+                // keeps as cleared cells that it does not show.
+                bool band = !in_picture(c, 2 * r) && !in_picture(c, 2 * r + 1);
+                if (c >= static_cast<int>(screen_cells[r].size())) {
+                    if (!band && wrong++ < 5)
+                        ADD_FAILURE() << "cell " << r << "," << c << " of the picture is missing";
+                    continue;
+                }
                 const Cell& cell = screen_cells[r][c];
                 uint64_t upper = cell.ch == "\xE2\x96\x80" ? cell.fg : cell.bg;
                 if (cell.ch != " " && cell.ch != "\xE2\x96\x80")

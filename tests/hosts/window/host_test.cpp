@@ -147,11 +147,7 @@ protected:
     void SetUp() override
     {
         test::unset_host_settings();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        // SDL's own software drawing: no GL driver is loaded (its leaks at
-        // exit would fail the sanitizer build).
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+        test::use_offscreen_window();
         setenv("SKYROAM_HZ", "0", 1);
         pc_reset_input();
     }
