@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <sstream>
 
 namespace {
 
@@ -67,20 +66,34 @@ bool parse_keys(const std::string& field, std::vector<uint8_t>& keys, std::strin
     }
 }
 
+// The words of a line, split at white space. (No streams here: the web
+// build stays small without them.)
+std::vector<std::string> split_words(const std::string& line)
+{
+    constexpr const char* WHITE_SPACE = " \t\n\v\f\r";
+    std::vector<std::string> words;
+    for (size_t at = line.find_first_not_of(WHITE_SPACE); at != std::string::npos;
+         at = line.find_first_not_of(WHITE_SPACE, at)) {
+        size_t end = line.find_first_of(WHITE_SPACE, at);
+        words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end;
+    }
+    return words;
+}
+
 }  // namespace
 
 bool parse_replay(const std::string& text, std::vector<ReplaySlice>& slices, std::string& error)
 {
-    std::istringstream in(text);
-    std::string line;
-    for (int number = 1; std::getline(in, line); number++) {
+    size_t start = 0;
+    for (int number = 1; start < text.size(); number++) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
         size_t hash = line.find('#');
         if (hash != std::string::npos)
             line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> fields;
-        for (std::string w; words >> w;)
-            fields.push_back(w);
+        std::vector<std::string> fields = split_words(line);
         if (fields.empty())
             continue;
         std::string why;
@@ -108,11 +121,15 @@ bool parse_replay(const std::string& text, std::vector<ReplaySlice>& slices, std
 
 std::string format_replay_slice(const ReplaySlice& slice)
 {
-    std::ostringstream line;
-    if (slice.keys.empty())
-        line << '-';
-    for (size_t i = 0; i < slice.keys.size(); i++)
-        line << (i ? "," : "") << static_cast<int>(slice.keys[i]);
-    line << ' ' << slice.horizontal << ' ' << slice.vertical;
-    return line.str();
+    std::string line = slice.keys.empty() ? "-" : "";
+    for (size_t i = 0; i < slice.keys.size(); i++) {
+        if (i > 0)
+            line += ',';
+        line += std::to_string(slice.keys[i]);
+    }
+    line += ' ';
+    line += std::to_string(slice.horizontal);
+    line += ' ';
+    line += std::to_string(slice.vertical);
+    return line;
 }

@@ -17,8 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,7 +78,8 @@ double picture_css_width = 1;
 // The screen as palette indices (text mode's 720x400 is the larger) and as RGBA.
 uint8_t text_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
 uint8_t rgba_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT * RGBA_BYTES];
-// Whether the page keeps a hash of every presented frame (while replaying).
+// Whether the page keeps a hash of every presented frame (while replaying,
+// or when the page asks).
 bool hashing;
 // Set once the program has ended; the picture stays as it is.
 bool ended;
@@ -321,7 +320,11 @@ void video_mode_changed(int mode)
     web_state(mode == VIDEO_MODE_GRAPHICS ? "flight" : "help");
 }
 
-void console_written(const char*) { picture_stale = true; }
+void console_written(const char* text)
+{
+    picture_stale = true;
+    web_console(text);
+}
 
 void port_written(uint16_t, uint8_t) { picture_stale = true; }
 
@@ -409,15 +412,17 @@ const Host WEB_HOST = {
     port_written,
 };
 
-bool read_whole_file(const std::string& path, std::string& text)
+bool read_whole_file(const char* path, std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
         return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return !in.bad();
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        text.append(chunk, n);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return !failed;
 }
 
 int bad_setting(const std::string& message)
@@ -495,6 +500,7 @@ int start_web_host()
     }
     if (!replaying && !settings.record.empty() && !record_open(settings.record, error))
         return bad_setting(error);
+    hashing = hashing || web_keeps_hashes();
     pace = PaceClock{};
     pace.period = settings.hz > 0 ? 1 / settings.hz : 0;
     last_yield = seconds_now();

@@ -104,6 +104,14 @@ var SkyroamPageCalls = {
     Module['page'].presented(Module, hash >>> 0);
   },
 
+  web_console: function(text) {
+    Module['page'].console(Module, UTF8ToString(text));
+  },
+
+  web_keeps_hashes: function() {
+    return Module['page'].keepHashes ? 1 : 0;
+  },
+
   web_text: function(text) {
     Module['page'].text(Module, UTF8ToString(text));
   },

@@ -4,6 +4,7 @@
 //
 // URL parameters, all optional:
 //   file=NAME     typed at the prompt for the user
+//   hashes=1      keep a hash of every presented frame in window.skyroam.hashes (tests)
 //   mouse=F       mouse sensitivity (SKYROAM_MOUSE), hz=N passes per second (SKYROAM_HZ)
 //   scale=sharp|nearest|linear, aspect=0|1   as SKYROAM_SCALE and SKYROAM_ASPECT
 //   replay=NAME   plays NAME.replay of the site instead of the keyboard and
@@ -23,6 +24,7 @@
   const DB_STORE = 'files';
   const KEEP_SETTING = 'skyroam-keep-files';
   const MOUSE_SETTING = 'skyroam-mouse';
+  const TRANSCRIPT_LIMIT = 1 << 20;
 
   const params = new URLSearchParams(location.search);
   const $ = (id) => document.getElementById(id);
@@ -45,6 +47,7 @@
     presented: 0,       // frames presented by the program running now
     hashes: [],         // a hash of each presented frame, while replaying
     text: '',           // the text screen as the page last drew it
+    transcript: '',     // all console output of the program running now
     canvas: null,       // {width, height, smooth}: the canvas as last drawn
     captured: false,
   };
@@ -90,6 +93,11 @@
         if (!mine()) return;
         view.presented++;
         if (hash) view.hashes.push(hash);
+      },
+      keepHashes: params.get('hashes') === '1',
+      console: (m, text) => {
+        // Bytes that are not UTF-8 come out as U+FFFD: enough for a transcript.
+        if (mine() && view.transcript.length < TRANSCRIPT_LIMIT) view.transcript += text;
       },
       text: (m, text) => {
         if (!mine()) return;
@@ -146,6 +154,7 @@
     showMessage('');
     view.presented = 0;
     view.hashes = [];
+    view.transcript = '';
     view.canvas = null;
     setState('starting');
     $('save-flight').disabled = true;

@@ -25,6 +25,10 @@ void web_release_pointer();
 void web_state(const char* state);
 // A frame has been presented; hash is its frame_hash, or 0 when not kept.
 void web_presented(uint32_t hash);
+// Console output as it is written (the page keeps a transcript).
+void web_console(const char* text);
+// Whether the page keeps a hash of every presented frame.
+int web_keeps_hashes();
 // The text screen as UTF-8 lines, for the page's readable copy of it.
 void web_text(const char* text);
 // The program has ended; the page offers to start it again.
