@@ -78,8 +78,7 @@ double picture_css_width = 1;
 // The screen as palette indices (text mode's 720x400 is the larger) and as RGBA.
 uint8_t text_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
 uint8_t rgba_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT * RGBA_BYTES];
-// Whether the page keeps a hash of every presented frame (while replaying,
-// or when the page asks).
+// Whether the page keeps a hash of every presented frame (when it asks).
 bool hashing;
 // Set once the program has ended; the picture stays as it is.
 bool ended;
@@ -496,11 +495,10 @@ int start_web_host()
         if (!parse_replay(text, replay, error))
             return bad_setting(std::string(path) + ": " + error);
         replaying = true;
-        hashing = true;
     }
     if (!replaying && !settings.record.empty() && !record_open(settings.record, error))
         return bad_setting(error);
-    hashing = hashing || web_keeps_hashes();
+    hashing = web_keeps_hashes();
     pace = PaceClock{};
     pace.period = settings.hz > 0 ? 1 / settings.hz : 0;
     last_yield = seconds_now();

@@ -9,6 +9,7 @@ var SkyroamPageCalls = {
     source: null,        // the picture at its own size
     sourceContext: null,
     context: null,       // the page canvas's 2D context
+    place: '',           // where the canvas was put last
   },
 
   web_show_picture: function(rgba, width, height, canvasWidth, canvasHeight, x, y, cssWidth, cssHeight, smooth) {
@@ -30,13 +31,18 @@ var SkyroamPageCalls = {
     // Whole multiples, nearest-neighbour; the page smooths the rest.
     s.context.imageSmoothingEnabled = false;
     s.context.drawImage(s.source, 0, 0, canvasWidth, canvasHeight);
-    var style = canvas.style;
-    style.left = x + 'px';
-    style.top = y + 'px';
-    style.width = cssWidth + 'px';
-    style.height = cssHeight + 'px';
-    style.imageRendering = smooth ? 'auto' : 'pixelated';
-    page.shown(canvasWidth, canvasHeight, smooth !== 0);
+    // The place only when it changes: each change is new work for the browser.
+    var place = [x, y, cssWidth, cssHeight, smooth, canvasWidth, canvasHeight].join();
+    if (s.place !== place) {
+      s.place = place;
+      var style = canvas.style;
+      style.left = x + 'px';
+      style.top = y + 'px';
+      style.width = cssWidth + 'px';
+      style.height = cssHeight + 'px';
+      style.imageRendering = smooth ? 'auto' : 'pixelated';
+      page.shown(canvasWidth, canvasHeight, smooth !== 0);
+    }
   },
 
   web_wait__deps: ['$Asyncify', '$skyroamPage'],

@@ -45,7 +45,7 @@
     state: 'starting',  // starting, prompt, loading, help, flight, ended
     runs: 0,            // programs started
     presented: 0,       // frames presented by the program running now
-    hashes: [],         // a hash of each presented frame, while replaying
+    hashes: [],         // a hash of each presented frame, with hashes=1
     text: '',           // the text screen as the page last drew it
     transcript: '',     // all console output of the program running now
     canvas: null,       // {width, height, smooth}: the canvas as last drawn

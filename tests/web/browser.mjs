@@ -54,7 +54,7 @@ export async function launch(extraArgs = []) {
   const profile = mkdtempSync(join(tmpdir(), 'skyroam-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+    '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage', `--user-data-dir=${profile}`,
     ...extraArgs,
   ];
   // Chromium will not start as root with its sandbox.

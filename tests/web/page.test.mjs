@@ -197,7 +197,7 @@ describe('frames', () => {
   test('a replay presents exactly the frames of the native headless host', async () => {
     const native = nativeFrames(FLIGHT);
     assert.ok(native.length > 100, `the native host presented ${native.length} frames`);
-    const page = await open(`?replay=${siteReplay('flight.replay', FLIGHT)}&file=city.v10&hz=0`);
+    const page = await open(`?replay=${siteReplay('flight.replay', FLIGHT)}&file=city.v10&hz=0&hashes=1`);
     await waitState(page, 'ended', 30000);
     const hashes = (await view(page)).hashes;
     assert.equal(hashes.length, native.length, 'as many frames as the native host');

@@ -1,0 +1,21 @@
+import { launch, serve } from './browser.mjs';
+const site = await serve(['/tmp/profsite', '/work/wt/web/build-web/site', '/tmp/cpuexp']);
+const browser = await launch();
+const page = await browser.newPage();
+await page.setViewport({ width: 1280, height: 800 });
+if (process.argv[2]) await page.evaluateOnNewDocument(process.argv[2]);
+await page.goto(`${site.url}index.html?replay=cpu.replay&file=city.v10`);
+await page.waitForFunction(() => window.skyroam && window.skyroam.state === 'flight', { timeout: 20000, polling: 100 });
+await new Promise((r) => setTimeout(r, 1000));
+const c = await page.createCDPSession();
+await c.send('Profiler.enable'); await c.send('Profiler.setSamplingInterval', { interval: 100 });
+await c.send('Profiler.start');
+await new Promise((r) => setTimeout(r, 5000));
+const { profile } = await c.send('Profiler.stop');
+const self = new Map(); const dt = (profile.endTime - profile.startTime) / profile.samples.length;
+const byId = new Map(profile.nodes.map(n => [n.id, n]));
+const counts = new Map(); for (const s of profile.samples) counts.set(s, (counts.get(s) || 0) + 1);
+for (const [id, n] of counts) { const node = byId.get(id); const k = node.callFrame.functionName + ' ' + node.callFrame.url.split('/').pop() + ':' + node.callFrame.lineNumber; self.set(k, (self.get(k) || 0) + n * dt); }
+const total = (profile.endTime - profile.startTime);
+console.log([...self].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([k, v]) => (100 * v / total).toFixed(2) + '% ' + k).join('\n'));
+await browser.close(); await site.close();
