@@ -67,7 +67,7 @@
       flight: view.captured
         ? 'The browser lets the pointer go on ESC; ESC again ends SKYROAM.'
         : (touch ? 'Drag on the picture to fly.' : 'Click the picture to fly with the mouse, or steer with the arrow keys.'),
-      ended: 'SKYROAM has ended.',
+      ended: 'SKYROAM has ended: Start again flies once more.',
     };
     hint.textContent = params.get('replay') && view.state !== 'ended' ? 'Replaying ' + params.get('replay') + '...' : hints[view.state] || '';
   }
