@@ -365,6 +365,30 @@ describe('pace and picture', () => {
     await page.close();
   });
 
+  test('a hidden page pauses the flight, and it goes on without a rush of passes', async () => {
+    const page = await open('?file=city.v10');
+    await waitState(page, 'help');
+    await page.keyboard.press('Space');
+    await waitState(page, 'flight');
+    await sleep(300);
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await waitFor(page, 'the page hidden', () => document.visibilityState === 'hidden');
+    const hidden = (await view(page)).presented;
+    await sleep(2000);
+    assert.ok((await view(page)).presented - hidden <= 1, 'no passes while hidden');
+    await page.bringToFront();
+    await waitFor(page, 'the page shown', () => document.visibilityState === 'visible');
+    const shown = await page.evaluate(() => [window.skyroam.presented, performance.now()]);
+    await sleep(1000);
+    const later = await page.evaluate(() => [window.skyroam.presented, performance.now()]);
+    const rate = (later[0] - shown[0]) / ((later[1] - shown[1]) / 1000);
+    assert.ok(rate < VGA_HZ * 1.1, `${rate.toFixed(1)} passes a second after the return`);
+    assert.ok(rate > VGA_HZ * 0.8, `${rate.toFixed(1)} passes a second after the return`);
+    await other.close();
+    await page.close();
+  });
+
   test('resizing keeps 4:3, centred, whole multiples then a smooth step', async () => {
     const page = await open('?file=city.v10');
     await waitState(page, 'help');
