@@ -406,5 +406,9 @@
     await start();
   }
 
-  main().catch((e) => showMessage('SKYROAM could not start: ' + e));
+  main().catch((e) => {
+    const simd = e instanceof WebAssembly.CompileError ? ' (it needs WebAssembly with SIMD: Chromium 91, Firefox 89, Safari 16.4 or later)' : '';
+    showMessage('SKYROAM could not start: ' + e.message + simd);
+    setState('ended');
+  });
 })();
