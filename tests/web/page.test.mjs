@@ -299,6 +299,47 @@ describe('input', () => {
     await page.close();
   });
 
+  test('a drag on a touch screen steers; Alt+Enter is fullscreen; Screenshot saves the picture', async () => {
+    const page = await open('?file=city.v10&hashes=1', { width: 1000, height: 800, hasTouch: true });
+    const downloads = mkdtempSync(join(work, 'downloads-'));
+    const session = await browser.target().createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await waitState(page, 'help');
+    await page.keyboard.press('Space');
+    await waitState(page, 'flight');
+    await framesAfter(page, 10);
+    const still = (await view(page)).hashes.at(-1);
+    const box = await stageBox(page);
+    const x = box.x + box.width / 2, y = box.y + box.height / 2;
+    await page.touchscreen.touchStart(x, y);
+    for (let i = 1; i <= 10; i++) await page.touchscreen.touchMove(x + i * 20, y);
+    await page.touchscreen.touchEnd();
+    await framesAfter(page, (await view(page)).presented + 10);
+    assert.notEqual((await view(page)).hashes.at(-1), still, 'the drag turned the view');
+
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await waitFor(page, 'fullscreen', () => document.fullscreenElement === document.getElementById('stage'));
+    assert.equal((await view(page)).state, 'flight', 'Alt+Enter does not reach the program');
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await waitFor(page, 'fullscreen ended', () => document.fullscreenElement === null);
+
+    await page.click('#screenshot');
+    let png = null;
+    for (let i = 0; i < 50 && !png; i++) {
+      await sleep(100);
+      const file = join(downloads, 'skyroam-0001.png');
+      if (existsSync(file)) png = decodePng(file);
+    }
+    assert.ok(png, 'the picture was saved as skyroam-0001.png');
+    assert.deepEqual([png.width, png.height], [320, 200]);
+    await session.detach();
+    await page.close();
+  });
+
   test('a dropped .v10 is listed and loads; a bad one gets the loader\'s message', async () => {
     const boxes = join(work, 'boxes.v10');
     writeFileSync(boxes, readFileSync(join(ROOT, 'tests/data/golden/boxes-1000.v10')));
