@@ -8,7 +8,6 @@
 #   share/icons/hicolor/NxN/apps/skyroam.png   the icon, N from 16 to 256
 #   share/doc/skyroam/                         README.md with its pictures, LICENSE
 include(GNUInstallDirs)
-include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/icon.cmake)
 
 set(SKYROAM_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/skyroam)

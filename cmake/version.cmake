@@ -13,7 +13,8 @@ add_custom_target(skyroam_version
   BYPRODUCTS ${SKYROAM_VERSION_HEADER} ${SKYROAM_VERSION_FILE}
   COMMENT "Working out the version"
   VERBATIM)
-foreach(program skyroam v10)
+# A program that prints the version builds after it is worked out.
+function(skyroam_uses_version program)
   add_dependencies(${program} skyroam_version)
   target_include_directories(${program} PRIVATE ${CMAKE_BINARY_DIR}/generated)
-endforeach()
+endfunction()

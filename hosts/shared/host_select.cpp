@@ -8,14 +8,10 @@
 #include "hosts/headless/host.h"
 #include "hosts/terminal/host.h"
 #include "hosts/window/host.h"
-#include "platform/pc_inside.h"
 
 namespace {
 
 constexpr int EXIT_BAD_SETTING = 2;
-
-// The exit status a failure of the host asks for; set by host_failed.
-int failure_status;
 
 bool display_available()
 {
@@ -40,21 +36,3 @@ int start_host()
     std::fprintf(stderr, "skyroam: unknown SKYROAM_HOST '%s' (use window, terminal or headless)\n", wanted);
     return EXIT_BAD_SETTING;
 }
-
-int stop_host()
-{
-    if (pc_host && pc_host->shut_down)
-        pc_host->shut_down();
-    pc_host = nullptr;
-    int status = failure_status;
-    failure_status = 0;
-    return status;
-}
-
-void host_failed(int status)
-{
-    if (failure_status == 0)
-        failure_status = status;
-}
-
-int host_exit_status() { return failure_status; }

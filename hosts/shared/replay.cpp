@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <sstream>
 #include <string_view>
 
 namespace {
@@ -205,11 +204,15 @@ ReplayRead read_replay_slice(ReplayReader& reader, ReplaySlice& slice, std::stri
 
 std::string format_replay_slice(const ReplaySlice& slice)
 {
-    std::ostringstream line;
-    if (slice.keys.empty())
-        line << '-';
-    for (size_t i = 0; i < slice.keys.size(); i++)
-        line << (i ? "," : "") << static_cast<int>(slice.keys[i]);
-    line << ' ' << slice.horizontal << ' ' << slice.vertical;
-    return line.str();
+    std::string line = slice.keys.empty() ? "-" : "";
+    for (size_t i = 0; i < slice.keys.size(); i++) {
+        if (i > 0)
+            line += ',';
+        line += std::to_string(slice.keys[i]);
+    }
+    line += ' ';
+    line += std::to_string(slice.horizontal);
+    line += ' ';
+    line += std::to_string(slice.vertical);
+    return line;
 }

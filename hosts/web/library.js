@@ -1,0 +1,131 @@
+// The web host's calls to its page (hosts/web/page_calls.h), linked into the
+// program with --js-library. Each program started by the page has its own
+// Module; Module.page holds what the page gave it: the stage and canvas
+// elements and the functions that tell the page what happens.
+var SkyroamPageCalls = {
+  $skyroamPage: {
+    module: null,
+    wake: null,          // ends the wakeable wait in progress
+    source: null,        // the picture at its own size
+    sourceContext: null,
+    context: null,       // the page canvas's 2D context
+    place: '',           // where the canvas was put last
+  },
+
+  web_show_picture: function(rgba, width, height, canvasWidth, canvasHeight, x, y, cssWidth, cssHeight, smooth) {
+    var page = Module['page'];
+    var s = skyroamPage;
+    if (!s.source || s.source.width !== width || s.source.height !== height) {
+      s.source = document.createElement('canvas');
+      s.source.width = width;
+      s.source.height = height;
+      s.sourceContext = s.source.getContext('2d', {alpha: false});
+      page.picture = s.source;
+    }
+    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    s.sourceContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+    var canvas = page.canvas;
+    if (canvas.width !== canvasWidth) canvas.width = canvasWidth;
+    if (canvas.height !== canvasHeight) canvas.height = canvasHeight;
+    if (!s.context) s.context = canvas.getContext('2d', {alpha: false});
+    // Whole multiples, nearest-neighbour; the page smooths the rest.
+    s.context.imageSmoothingEnabled = false;
+    s.context.drawImage(s.source, 0, 0, canvasWidth, canvasHeight);
+    // The place only when it changes: each change is new work for the browser.
+    var place = [x, y, cssWidth, cssHeight, smooth, canvasWidth, canvasHeight].join();
+    if (s.place !== place) {
+      s.place = place;
+      var style = canvas.style;
+      style.left = x + 'px';
+      style.top = y + 'px';
+      style.width = cssWidth + 'px';
+      style.height = cssHeight + 'px';
+      style.imageRendering = smooth ? 'auto' : 'pixelated';
+      page.shown(canvasWidth, canvasHeight, smooth !== 0);
+    }
+  },
+
+  web_wait__deps: ['$Asyncify', '$skyroamPage'],
+  web_wait: function(milliseconds, wakeable) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      var page = Module['page'];
+      if (page.retired(Module)) return;  // a retired program never goes on
+      var done = false;
+      var timer = 0;
+      var go_on = function() {
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        if (skyroamPage.wake === go_on) skyroamPage.wake = null;
+        if (!page.retired(Module)) wakeUp();
+      };
+      timer = setTimeout(go_on, milliseconds);
+      if (wakeable) skyroamPage.wake = go_on;
+    });
+  },
+
+  web_wake__deps: ['$skyroamPage'],
+  web_wake: function() {
+    var go_on = skyroamPage.wake;
+    // The event handler that calls this is running in the program: it goes
+    // on once that handler is done.
+    if (go_on) queueMicrotask(go_on);
+  },
+
+  web_wait_visible__deps: ['$Asyncify'],
+  web_wait_visible: function() {
+    return Asyncify.handleSleep(function(wakeUp) {
+      var page = Module['page'];
+      var shown = function() {
+        if (document.visibilityState !== 'visible') return;
+        document.removeEventListener('visibilitychange', shown);
+        if (!page.retired(Module)) setTimeout(wakeUp, 0);
+      };
+      document.addEventListener('visibilitychange', shown);
+      shown();
+    });
+  },
+
+  web_lock_pointer: function() {
+    var stage = Module['page'].stage;
+    if (document.pointerLockElement === stage) return;
+    // Raw motion where the browser has it, as a mouse driver counts it.
+    try {
+      var asked = stage.requestPointerLock({unadjustedMovement: true});
+      if (asked && asked.catch) asked.catch(function() { stage.requestPointerLock(); });
+    } catch (e) {
+      stage.requestPointerLock();
+    }
+  },
+
+  web_release_pointer: function() {
+    if (document.pointerLockElement) document.exitPointerLock();
+  },
+
+  web_state: function(state) {
+    Module['page'].state(Module, UTF8ToString(state));
+  },
+
+  web_presented: function(hash) {
+    Module['page'].presented(Module, hash >>> 0);
+  },
+
+  web_console: function(text) {
+    Module['page'].console(Module, UTF8ToString(text));
+  },
+
+  web_keeps_hashes: function() {
+    return Module['page'].keepHashes ? 1 : 0;
+  },
+
+  web_text: function(text) {
+    Module['page'].text(Module, UTF8ToString(text));
+  },
+
+  web_program_ended: function() {
+    Module['page'].ended(Module);
+  },
+};
+
+autoAddDeps(SkyroamPageCalls, '$skyroamPage');
+mergeInto(LibraryManager.library, SkyroamPageCalls);

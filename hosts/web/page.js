@@ -1,0 +1,414 @@
+// The page around the program: it starts SKYROAM (and starts it again after
+// it ends), keeps the page's folder of .v10 files, and offers what a window
+// offers on a desktop: fullscreen, screenshots, a record of the flight.
+//
+// URL parameters, all optional:
+//   file=NAME     typed at the prompt for the user
+//   hashes=1      keep a hash of every presented frame in window.skyroam.hashes (tests)
+//   mouse=F       mouse sensitivity (SKYROAM_MOUSE), hz=N passes per second (SKYROAM_HZ)
+//   scale=sharp|nearest|linear, aspect=0|1   as SKYROAM_SCALE and SKYROAM_ASPECT
+//   replay=NAME   plays NAME.replay of the site instead of the keyboard and
+//                 mouse, as the headless host plays SKYROAM_REPLAY; with it,
+//                 file=NAME answers the prompt
+'use strict';
+
+(function () {
+  const FOLDER = '/page';
+  const RECORD_PATH = '/skyroam.replay';
+  const REPLAY_PATH = '/skyroam-input.replay';
+  const BUNDLED = 'city.v10';
+  // The loader never reads past the first 50,010 bytes of a file (the
+  // largest model it takes), so that is all the page keeps of one.
+  const V10_MAX_BYTES = 2 + 6 * 1000 + 2 + 1000 * (4 + 2 * 20);
+  const DB_NAME = 'skyroam';
+  const DB_STORE = 'files';
+  const KEEP_SETTING = 'skyroam-keep-files';
+  const MOUSE_SETTING = 'skyroam-mouse';
+  const TRANSCRIPT_LIMIT = 1 << 20;
+
+  const params = new URLSearchParams(location.search);
+  const $ = (id) => document.getElementById(id);
+  const stage = $('stage');
+  const canvas = $('screen');
+  const hint = $('hint');
+  const message = $('message');
+
+  // The page's folder: file name to its bytes; the bundled city first.
+  const folder = new Map();
+  // The program running now (its Module), and the compiled program.
+  let current = null;
+  let compiled = null;
+  let screenshotNumber = 1;
+
+  // What the page shows of the program, for people and for tests.
+  const view = {
+    state: 'starting',  // starting, prompt, loading, help, flight, ended
+    runs: 0,            // programs started
+    presented: 0,       // frames presented by the program running now
+    hashes: [],         // a hash of each presented frame, with hashes=1
+    text: '',           // the text screen as the page last drew it
+    transcript: '',     // all console output of the program running now
+    canvas: null,       // {width, height, smooth}: the canvas as last drawn
+    captured: false,
+  };
+  window.skyroam = view;
+
+  function showMessage(text) {
+    message.textContent = text;
+  }
+
+  function updateHint() {
+    const touch = matchMedia('(pointer: coarse)').matches;
+    const hints = {
+      starting: 'Starting SKYROAM...',
+      prompt: touch ? 'Tap the screen to type a file name, then Enter.' : 'Type a file name and press Enter. Drop .v10 files on the page to add them.',
+      loading: 'Loading...',
+      help: touch ? 'Press a key (or tap Enter) to continue.' : 'Press any key to continue.',
+      flight: view.captured
+        ? 'The browser lets the pointer go on ESC; ESC again ends SKYROAM.'
+        : (touch ? 'Drag on the picture to fly.' : 'Click the picture to fly with the mouse, or steer with the arrow keys.'),
+      ended: 'SKYROAM has ended: Start again flies once more.',
+    };
+    hint.textContent = params.get('replay') && view.state !== 'ended' ? 'Replaying ' + params.get('replay') + '...' : hints[view.state] || '';
+  }
+
+  function setState(state) {
+    view.state = state;
+    document.body.dataset.state = state;
+    $('restart').hidden = state !== 'ended';
+    $('save-flight').disabled = !hasRecord();
+    updateHint();
+  }
+
+  // The calls of the program into the page (through hosts/web/library.js).
+  function pageFor(module) {
+    const mine = () => module === current;
+    return {
+      stage: stage,
+      canvas: canvas,
+      picture: null,
+      retired: (m) => m !== current,
+      state: (m, state) => { if (mine()) setState(state); },
+      presented: (m, hash) => {
+        if (!mine()) return;
+        view.presented++;
+        if (hash) view.hashes.push(hash);
+      },
+      keepHashes: params.get('hashes') === '1',
+      console: (m, text) => {
+        // Bytes that are not UTF-8 come out as U+FFFD: enough for a transcript.
+        if (mine() && view.transcript.length < TRANSCRIPT_LIMIT) view.transcript += text;
+      },
+      text: (m, text) => {
+        if (!mine()) return;
+        view.text = text;
+        $('text-copy').textContent = text;
+      },
+      shown: (width, height, smooth) => { if (mine()) view.canvas = {width, height, smooth}; },
+      ended: (m) => {
+        if (!mine()) return;
+        setState('ended');
+        $('save-flight').disabled = !hasRecord();
+        if (document.pointerLockElement) document.exitPointerLock();
+      },
+    };
+  }
+
+  function hasRecord() {
+    if (!current || params.get('replay')) return false;
+    try { return current.FS.stat(RECORD_PATH).size > 0; } catch (e) { return false; }
+  }
+
+  // Settings for the program, as the environment variables the other hosts read.
+  function environment() {
+    const env = {SKYROAM_MOUSE: String(mouseFactor())};
+    const map = {hz: 'SKYROAM_HZ', scale: 'SKYROAM_SCALE', aspect: 'SKYROAM_ASPECT'};
+    for (const [name, variable] of Object.entries(map))
+      if (params.has(name)) env[variable] = params.get(name);
+    if (params.has('mouse')) env.SKYROAM_MOUSE = params.get('mouse');
+    if (params.get('replay')) env.SKYROAM_REPLAY = REPLAY_PATH;
+    else env.SKYROAM_RECORD = RECORD_PATH;
+    return env;
+  }
+
+  function mouseFactor() {
+    const value = Number($('mouse').value);
+    return Number.isFinite(value) && value > 0 ? value : 1;
+  }
+
+  async function compileProgram() {
+    if (compiled) return compiled;
+    const response = fetch('skyroam.wasm');
+    try {
+      compiled = await WebAssembly.compileStreaming(response);
+    } catch (e) {
+      // A server that does not say application/wasm.
+      compiled = await WebAssembly.compile(await (await fetch('skyroam.wasm')).arrayBuffer());
+    }
+    return compiled;
+  }
+
+  async function start() {
+    if (current) current._web_retire();
+    current = null;
+    showMessage('');
+    view.presented = 0;
+    view.hashes = [];
+    view.transcript = '';
+    view.canvas = null;
+    setState('starting');
+    $('save-flight').disabled = true;
+    let replayText = null;
+    const replayName = params.get('replay');
+    if (replayName) {
+      // Only a file of the site itself: a plain name, nothing else.
+      if (!/^[\w.-]+\.replay$/.test(replayName)) {
+        showMessage('replay=' + replayName + ' is not the name of a .replay file of this site');
+        setState('ended');
+        return;
+      }
+      const response = await fetch(replayName);
+      if (!response.ok) {
+        showMessage('cannot read the replay ' + replayName + ': ' + response.status + ' ' + response.statusText);
+        setState('ended');
+        return;
+      }
+      replayText = await response.text();
+    }
+    const program = await compileProgram();
+    const stdin = replayName ? Array.from(new TextEncoder().encode((params.get('file') || '') + '\n')) : [];
+    const options = {
+      page: null,
+      noInitialRun: false,
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(program, imports).then((instance) => receive(instance, program));
+        return {};
+      },
+      print: (line) => console.log(line),
+      printErr: (line) => { console.error(line); showMessage(line.replace(/^skyroam: /, '')); },
+      stdin: () => (stdin.length ? stdin.shift() : null),
+      preRun: [(module) => {
+        module.FS.mkdir(FOLDER);
+        for (const [name, bytes] of folder) module.FS.writeFile(FOLDER + '/' + name, bytes);
+        if (replayText !== null) module.FS.writeFile(REPLAY_PATH, replayText);
+        module.FS.chdir(FOLDER);
+        Object.assign(module.ENV, environment());
+      }],
+      onAbort: (what) => showMessage('SKYROAM stopped: ' + what),
+    };
+    options.page = pageFor(options);
+    current = options;
+    view.runs++;
+    const module = await createSkyroam(options);
+    // The promise gives the same object the program calls back with.
+    if (module !== options) current = module;
+    if (!replayName && params.get('file') && view.runs === 1) typeText(params.get('file') + '\n');
+  }
+
+  function typeText(text) {
+    if (current && current._web_type) current.ccall('web_type', null, ['string'], [text]);
+  }
+
+  // Files.
+
+  function addFile(name, bytes) {
+    folder.set(name, bytes);
+    if (current && current.FS && view.state !== 'ended') {
+      try { current.FS.writeFile(FOLDER + '/' + name, bytes); } catch (e) { /* the next start has it */ }
+    }
+  }
+
+  // A name the listing can show and the prompt can take: no folders, no
+  // control characters.
+  function usableName(name) {
+    return /\.v10$/i.test(name) && !/[\/\x00-\x1f\x7f]/.test(name) && name.length <= 255;
+  }
+
+  async function addFiles(files) {
+    const added = [], refused = [];
+    for (const file of files) {
+      if (!usableName(file.name)) {
+        refused.push(file.name);
+        continue;
+      }
+      const bytes = new Uint8Array(await file.slice(0, V10_MAX_BYTES).arrayBuffer());
+      addFile(file.name, bytes);
+      added.push(file.name);
+      if (keepFiles()) storeFile(file.name, bytes);
+    }
+    if (refused.length) showMessage('Not added (only .v10 files): ' + refused.join(', '));
+    if (!added.length) return;
+    // At the prompt the listing is started again so that it shows them; later
+    // they are listed at the next start.
+    if (view.state === 'prompt' || view.state === 'ended' || view.state === 'starting') {
+      await start();
+      if (!refused.length) showMessage('Added ' + added.join(', ') + '.');
+    } else {
+      showMessage('Added ' + added.join(', ') + '; the listing shows them when SKYROAM starts again.');
+    }
+  }
+
+  function keepFiles() { return $('keep-files').checked; }
+
+  function openStore() {
+    return new Promise((resolve, reject) => {
+      const request = indexedDB.open(DB_NAME, 1);
+      request.onupgradeneeded = () => request.result.createObjectStore(DB_STORE);
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+
+  async function withStore(mode, work) {
+    try {
+      const db = await openStore();
+      await new Promise((resolve, reject) => {
+        const t = db.transaction(DB_STORE, mode);
+        work(t.objectStore(DB_STORE));
+        t.oncomplete = resolve;
+        t.onerror = () => reject(t.error);
+      });
+      db.close();
+    } catch (e) {
+      showMessage('The browser would not keep the files: ' + e);
+    }
+  }
+
+  function storeFile(name, bytes) { return withStore('readwrite', (s) => s.put(bytes, name)); }
+
+  async function loadStoredFiles() {
+    await withStore('readonly', (s) => {
+      const request = s.openCursor();
+      request.onsuccess = () => {
+        const cursor = request.result;
+        if (!cursor) return;
+        if (usableName(String(cursor.key))) folder.set(String(cursor.key), new Uint8Array(cursor.value));
+        cursor.continue();
+      };
+    });
+  }
+
+  async function keepFilesChanged() {
+    localStorage.setItem(KEEP_SETTING, keepFiles() ? '1' : '0');
+    if (keepFiles()) {
+      for (const [name, bytes] of folder) if (name !== BUNDLED) await storeFile(name, bytes);
+    } else {
+      await withStore('readwrite', (s) => s.clear());
+    }
+  }
+
+  // Page controls.
+
+  function download(blob, name) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  }
+
+  function screenshot() {
+    const picture = current && current.page.picture;
+    if (!picture) return;
+    const name = 'skyroam-' + String(screenshotNumber++).padStart(4, '0') + '.png';
+    picture.toBlob((blob) => { if (blob) download(blob, name); }, 'image/png');
+  }
+
+  function saveFlight() {
+    if (!hasRecord()) return;
+    download(new Blob([current.FS.readFile(RECORD_PATH)], {type: 'text/plain'}), 'skyroam-flight.replay');
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (stage.requestFullscreen) stage.requestFullscreen().catch((e) => showMessage('No fullscreen: ' + e.message));
+  }
+
+  function listen() {
+    const click = (id, f) => $(id).addEventListener('click', (e) => { e.currentTarget.blur(); f(); });
+    click('restart', start);
+    click('add-files', () => $('file-picker').click());
+    click('fullscreen', toggleFullscreen);
+    click('screenshot', screenshot);
+    click('save-flight', saveFlight);
+    $('file-picker').addEventListener('change', (e) => { addFiles(Array.from(e.target.files)); e.target.value = ''; });
+    for (const b of document.querySelectorAll('.keys button')) {
+      b.addEventListener('click', (e) => {
+        e.currentTarget.blur();
+        if (!current) return;
+        if (b.hasAttribute('data-escape')) current._web_type_escape();
+        else typeText(b.dataset.type);
+      });
+    }
+    $('mouse').addEventListener('change', () => {
+      localStorage.setItem(MOUSE_SETTING, String(mouseFactor()));
+      if (current && current._web_set_mouse) current._web_set_mouse(mouseFactor());
+    });
+    $('keep-files').addEventListener('change', keepFilesChanged);
+
+    // Host keys never reach the program: Alt+Enter is fullscreen.
+    window.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter' && e.altKey) {
+        e.preventDefault();
+        e.stopImmediatePropagation();
+        if (!e.repeat) toggleFullscreen();
+      }
+      if (e.key === 'Unidentified' || e.keyCode === 229) touchTyping = true;
+    }, true);
+
+    document.addEventListener('pointerlockchange', () => {
+      view.captured = document.pointerLockElement === stage;
+      updateHint();
+    });
+
+    // Files dropped anywhere on the page.
+    document.addEventListener('dragover', (e) => {
+      e.preventDefault();
+      e.dataTransfer.dropEffect = 'copy';
+      stage.classList.add('dropping');
+    });
+    document.addEventListener('dragleave', () => stage.classList.remove('dropping'));
+    document.addEventListener('drop', (e) => {
+      e.preventDefault();
+      stage.classList.remove('dropping');
+      addFiles(Array.from(e.dataTransfer.files));
+    });
+
+    // Touch screens: a tap on the text screen brings up the keyboard, whose
+    // keys come as text rather than as keys.
+    const touchKeys = $('touch-keys');
+    stage.addEventListener('pointerup', (e) => {
+      if (e.pointerType !== 'mouse' && view.state !== 'flight') touchKeys.focus();
+    });
+    touchKeys.addEventListener('input', () => {
+      if (touchTyping && touchKeys.value) typeText(touchKeys.value);
+      touchKeys.value = '';
+      touchTyping = false;
+    });
+  }
+  let touchTyping = false;
+
+  async function main() {
+    $('keep-files').checked = localStorage.getItem(KEEP_SETTING) === '1';
+    const mouse = Number(localStorage.getItem(MOUSE_SETTING));
+    if (mouse > 0) $('mouse').value = String(mouse);
+    listen();
+    try {
+      const response = await fetch(BUNDLED);
+      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+      folder.set(BUNDLED, new Uint8Array(await response.arrayBuffer()));
+    } catch (e) {
+      showMessage('The bundled ' + BUNDLED + ' could not be fetched: ' + e.message);
+    }
+    if (keepFiles()) await loadStoredFiles();
+    await start();
+  }
+
+  main().catch((e) => {
+    const simd = e instanceof WebAssembly.CompileError ? ' (it needs WebAssembly with SIMD: Chromium 91, Firefox 89, Safari 16.4 or later)' : '';
+    showMessage('SKYROAM could not start: ' + e.message + simd);
+    setState('ended');
+  });
+})();
