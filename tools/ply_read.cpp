@@ -3,6 +3,7 @@
 // index lists and colours are kept.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -20,6 +21,18 @@ struct Property {
     Type type = Type::none;        // of the value, or of a list's items
     Type count_type = Type::none;  // a list's length; none for a plain value
 };
+
+// A value read as a list's length or a vertex index: a whole number from 0
+// to most (an ASCII file may give any number, NaN included).
+bool whole_up_to(double value, double most) { return value >= 0 && value <= most && value == std::floor(value); }
+
+// A number as the file gave it, for messages.
+std::string number_text(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
+}
 
 struct Element {
     std::string name;
@@ -338,9 +351,10 @@ private:
                 double length;
                 if (!values_.next(p.count_type, length, error))
                     return false;
-                if (length < 0 || length * values_.least_bytes(p.type) > static_cast<double>(values_.left())) {
-                    error = e.name + " " + std::to_string(r) + " lists " + std::to_string(static_cast<long long>(length)) +
-                            " values, more than the data holds";
+                if (!whole_up_to(length, static_cast<double>(values_.left())) ||
+                    length * values_.least_bytes(p.type) > static_cast<double>(values_.left())) {
+                    error = e.name + " " + std::to_string(r) + " lists " + number_text(length) +
+                            " values, which is not a count the data holds";
                     return false;
                 }
                 size_t n = static_cast<size_t>(length);
@@ -350,9 +364,9 @@ private:
                     if (!values_.next(p.type, index, error))
                         return false;
                     if (keep) {
-                        if (index < 0 || index > UINT32_MAX - 1) {
-                            error = "face " + std::to_string(r) + " names vertex " +
-                                    std::to_string(static_cast<long long>(index)) + ", which does not exist";
+                        if (!whole_up_to(index, UINT32_MAX - 1)) {
+                            error = "face " + std::to_string(r) + " names vertex " + number_text(index) +
+                                    ", which does not exist";
                             return false;
                         }
                         mesh_.corners.push_back(static_cast<uint32_t>(index));
