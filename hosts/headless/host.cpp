@@ -10,7 +10,9 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "hosts/shared/console_text.h"
 #include "hosts/shared/frame_files.h"
+#include "hosts/shared/prompt.h"
 #include "hosts/shared/replay.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
@@ -39,7 +41,7 @@ void play_slice()
 
 void write_console(const char* text)
 {
-    std::fputs(text, stdout);
+    std::fputs(console_utf8(text).c_str(), stdout);
 }
 
 void write_frame()
@@ -52,10 +54,14 @@ void write_frame()
     }
 }
 
+// The name from the command line, or else a line of standard input; echoed
+// either way, as the console echoes what is typed.
 size_t read_stdin_line(char* buffer, size_t size)
 {
     std::fflush(stdout);
     size_t length = 0;
+    if (type_waiting_name(buffer, size, length))
+        return length;
     for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) {
         if (length + 1 < size)
             buffer[length] = static_cast<char>(c);
@@ -63,6 +69,7 @@ size_t read_stdin_line(char* buffer, size_t size)
     }
     if (size > 0)
         buffer[length < size ? length : size - 1] = 0;
+    echo_line(buffer, size > 0 ? std::strlen(buffer) : 0);
     return length;
 }
 

@@ -217,8 +217,17 @@ protected:
         };
         auto screen_cells = cells();
         ASSERT_GE(static_cast<int>(screen_cells.size()), rows);
+        // A last row the picture leaves free is the status line with the rates.
+        int picture_rows = rows;
+        if ((layout.top + layout.height - 1) / 2 < rows - 1) {
+            picture_rows = rows - 1;
+            std::string status;
+            for (const Cell& cell : screen_cells[rows - 1])
+                status += cell.ch;
+            EXPECT_EQ(status.rfind("turn ", 0), 0u) << "status line: " << status;
+        }
         int wrong = 0;
-        for (int r = 0; r < rows; r++) {
+        for (int r = 0; r < picture_rows; r++) {
             ASSERT_EQ(static_cast<int>(screen_cells[r].size()), columns) << "row " << r;
             for (int c = 0; c < columns; c++) {
                 const Cell& cell = screen_cells[r][c];

@@ -1,0 +1,13 @@
+// The console's text (code page codes) for the world outside the PC.
+#pragma once
+
+#include <string>
+
+// Console text as UTF-8 for a terminal or a file: line ends, tabs and
+// backspaces as they are, every other code as the character it shows, so
+// that nothing in it drives a terminal.
+std::string console_utf8(const char* text);
+
+// A failure line of the program for standard error: "skyroam: ", then its
+// lines joined into one, with a line end.
+std::string error_line(const char* text);
