@@ -76,13 +76,15 @@ protected:
     }
 
     // Starts the viewer in a pane of columns x rows, with the environment
-    // entries given; the shell around it records stty and the exit status.
-    void start(int columns, int rows, const std::string& environment)
+    // entries given (and the arguments, shell words); the shell around it
+    // records stty and the exit status.
+    void start(int columns, int rows, const std::string& environment, const std::string& arguments = "")
     {
         // The trap keeps the shell going when Ctrl+C ends the viewer.
         std::string script = "trap : INT; cd " + shell_quote(dir) + " && stty -g > before && env -u DISPLAY -u WAYLAND_DISPLAY " +
                              "-u SKYROAM_HOST -u COLORTERM SKYROAM_FRAMES=frames " + environment + " " +
-                             shell_quote(SKYROAM_BINARY) + "; echo $? > status; stty -g > after.part; mv after.part after; exec sleep 120";
+                             shell_quote(SKYROAM_BINARY) + " " + arguments +
+                             "; echo $? > status; stty -g > after.part; mv after.part after; exec sleep 120";
         tmux("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
              shell_quote(script));
     }

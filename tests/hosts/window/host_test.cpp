@@ -383,7 +383,10 @@ TEST_F(WindowHostTest, MiddleButtonBrakesAndTheTitleShowsTheRates)
 TEST_F(WindowHostTest, NamesBeyondAsciiAreTypedAndListed)
 {
     TempFolder folder;
-    fs::path old = fs::current_path();
+    struct BackHome {
+        fs::path old = fs::current_path();
+        ~BackHome() { fs::current_path(old); }
+    } back_home;
     fs::current_path(folder.path);
     const std::string cafe = "caf\xc3\xa9.v10", cjk = "\xe6\x97\xa5\xe6\x9c\xac.v10";
     const std::string triangle = test::v10_bytes({{0, 0, 0}, {100, 0, 0}, {0, 0, 100}}, {{{0, 2, 1}, 2}});
@@ -408,7 +411,6 @@ TEST_F(WindowHostTest, NamesBeyondAsciiAreTypedAndListed)
         EXPECT_EQ(v10_load_file(line, message, sizeof message), V10Result::loaded) << name;
     }
     EXPECT_EQ(screen_text().rfind("\xfe\xfe.v10", 0), 0u) << "typed as the screen shows it: " << screen_text();
-    fs::current_path(old);
 }
 
 TEST_F(WindowHostTest, ANameFromTheCommandLineIsTypedAtThePrompt)
