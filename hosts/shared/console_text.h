@@ -11,3 +11,7 @@ std::string console_utf8(const char* text);
 // A failure line of the program for standard error: "skyroam: ", then its
 // lines joined into one, with a line end.
 std::string error_line(const char* text);
+
+// A path or a name for a message or a note: control characters as \xNN, so
+// that a file's name cannot drive the terminal or end a line.
+std::string shown_path(const std::string& path);

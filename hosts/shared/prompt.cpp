@@ -4,16 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "hosts/shared/console_text.h"
 #include "hosts/shared/record.h"
 #include "platform/code_page.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
 
 namespace {
-constexpr unsigned char FIRST_PRINTABLE = 0x20;
-constexpr unsigned char DELETE = 0x7F;
-constexpr char SHOWN_CONTROL = '?';
-
 // The name from the command line until it has been typed; set by type_at_prompt.
 const char* waiting_name;
 }  // namespace
@@ -44,10 +41,6 @@ size_t host_read_line(char* buffer, size_t size)
     if (!type_waiting_name(buffer, size, length))
         length = pc_edit_line(buffer, size);
     // The record's note is one line of text, whatever the name holds.
-    std::string note = size > 0 ? buffer : "";
-    for (char& c : note)
-        if (static_cast<unsigned char>(c) < FIRST_PRINTABLE || static_cast<unsigned char>(c) == DELETE)
-            c = SHOWN_CONTROL;
-    record_line_input_ended(pc_keys_waiting(), note.c_str());
+    record_line_input_ended(pc_keys_waiting(), shown_path(size > 0 ? buffer : "").c_str());
     return length;
 }

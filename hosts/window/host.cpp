@@ -281,7 +281,7 @@ void save_screenshot()
     }
     char folder[PATH_MAX];
     std::string path = getcwd(folder, sizeof folder) ? std::string(folder) + "/" + name : name;
-    std::fprintf(stderr, "skyroam: screenshot saved as %s\n", path.c_str());
+    std::fprintf(stderr, "skyroam: screenshot saved as %s\n", shown_path(path).c_str());
 }
 
 // Desktop fullscreen and back to the size the window had before; the size

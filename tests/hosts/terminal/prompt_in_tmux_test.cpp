@@ -16,13 +16,17 @@ using namespace terminal_test;
 // Starts the viewer afresh in the same folder.
 class TerminalPromptInTmux : public TerminalInTmux {
 protected:
+    // A server of its own for each run: one that is still going away could
+    // take a new one's socket with it.
     void restart(const std::string& environment, const std::string& arguments = "")
     {
         tmux("kill-server");
+        server = dir + "/tmux-" + std::to_string(++runs) + ".socket";
         for (const char* f : {"/before", "/after", "/status", "/err"})
             std::remove((dir + f).c_str());
         start(100, 30, environment, arguments);
     }
+    int runs = 0;
 };
 
 TEST_F(TerminalPromptInTmux, AFailureLineWaitsForAKeyAndReachesStandardError)
