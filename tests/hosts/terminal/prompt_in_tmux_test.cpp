@@ -27,6 +27,20 @@ protected:
         start(100, 30, environment, arguments);
     }
     int runs = 0;
+
+    // From the help screen: a few frames of the flight, ESC, and the model on them.
+    void expect_flight_of_the_model()
+    {
+        keys("q");
+        for (auto end = std::chrono::steady_clock::now() + 15s;
+             test::read_frames(frames).size() < 3 && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(30ms);
+        keys("Escape");
+        ASSERT_EQ(wait_for_exit(), 0);
+        std::vector<std::string> shown = test::read_frames(frames);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_GT(test::lit_pixels(shown.back()), 1000u) << "the model was loaded";
+    }
 };
 
 TEST_F(TerminalPromptInTmux, AFailureLineWaitsForAKeyAndReachesStandardError)
@@ -74,15 +88,7 @@ TEST_F(TerminalPromptInTmux, ANameFromTheCommandLineIsTypedAtThePrompt)
 {
     restart("SKYROAM_HZ=30", "scene.v10");
     ASSERT_TRUE(wait_for("HELP SCREEN")) << screen();
-    keys("q");
-    for (auto end = std::chrono::steady_clock::now() + 15s;
-         test::read_frames(frames).size() < 3 && std::chrono::steady_clock::now() < end;)
-        std::this_thread::sleep_for(30ms);
-    keys("Escape");
-    ASSERT_EQ(wait_for_exit(), 0);
-    std::vector<std::string> shown = test::read_frames(frames);
-    ASSERT_FALSE(shown.empty());
-    EXPECT_GT(test::lit_pixels(shown.back()), 1000u) << "the model was loaded";
+    expect_flight_of_the_model();
 
     // The dialogue as it was: the listing, the prompt, the name typed, Enter
     // (seen here where a name that does not open stops it).
@@ -113,15 +119,7 @@ TEST_F(TerminalPromptInTmux, NamesBeyondAsciiAreListedInTheCodePageAndOpen)
     ASSERT_TRUE(wait_for(": caf\xc3\xa9.v10")) << screen();
     keys("Enter");
     ASSERT_TRUE(wait_for("HELP SCREEN")) << screen();
-    keys("q");
-    for (auto end = std::chrono::steady_clock::now() + 15s;
-         test::read_frames(frames).size() < 3 && std::chrono::steady_clock::now() < end;)
-        std::this_thread::sleep_for(30ms);
-    keys("Escape");
-    ASSERT_EQ(wait_for_exit(), 0);
-    std::vector<std::string> shown = test::read_frames(frames);
-    ASSERT_FALSE(shown.empty());
-    EXPECT_GT(test::lit_pixels(shown.back()), 1000u) << "the model was loaded";
+    expect_flight_of_the_model();
 }
 
 }  // namespace
