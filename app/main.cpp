@@ -4,16 +4,28 @@
 
 #include "app/viewer.h"
 #include "hosts/shared/host_select.h"
+#include "hosts/shared/prompt.h"
 #include "skyroam_version.h"
 
 namespace {
 
+constexpr int EXIT_USAGE = 2;
+
+constexpr const char* USAGE_LINE = "usage: skyroam [FILE.V10] | --help | --version\n";
+
 constexpr const char* USAGE_TEXT =
-    "Usage: skyroam [--help | --version]\n"
+    "Usage: skyroam [FILE.V10]\n"
     "Fly a camera through a flat-shaded V10 model with the mouse.\n"
     "\n"
     "Run it in a folder with .v10 files; it lists them and asks for a name.\n"
+    "FILE.V10 is typed at that prompt for you.\n"
     "Mouse left/right turns, forward/backward moves; ? shows help, ESC quits.\n"
+    "The middle mouse button (window) or Space (terminal) stops the camera.\n"
+    "\n"
+    "Options:\n"
+    "  --help      this text\n"
+    "  --version   the version\n"
+    "  --          what follows is a file name, even when it starts with -\n"
     "\n"
     "Environment:\n"
     "  SKYROAM_HOST=window|terminal|headless   where the PC's screen is shown\n"
@@ -21,21 +33,40 @@ constexpr const char* USAGE_TEXT =
     "  SKYROAM_FRAMES=DIR     write every frame shown as DIR/frame-NNNNNN.png\n"
     "  SKYROAM_HZ=N           passes per second, 1 to 1000 (default 70.086; 0 unpaced)\n"
     "  SKYROAM_MOUSE=F        mouse sensitivity factor (default 1.0)\n"
-    "  SKYROAM_SCALE=sharp|nearest|linear, SKYROAM_ASPECT=0, SKYROAM_RECORD=FILE\n";
+    "  SKYROAM_RECORD=FILE    write the input delivered as a replay\n"
+    "  SKYROAM_SCALE=sharp|nearest|linear, SKYROAM_ASPECT=0   the window's picture\n";
+
+int usage_error(const char* what, const char* argument)
+{
+    std::fprintf(stderr, "skyroam: %s '%s'; %s", what, argument, USAGE_LINE);
+    return EXIT_USAGE;
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // The viewer takes no options; --help and --version are the exceptions.
-    for (int i = 1; i < argc; i++)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    const char* name = nullptr;
+    bool names_only = false;
+    for (int i = 1; i < argc; i++) {
+        const char* arg = argv[i];
+        if (!names_only && std::strcmp(arg, "--") == 0) {
+            names_only = true;
+        } else if (!names_only && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
             std::fputs(USAGE_TEXT, stdout);
             return 0;
-        } else if (std::strcmp(argv[i], "--version") == 0) {
+        } else if (!names_only && std::strcmp(arg, "--version") == 0) {
             std::printf("skyroam %s\n", SKYROAM_VERSION);
             return 0;
+        } else if (!names_only && arg[0] == '-' && arg[1] != 0) {
+            return usage_error("unknown option", arg);
+        } else if (name) {
+            return usage_error("one file name only, but also", arg);
+        } else {
+            name = arg;
         }
+    }
+    type_at_prompt(name);
     if (int status = start_host(); status != 0)
         return status;
     int status = skyroam_main();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr int CODEPAGE_SIZE = 256;
 
@@ -57,7 +58,8 @@ constexpr int codepage_437_code(char32_t c)
 }
 
 // Decodes the UTF-8 character at p, of which at most left bytes are there.
-// Returns its length, or 0 when the bytes are not UTF-8.
+// Returns its length, or 0 when the bytes are not UTF-8 (overlong forms,
+// surrogates and values beyond U+10FFFF are not).
 constexpr size_t decode_utf8(const unsigned char* p, size_t left, char32_t& c)
 {
     if (left == 0)
@@ -71,5 +73,41 @@ constexpr size_t decode_utf8(const unsigned char* p, size_t left, char32_t& c)
             return 0;
         c = c << 6 | (p[i] & 0x3F);
     }
+    constexpr char32_t SHORTEST[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < SHORTEST[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        return 0;
     return length;
 }
+
+// The code that stands for a character the text screen cannot show: a
+// small square, the way a missing glyph is drawn. No key the program acts on.
+constexpr uint8_t STAND_IN_CODE = 0xFE;
+
+// The most bytes one character of outside text takes (UTF-8).
+constexpr size_t MAX_CHARACTER_BYTES = 4;
+
+// One character of text from outside the PC (typed, or a file name: UTF-8,
+// or bytes that are not): returns its length in bytes, at least 1, and sets
+// code to what shows it. Printable ASCII is itself, a character of the code
+// page its code; a control character, a character outside the code page and
+// a byte that is not UTF-8 get STAND_IN_CODE.
+constexpr size_t next_character(const unsigned char* p, size_t left, uint8_t& code)
+{
+    char32_t c = 0;
+    size_t length = decode_utf8(p, left, c);
+    if (length == 0) {
+        code = STAND_IN_CODE;
+        return 1;
+    }
+    int known = codepage_437_code(c);
+    code = known >= 0 ? static_cast<uint8_t>(known) : STAND_IN_CODE;
+    return length;
+}
+
+// Text from outside the PC as the text screen shows it, one code for each
+// character: nothing in it moves the cursor or drives a terminal.
+std::string code_page_text(const char* text, size_t size);
+
+// The character that a code shows, appended to out as UTF-8 (code 0, which
+// the screen shows as nothing, as a blank).
+void append_code_utf8(uint8_t code, std::string& out);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
 
@@ -28,10 +29,7 @@ int lines_on_page;
 void write_line(const std::string& line)
 {
     if (lines_on_page == LINES_PER_PAGE) {
-        pc_console_write(PAUSE_TEXT);
-        if (pc_read_key() == KEY_EXTENDED)
-            pc_read_key();  // the whole key: its scan code must not reach the prompt
-        pc_console_write("\n");
+        run_pause();
         lines_on_page = 0;
     }
     pc_console_write((line + "\n").c_str());
@@ -56,7 +54,19 @@ bool before(const std::string& a, const std::string& b)
     return c != 0 ? c < 0 : a < b;
 }
 
+// A name as the screen shows it, one code page code for each character.
+std::string shown_name(const std::string& name) { return code_page_text(name.data(), name.size()); }
+
 }  // namespace
+
+int run_pause()
+{
+    pc_console_write(PAUSE_TEXT);
+    if (pc_read_key() == KEY_EXTENDED)
+        pc_read_key();  // the whole key: its scan code must not reach what follows
+    pc_console_write("\n");
+    return 0;
+}
 
 int run_directory_listing()
 {
@@ -70,10 +80,12 @@ int run_directory_listing()
             names.push_back(entry->d_name);
     closedir(dir);
     std::sort(names.begin(), names.end(), before);
+    for (std::string& name : names)
+        name = shown_name(name);
 
     lines_on_page = 0;
     write_line("");
-    write_line(std::string(" Directory of ") + cwd.data());
+    write_line(" Directory of " + shown_name(cwd.data()));
     write_line("");
     std::string line;
     int fields = 0;

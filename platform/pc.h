@@ -38,9 +38,20 @@ int pc_read_key();
 // Writes text to the console unchanged; "\n" ends a line.
 void pc_console_write(const char* text);
 
+// Writes text to the standard error handle: the console shows it like any
+// output, and a host with a standard error of its own gets it there too.
+void pc_error_write(const char* text);
+
 // Reads one typed line without its line end. Stores at most size - 1 bytes
 // and a terminating zero; returns the length of the whole line.
 size_t pc_read_line(char* buffer, size_t size);
 
-// Runs a command line in the program's own interpreter; 0 means success.
+// Runs a command line in the program's own interpreter ("dir *.v10 /w/p",
+// "pause"); 0 means success.
 int pc_run_command(const char* command_line);
+
+// The file that opening a name finds, as the PC's file system finds it:
+// trailing spaces are dropped, and when nothing has exactly that name but
+// one entry of its folder matches it ignoring letter case, that entry.
+// Writes the path to open into path; false when it does not fit.
+bool pc_find_file(const char* name, char* path, size_t size);

@@ -36,6 +36,11 @@ struct Host {
 // The host in charge; chosen once at start-up.
 extern const Host* pc_host;
 
+// Where the standard error handle goes besides the console (DOS shows it
+// there like any output); null for nowhere else. Set by a host that has a
+// standard error of its own, cleared when it shuts down.
+extern void (*pc_error_output)(const char* text);
+
 // The 80x25 text screen: characters only, grey on black.
 struct TextScreen {
     uint8_t cells[TEXT_ROWS][TEXT_COLUMNS];
@@ -52,6 +57,16 @@ extern uint8_t pc_dac[DAC_ENTRIES][3];
 
 // Adds a key code to the keyboard queue (dropped when the queue is full).
 void pc_push_key(uint8_t code);
+// Adds a typed character: the code the program reads, and the bytes the host
+// got for it (at most MAX_CHARACTER_BYTES), which line input keeps as the
+// character. False when the queue is full and nothing was added.
+bool pc_push_typed(uint8_t code, const char* bytes, size_t size);
+// Reads a key as pc_read_key does, and the bytes typed for it (size 0 for a
+// plain key); bytes has room for MAX_CHARACTER_BYTES.
+int pc_read_typed(char* bytes, size_t* size);
+// Reads of the mouse counters so far: a host that knows what it delivered
+// sees from it what the program has taken.
+uint64_t pc_mouse_reads();
 // Number of key codes waiting.
 int pc_keys_waiting();
 // Adds host motion to the mouse counters, saturating at the 16-bit limits.
@@ -69,3 +84,5 @@ size_t pc_edit_line(char* buffer, size_t size);
 
 // Runs the listing command; its lines go through console output.
 int run_directory_listing();
+// The pause command: "Press any key to continue . . .", then one whole key.
+int run_pause();

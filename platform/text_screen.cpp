@@ -1,6 +1,8 @@
 // The 80x25 text screen and the key-driven line editor of the console.
 #include <cstring>
+#include <string>
 
+#include "platform/code_page.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
 
@@ -74,9 +76,12 @@ void text_screen_write(const char* text)
 
 size_t pc_edit_line(char* buffer, size_t size)
 {
-    size_t length = 0;  // whole line typed so far; only size - 1 bytes are kept
+    size_t length = 0;  // bytes of the whole line typed so far; only size - 1 are kept
+    std::string character_sizes;  // bytes of each character typed, for Backspace
     for (;;) {
-        int key = pc_read_key();
+        char typed[MAX_CHARACTER_BYTES];
+        size_t typed_size = 0;
+        int key = pc_read_typed(typed, &typed_size);
         if (key == KEY_ENTER)
             break;
         if (key == KEY_EXTENDED) {
@@ -84,17 +89,26 @@ size_t pc_edit_line(char* buffer, size_t size)
             continue;
         }
         if (key == KEY_BACKSPACE || key == KEY_ESCAPE) {
-            size_t erase = key == KEY_BACKSPACE ? (length > 0 ? 1 : 0) : length;
-            for (size_t i = 0; i < erase; i++)
+            size_t erase = key == KEY_BACKSPACE ? (character_sizes.empty() ? 0 : 1) : character_sizes.size();
+            for (size_t i = 0; i < erase; i++) {
                 pc_console_write("\b \b");
-            length -= erase;
+                length -= static_cast<uint8_t>(character_sizes.back());
+                character_sizes.pop_back();
+            }
             continue;
         }
         if (key < FIRST_PRINTABLE)
             continue;
-        if (length + 1 < size)
-            buffer[length] = static_cast<char>(key);
-        length++;
+        // A plain key is the character its code shows; a typed one is what the host got.
+        std::string bytes(typed, typed_size);
+        if (typed_size == 0)
+            append_code_utf8(static_cast<uint8_t>(key), bytes);
+        for (char b : bytes) {
+            if (length + 1 < size)
+                buffer[length] = b;
+            length++;
+        }
+        character_sizes += static_cast<char>(bytes.size());
         char echo[2] = {static_cast<char>(key), 0};
         pc_console_write(echo);
     }

@@ -1,9 +1,12 @@
 // Reading V10 files: everything is checked before anything enters the tables.
 #include "scene/v10.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "scene/tables.h"
 
@@ -29,11 +32,28 @@ const char* vertices_word(int32_t n) { return n == 1 ? "vertex" : "vertices"; }
 const char* polygons_word(int32_t n) { return n == 1 ? "polygon" : "polygons"; }
 const char* bytes_word(size_t n) { return n == 1 ? "byte" : "bytes"; }
 
+// What a file that is not a regular one is, for the line that says so.
+const char* file_kind(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "something else";
+}
+
 }  // namespace
 
 const char* const LISTING_FAILED_TEXT = "\nSorry but couldn't list the V10 files of the current directory\n";
 const char* const FILENAME_PROMPT_TEXT = "\nEnter filename (filename.V10) : ";
 const char* const CANNOT_OPEN_TEXT = "\n\nCannot open input file.\n";
+const char* const NOT_REGULAR_TEXT = "Not a regular file: it is %s.\n";
 
 bool v10_check(const uint8_t* data, size_t size, char* message, size_t message_size)
 {
@@ -138,18 +158,41 @@ bool v10_load_bytes(const uint8_t* data, size_t size, char* message, size_t mess
 
 V10Result v10_load_file(const char* path, char* message, size_t message_size)
 {
-    FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return V10Result::cannot_open;
+    if (message_size > 0)
+        message[0] = 0;
+    // Only a regular file is read, and it is opened without waiting: a FIFO
+    // or a device would otherwise block the open or the reads.
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file);
+    if (stat(path, &info) != 0)
+        return V10Result::cannot_open;
+    if (!S_ISREG(info.st_mode)) {
+        std::snprintf(message, message_size, NOT_REGULAR_TEXT, file_kind(info.st_mode));
+        return V10Result::cannot_open;
+    }
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return V10Result::cannot_open;
+    bool known = fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {  // replaced since the look above
+        if (known)
+            std::snprintf(message, message_size, NOT_REGULAR_TEXT, file_kind(info.st_mode));
+        close(fd);
         return V10Result::cannot_open;
     }
     // A loadable model lies within the first V10_MAX_BYTES; later bytes are never read.
-    size_t size = std::fread(file_bytes, 1, sizeof file_bytes, file);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    size_t size = 0;
+    bool failed = false;
+    while (size < sizeof file_bytes) {
+        ssize_t n = read(fd, file_bytes + size, sizeof file_bytes - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failed = n < 0;
+            break;
+        }
+        size += static_cast<size_t>(n);
+    }
+    close(fd);
     if (failed)
         return V10Result::cannot_open;
     return v10_load_bytes(file_bytes, size, message, message_size) ? V10Result::loaded : V10Result::refused;

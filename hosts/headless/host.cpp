@@ -8,8 +8,10 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "hosts/shared/console_text.h"
 #include "hosts/shared/frame_files.h"
 #include "hosts/shared/host_select.h"
+#include "hosts/shared/prompt.h"
 #include "hosts/shared/replay.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
@@ -57,7 +59,7 @@ void play_slice()
 
 void write_console(const char* text)
 {
-    std::fputs(text, stdout);
+    std::fputs(console_utf8(text).c_str(), stdout);
 }
 
 void write_frame()
@@ -70,10 +72,14 @@ void write_frame()
     }
 }
 
+// The name from the command line, or else a line of standard input; echoed
+// either way, as the console echoes what is typed.
 size_t read_stdin_line(char* buffer, size_t size)
 {
     std::fflush(stdout);
     size_t length = 0;
+    if (type_waiting_name(buffer, size, length))
+        return length;
     // A line longer than the buffer names no file: reading stops there, so
     // endless input (/dev/zero) ends too.
     for (int c; length < size && (c = std::fgetc(stdin)) != EOF && c != '\n';) {
@@ -83,6 +89,7 @@ size_t read_stdin_line(char* buffer, size_t size)
     }
     if (size > 0)
         buffer[length < size ? length : size - 1] = 0;
+    echo_line(buffer, size > 0 ? std::strlen(buffer) : 0);
     return length;
 }
 

@@ -27,8 +27,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "hosts/shared/console_text.h"
+#include "hosts/shared/delivery.h"
 #include "hosts/shared/frame_files.h"
 #include "hosts/shared/pacing.h"
+#include "hosts/shared/prompt.h"
+#include "hosts/shared/rates.h"
+#include "hosts/shared/record.h"
 #include "hosts/shared/settings.h"
 #include "hosts/terminal/input.h"
 #include "hosts/terminal/picture.h"
@@ -53,6 +58,10 @@ constexpr double COUNTS_PER_COLUMN = 8;
 constexpr double COUNTS_PER_ROW = 16;
 // An arrow key is one step of the camera's rates (they step every 32 counts).
 constexpr int COUNTS_PER_ARROW = 32;
+// Space while flying is the brake.
+constexpr int KEY_BRAKE = ' ';
+// The rates on the status line change at most this often.
+constexpr double STATUS_INTERVAL_SECONDS = 0.25;
 
 // How long the rest of an escape sequence may take to follow its last byte
 // (ESC alone: the ESC key): a terminal sends a sequence in one go, a person
@@ -146,6 +155,17 @@ double mouse_rest_y;
 
 // The pace of passes: when the last one was due and how far apart they are.
 PaceClock pace;
+
+// Set by Space while flying: the brake goes at the end of the slice.
+bool brake_wanted;
+// The status line as shown (empty: not shown) and when it was written.
+std::string status_shown;
+double status_time;
+
+// Failure lines for standard error while it is the terminal itself, kept
+// until the terminal is given back; appended by write_error.
+bool errors_wait;
+std::string waiting_errors;
 
 bool graphics_mode() { return pc_video_mode == VIDEO_MODE_GRAPHICS; }
 
@@ -440,12 +460,30 @@ void read_terminal_size()
     layout = fitted;
 }
 
+// The rates on the terminal's last row, in its own colours, when the
+// picture leaves that row free; a change waits a little after the last.
+void draw_status_line(std::string& out)
+{
+    int last_picture_row = (layout.top + layout.height - 1) / PIXELS_PER_CELL_ROW;
+    if (last_picture_row >= terminal_rows - 1)
+        return;
+    std::string text = rates_text(delivered_rates()).substr(0, static_cast<size_t>(terminal_columns));
+    double time = now();
+    if (text == status_shown || (!status_shown.empty() && time - status_time < STATUS_INTERVAL_SECONDS))
+        return;
+    move_cursor(terminal_rows - 1, 0, out);
+    out += "\x1B[0m" + text + "\x1B[K";
+    status_shown = text;
+    status_time = time;
+}
+
 void draw_picture()
 {
     scale_picture(pc_display_ram, pc_dac, filter_across, filter_down, scaled_picture);
     compose_canvas(layout, scaled_picture, colour_depth, wanted_canvas);
     std::string out;
     draw_changed_cells(wanted_canvas, colour_depth, shown_canvas, out);
+    draw_status_line(out);
     frame_waiting = false;
     if (out.empty())
         return;
@@ -474,6 +512,7 @@ void forget_screen()
 {
     shown_canvas = Canvas();
     shown_text = TextShown();
+    status_shown.clear();
     mouse_column = mouse_row = 0;
 }
 
@@ -511,7 +550,7 @@ void mouse_moved_to(int column, int row)
         double whole_x = std::trunc(x), whole_y = std::trunc(y);
         mouse_rest_x = x - whole_x;
         mouse_rest_y = y - whole_y;
-        pc_add_mouse_motion(static_cast<int32_t>(whole_x), static_cast<int32_t>(whole_y));
+        deliver_motion(static_cast<int32_t>(whole_x), static_cast<int32_t>(whole_y));
     }
     mouse_column = column;
     mouse_row = row;
@@ -522,13 +561,25 @@ void mouse_moved_to(int column, int row)
 void arrow_pressed(int scan)
 {
     if (!graphics_mode()) {
-        pc_push_key(0);
-        pc_push_key(static_cast<uint8_t>(scan));
+        deliver_key(0);
+        deliver_key(static_cast<uint8_t>(scan));
         return;
     }
     int x = scan == SCAN_LEFT ? -COUNTS_PER_ARROW : scan == SCAN_RIGHT ? COUNTS_PER_ARROW : 0;
     int y = scan == SCAN_UP ? -COUNTS_PER_ARROW : scan == SCAN_DOWN ? COUNTS_PER_ARROW : 0;
-    pc_add_mouse_motion(x, y);
+    deliver_motion(x, y);
+}
+
+// The end of a slice of input: the brake, if Space asked for it, then the
+// record's line.
+void end_slice(bool waited)
+{
+    if (brake_wanted) {
+        brake_wanted = false;
+        mouse_rest_x = mouse_rest_y = 0;
+        deliver_brake();
+    }
+    record_end_slice(waited, pc_keys_waiting());
 }
 
 void handle_events()
@@ -536,11 +587,17 @@ void handle_events()
     for (const InputEvent& e : events) {
         switch (e.kind) {
         case InputKind::key:
-            pc_push_key(static_cast<uint8_t>(e.code));
+            if (graphics_mode() && e.code == KEY_BRAKE)
+                brake_wanted = true;
+            else
+                deliver_key(static_cast<uint8_t>(e.code));
             break;
         case InputKind::extended_key:
-            pc_push_key(0);
-            pc_push_key(static_cast<uint8_t>(e.code));
+            deliver_key(0);
+            deliver_key(static_cast<uint8_t>(e.code));
+            break;
+        case InputKind::text:
+            deliver_text(e.text.data(), e.text.size());
             break;
         case InputKind::arrow:
             arrow_pressed(e.code);
@@ -652,9 +709,25 @@ void pace_pass()
         pace.started = false;
 }
 
+void write_waiting_errors()
+{
+    std::fputs(waiting_errors.c_str(), stderr);
+    waiting_errors.clear();
+}
+
+// A failure line of the program, on standard error too.
+void write_error(const char* text)
+{
+    if (errors_wait)
+        waiting_errors += error_line(text);
+    else
+        std::fputs(error_line(text).c_str(), stderr);
+}
+
 [[noreturn]] void fail(const std::string& message)
 {
     restore_terminal();
+    write_waiting_errors();
     std::fprintf(stderr, "skyroam: %s\n", message.c_str());
     std::exit(EXIT_SETUP_ERROR);
 }
@@ -698,6 +771,7 @@ void input_tick()
         serve_terminal(sequence_last_byte + ESCAPE_WAIT_SECONDS);
         settle_sequence();
     }
+    end_slice(false);
 }
 
 void wait_for_key()
@@ -707,12 +781,15 @@ void wait_for_key()
     else
         draw_text();
     serve_terminal(NO_DEADLINE);
+    end_slice(true);
 }
 
 // Leaves tidily: the last output goes out, the terminal's modes come back,
 // and the answers still on their way are read here rather than by the shell.
 void shut_down()
 {
+    pc_error_output = nullptr;
+    record_close();
     if (!terminal_taken)
         return;
     flush_all(now() + SHUT_DOWN_SECONDS);
@@ -742,11 +819,12 @@ void shut_down()
     tcflush(STDIN_FILENO, TCIFLUSH);
     close(output_fd);
     output_fd = -1;
+    write_waiting_errors();
 }
 
 const Host TERMINAL_HOST = {
-    "terminal", video_mode_changed, console_written, frame_presented, input_tick, wait_for_key, nullptr, shut_down,
-    nullptr,
+    "terminal", video_mode_changed, console_written, frame_presented, input_tick, wait_for_key, host_read_line,
+    shut_down, nullptr,
 };
 
 bool colour_terminal_says_24_bit()
@@ -794,6 +872,10 @@ int start_terminal_host()
         std::fprintf(stderr, "skyroam: cannot take over the terminal: %s\n", std::strerror(errno));
         return EXIT_SETUP_ERROR;
     }
+    if (!settings.record.empty() && !record_open(settings.record, error)) {
+        std::fprintf(stderr, "skyroam: %s\n", error.c_str());
+        return EXIT_SETUP_ERROR;
+    }
 
     static bool exit_hook_set = false;
     if (!exit_hook_set && std::atexit(restore_at_exit) == 0)
@@ -810,6 +892,11 @@ int start_terminal_host()
     queue_output(ENTER_TERMINAL);
     send_status_query();  // the answer tells whether frames can wait for one
     flush_some();
+    brake_wanted = false;
+    start_delivery();
+    errors_wait = isatty(STDERR_FILENO);
+    waiting_errors.clear();
+    pc_error_output = write_error;
     pc_host = &TERMINAL_HOST;
     return 0;
 }

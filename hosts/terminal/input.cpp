@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/code_page.h"
+
 namespace {
 
 constexpr char ESC = 0x1B;
@@ -20,6 +22,9 @@ constexpr uint8_t BYTE_LINE_FEED = 0x0A;
 constexpr uint8_t BYTE_CARRIAGE_RETURN = 0x0D;
 constexpr uint8_t FIRST_PRINTABLE = 0x20;
 constexpr uint8_t LAST_PRINTABLE = 0x7E;
+constexpr uint8_t FIRST_BEYOND_ASCII = 0x80;
+constexpr uint8_t CONTINUATION_MASK = 0xC0;
+constexpr uint8_t CONTINUATION_BITS = 0x80;
 
 // DOS scan codes of the keys without a character.
 constexpr int SCAN_CTRL_AT = 0x03;  // Ctrl+@ (the terminal's NUL byte)
@@ -83,6 +88,46 @@ void add(std::vector<InputEvent>& events, InputKind kind, int code, int x = 0, i
 void add_scan(std::vector<InputEvent>& events, int scan, bool arrow)
 {
     add(events, arrow ? InputKind::arrow : InputKind::extended_key, scan);
+}
+
+void add_text(std::vector<InputEvent>& events, const std::string& bytes)
+{
+    add(events, InputKind::text, 0);
+    events.back().text = bytes;
+}
+
+// The bytes a UTF-8 character takes that starts with b, or 0 when b starts none.
+size_t utf8_length_from(uint8_t b)
+{
+    if (b >= 0xC2 && b <= 0xDF)
+        return 2;
+    if (b >= 0xE0 && b <= 0xEF)
+        return 3;
+    if (b >= 0xF0 && b <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// A character beyond ASCII at the start of pending: whole UTF-8, or a byte
+// of another encoding as itself; returns false while more bytes may follow.
+bool wide_character(const std::string& pending, std::string& rest, std::vector<InputEvent>& events)
+{
+    size_t length = utf8_length_from(static_cast<uint8_t>(pending[0]));
+    bool continues = true;
+    for (size_t i = 1; i < pending.size() && i < length; i++)
+        continues &= (static_cast<uint8_t>(pending[i]) & CONTINUATION_MASK) == CONTINUATION_BITS;
+    if (length > 0 && continues && pending.size() < length)
+        return false;
+    char32_t c;
+    if (length > 0 && continues &&
+        decode_utf8(reinterpret_cast<const unsigned char*>(pending.data()), length, c) == length) {
+        add_text(events, pending.substr(0, length));
+        rest = pending.substr(length);
+    } else {
+        add_text(events, pending.substr(0, 1));
+        rest = pending.substr(1);
+    }
+    return true;
 }
 
 // One byte that is not part of a sequence.
@@ -198,6 +243,8 @@ Parse parse_csi(const std::string& s, std::vector<InputEvent>& events, size_t& a
 // that turn out not to belong to the sequence are left in rest.
 bool parse_pending(std::string& pending, std::string& rest, std::vector<InputEvent>& events)
 {
+    if (static_cast<uint8_t>(pending[0]) >= FIRST_BEYOND_ASCII)
+        return wide_character(pending, rest, events);
     if (pending[0] != ESC) {
         plain_byte(static_cast<uint8_t>(pending[0]), events);
         rest = pending.substr(1);
@@ -261,5 +308,8 @@ void decode_timeout(InputDecoder& decoder, std::vector<InputEvent>& events)
 {
     if (decoder.pending.size() == 1 && decoder.pending[0] == ESC)
         add(events, InputKind::key, ESC);
+    if (!decoder.pending.empty() && static_cast<uint8_t>(decoder.pending[0]) >= FIRST_BEYOND_ASCII)
+        for (char b : decoder.pending)
+            add_text(events, std::string(1, b));
     decoder.pending.clear();
 }

@@ -13,6 +13,7 @@ enum class InputKind {
     arrow,          // an arrow key: code is its scan code (one of the SCAN_* arrows)
     mouse,          // a mouse report: x, y are the 1-based column and row
     status_report,  // the terminal's answer to a status query
+    text,           // a character beyond ASCII: text holds its bytes
 };
 
 struct InputEvent {
@@ -20,6 +21,7 @@ struct InputEvent {
     int code = 0;
     int x = 0;
     int y = 0;
+    std::string text;  // a text event's character: UTF-8, or one byte that is not
 };
 
 // DOS scan codes of the arrow keys.
@@ -41,6 +43,7 @@ void decode_input(InputDecoder& decoder, const char* bytes, size_t size, std::ve
 // more input may still change what it means.
 bool decoder_waiting(const InputDecoder& decoder);
 
-// Nothing more came in time: a lone ESC is the ESC key, and the start of a
-// sequence that never ended is dropped.
+// Nothing more came in time: a lone ESC is the ESC key, the bytes of a
+// character cut short are text each, and the start of a sequence that never
+// ended is dropped.
 void decode_timeout(InputDecoder& decoder, std::vector<InputEvent>& events);

@@ -4,18 +4,17 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/code_page.h"
+
 namespace {
 
 constexpr const char* UPPER_HALF_BLOCK = "\xE2\x96\x80";  // U+2580
-constexpr const char* REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";  // U+FFFD, for bytes that are no text
 constexpr const char* ERASE_TO_END_OF_LINE = "\x1B[K";
 constexpr const char* CLEAR_IN_OWN_COLOURS = "\x1B[0m\x1B[2J";
 constexpr const char* SHOW_CURSOR = "\x1B[?25h";
 constexpr uint32_t BLACK_RGB = 0x000000;
 constexpr uint32_t UNKNOWN_COLOUR = 0xFFFFFFFF;
 constexpr int LONGEST_SHORT_SKIP = 4;  // skipping more cells than this costs a cursor move
-constexpr uint8_t FIRST_PRINTABLE = 0x20;
-constexpr uint8_t LAST_ASCII = 0x7F;
 
 uint32_t sent_colour(uint32_t rgb, ColourDepth depth)
 {
@@ -62,51 +61,13 @@ void set_pen(Pen& pen, uint32_t foreground, uint32_t background, bool need_foreg
     out += 'm';
 }
 
-// Length of the well-formed UTF-8 character at p (at most n bytes), or 0.
-size_t utf8_length(const uint8_t* p, size_t n)
-{
-    auto continuation = [&](size_t i, uint8_t low, uint8_t high) { return i < n && p[i] >= low && p[i] <= high; };
-    constexpr uint8_t LOW = 0x80, HIGH = 0xBF;
-    uint8_t b = p[0];
-    if (b >= 0xC2 && b <= 0xDF)  // not U+0080..U+009F, the C1 controls (CSI among them)
-        return continuation(1, b == 0xC2 ? 0xA0 : LOW, HIGH) ? 2 : 0;
-    if (b >= 0xE0 && b <= 0xEF) {
-        uint8_t low = b == 0xE0 ? 0xA0 : LOW, high = b == 0xED ? 0x9F : HIGH;  // no overlong forms, no surrogates
-        return continuation(1, low, high) && continuation(2, LOW, HIGH) ? 3 : 0;
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        uint8_t low = b == 0xF0 ? 0x90 : LOW, high = b == 0xF4 ? 0x8F : HIGH;
-        return continuation(1, low, high) && continuation(2, LOW, HIGH) && continuation(3, LOW, HIGH) ? 4 : 0;
-    }
-    return 0;
-}
-
-// One row of text cells as the terminal shows it: control bytes as blanks,
-// UTF-8 (a typed or listed file name) as its characters, other bytes and
-// the C1 controls as the replacement character. display_column gets the column of each byte.
-std::string row_text(const uint8_t* cells, int count, std::vector<int>& display_column)
+// One row of text cells as the terminal shows it: each code as the
+// character of the code page it stands for, one column each.
+std::string row_text(const uint8_t* cells, int count)
 {
     std::string text;
-    display_column.assign(count + 1, 0);
-    int column = 0;
-    for (int i = 0; i < count;) {
-        uint8_t b = cells[i];
-        size_t length = b >= LAST_ASCII ? utf8_length(cells + i, count - i) : 1;
-        if (b < FIRST_PRINTABLE)
-            text += ' ';
-        else if (b < LAST_ASCII)
-            text += static_cast<char>(b);
-        else if (length > 0)
-            text.append(reinterpret_cast<const char*>(cells + i), length);
-        else
-            text += REPLACEMENT_CHARACTER;
-        length = std::max<size_t>(length, 1);
-        for (size_t k = 0; k < length; k++)
-            display_column[i + k] = column;
-        i += static_cast<int>(length);
-        column++;
-    }
-    display_column[count] = column;
+    for (int i = 0; i < count; i++)
+        append_code_utf8(cells[i], text);
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
@@ -220,12 +181,8 @@ void draw_text_screen(const TextScreen& screen, int columns, int rows, TextShown
         shown.top = top;
         shown.left = left;
     }
-    std::vector<int> display_column;
-    int cursor_column = 0;
     for (int i = 0; i < visible_rows; i++) {
-        std::string text = row_text(screen.cells[top + i] + left, visible_columns, display_column);
-        if (top + i == screen.cursor_row)
-            cursor_column = display_column[screen.cursor_column - left];
+        std::string text = row_text(screen.cells[top + i] + left, visible_columns);
         if (text == shown.lines[i])
             continue;
         move_cursor(i, 0, out);
@@ -233,6 +190,6 @@ void draw_text_screen(const TextScreen& screen, int columns, int rows, TextShown
         out += ERASE_TO_END_OF_LINE;
         shown.lines[i] = text;
     }
-    move_cursor(screen.cursor_row - top, cursor_column, out);
+    move_cursor(screen.cursor_row - top, screen.cursor_column - left, out);
     out += SHOW_CURSOR;
 }

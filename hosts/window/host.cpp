@@ -16,10 +16,14 @@
 #include <thread>
 #include <unistd.h>
 
+#include "hosts/shared/console_text.h"
+#include "hosts/shared/delivery.h"
 #include "hosts/shared/frame_files.h"
 #include "hosts/shared/host_select.h"
 #include "hosts/shared/pacing.h"
 #include "hosts/shared/png.h"
+#include "hosts/shared/prompt.h"
+#include "hosts/shared/rates.h"
 #include "hosts/shared/record.h"
 #include "hosts/shared/settings.h"
 #include "hosts/window/keys.h"
@@ -32,8 +36,10 @@ namespace {
 
 constexpr const char* TITLE = "SKYROAM";
 constexpr const char* TITLE_SEPARATOR = " - ";
-constexpr const char* TITLE_CAPTURED = "Ctrl+F10 releases the mouse";
-constexpr const char* TITLE_RECORDING = "recording ";
+constexpr const char* CAPTURED_NOTE = "Ctrl+F10 releases the mouse";
+constexpr const char* RECORDING_NOTE = "recording ";
+// The rates in the title change at most this often.
+constexpr double TITLE_INTERVAL_SECONDS = 0.25;
 constexpr const char* HEADLESS_HINT = "Set SKYROAM_HOST=headless to run without a window.";
 constexpr int EXIT_NO_WINDOW = 1;
 constexpr int EXIT_BAD_SETTING = 2;
@@ -78,8 +84,13 @@ bool grabbed_instead;
 // Motion of the current slice, and the fractions the sensitivity left over.
 int64_t slice_horizontal, slice_vertical;
 double fraction_horizontal, fraction_vertical;
+// Set by the middle button: the next slice delivers the brake.
+bool brake_wanted;
 // Set by window events that need the picture drawn again.
 bool needs_redraw;
+// The title shown and when it was set; written by show_title.
+std::string shown_title;
+double title_time;
 // The pace of presentations.
 PaceClock pace;
 // Whether writing a frame to SKYROAM_FRAMES failed; set by write_frame.
@@ -95,15 +106,31 @@ bool in_graphics() { return pc_video_mode == VIDEO_MODE_GRAPHICS; }
 
 void shut_down();
 
-// The title from its parts: the name, then what the window is doing.
-void show_title()
+// The window's title: the program, the mouse's state, a recording and,
+// while flying, the rates as the program has them.
+std::string window_title()
 {
     std::string title = TITLE;
     if (captured)
-        title = title + TITLE_SEPARATOR + TITLE_CAPTURED;
+        title += TITLE_SEPARATOR + std::string(CAPTURED_NOTE);
     if (recording_active())
-        title = title + TITLE_SEPARATOR + TITLE_RECORDING + recording_name();
+        title += TITLE_SEPARATOR + std::string(RECORDING_NOTE) + recording_name();
+    if (in_graphics())
+        title += TITLE_SEPARATOR + rates_text(delivered_rates());
+    return title;
+}
+
+// Sets the title when it changed: at once, or when the last change is a
+// while ago (the rates change every pass while the camera turns).
+void show_title(bool at_once)
+{
+    std::string title = window_title();
+    double now = seconds_now();
+    if (title == shown_title || (!at_once && now - title_time < TITLE_INTERVAL_SECONDS))
+        return;
     SDL_SetWindowTitle(window, title.c_str());
+    shown_title = title;
+    title_time = now;
 }
 
 // Closing the window ends the program at once.
@@ -134,7 +161,7 @@ void set_capture(bool on)
     } else {
         SDL_SetRelativeMouseMode(SDL_FALSE);
     }
-    show_title();
+    show_title(true);
 }
 
 void free_textures()
@@ -259,7 +286,7 @@ void save_screenshot()
     }
     char folder[PATH_MAX];
     std::string path = getcwd(folder, sizeof folder) ? std::string(folder) + "/" + name : name;
-    std::fprintf(stderr, "skyroam: screenshot saved as %s\n", path.c_str());
+    std::fprintf(stderr, "skyroam: screenshot saved as %s\n", shown_path(path).c_str());
 }
 
 // Desktop fullscreen and back to the size the window had before; the size
@@ -274,14 +301,6 @@ void toggle_fullscreen()
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     needs_redraw = true;
-}
-
-void deliver_key(uint8_t code)
-{
-    int before = pc_keys_waiting();
-    pc_push_key(code);
-    if (pc_keys_waiting() > before)
-        record_key(code);
 }
 
 void handle_key(const SDL_KeyboardEvent& e)
@@ -303,7 +322,7 @@ void handle_key(const SDL_KeyboardEvent& e)
     if (ctrl && (alt || (k.mod & KMOD_SHIFT)) && k.sym == SDLK_F5) {
         if (!e.repeat) {
             toggle_recording();
-            show_title();
+            show_title(true);
         }
         return;
     }
@@ -356,15 +375,17 @@ void handle_event(const SDL_Event& e)
         handle_key(e.key);
         break;
     case SDL_TEXTINPUT:
-        for (uint8_t code : dos_text_codes(e.text.text))
-            deliver_key(code);
+        deliver_text(e.text.text, std::strlen(e.text.text));
         break;
     case SDL_MOUSEMOTION:
         if (captured)
             add_motion(e.motion.xrel, e.motion.yrel);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (in_graphics() && !captured) {
+        // The middle button brakes, captured or not; the others capture.
+        if (in_graphics() && e.button.button == SDL_BUTTON_MIDDLE) {
+            brake_wanted = true;
+        } else if (in_graphics() && !captured) {
             focused = true;
             set_capture(true);
         }
@@ -383,17 +404,24 @@ void handle_pending_events()
 
 int32_t clamp_32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// Hands the slice's motion to the mouse counters and closes the slice.
+// Hands the slice's motion to the mouse counters, or the brake in its
+// place, and closes the slice.
 void end_slice(bool waited)
 {
     int32_t h = clamp_32(slice_horizontal), v = clamp_32(slice_vertical);
     slice_horizontal = slice_vertical = 0;
-    if (h || v) {
-        pc_add_mouse_motion(h, v);
-        record_motion(h, v);
+    if (brake_wanted) {
+        brake_wanted = false;
+        fraction_horizontal = fraction_vertical = 0;
+        deliver_brake();
+    } else {
+        deliver_motion(h, v);
     }
     record_end_slice(waited, pc_keys_waiting());
 }
+
+// A failure line of the program, on standard error too.
+void write_error(const char* text) { std::fputs(error_line(text).c_str(), stderr); }
 
 // Writes the frame to SKYROAM_FRAMES; after a failure the flight goes on
 // without frame files.
@@ -412,6 +440,7 @@ void write_frame()
 void video_mode_changed(int mode)
 {
     set_capture(mode == VIDEO_MODE_GRAPHICS && focused);
+    show_title(true);
     present();
 }
 
@@ -447,12 +476,14 @@ void frame_presented()
     present();
     write_frame();
     record_presented_frame(pc_display_ram, pc_dac);
+    show_title(false);
 }
 
 void input_tick()
 {
     handle_pending_events();
     end_slice(false);
+    show_title(false);
 }
 
 void wait_for_key()
@@ -472,22 +503,15 @@ void wait_for_key()
             present();
             cursor_shown = cursor_now;
         }
+        show_title(false);
     }
     end_slice(true);
-}
-
-// The core's line editor, with the record told which keys it takes.
-size_t read_line(char* buffer, size_t size)
-{
-    record_line_input_started(pc_keys_waiting());
-    size_t length = pc_edit_line(buffer, size);
-    record_line_input_ended(pc_keys_waiting(), size > 0 ? buffer : "");
-    return length;
 }
 
 void shut_down()
 {
     finish_recording();
+    pc_error_output = nullptr;
     if (!record_close())
         host_failed(EXIT_OUTPUT_FAILED);
     free_textures();
@@ -500,10 +524,11 @@ void shut_down()
     renderer = nullptr;
     window = nullptr;
     captured = grabbed_instead = false;
+    shown_title.clear();
 }
 
 const Host WINDOW_HOST = {
-    "window", video_mode_changed, nullptr, frame_presented, input_tick, wait_for_key, read_line, shut_down, nullptr,
+    "window", video_mode_changed, nullptr, frame_presented, input_tick, wait_for_key, host_read_line, shut_down, nullptr,
 };
 
 bool display_named()
@@ -517,8 +542,67 @@ bool display_named()
 int no_window(const std::string& why)
 {
     std::fprintf(stderr, "skyroam: cannot open a window: %s\n%s\n", why.c_str(), HEADLESS_HINT);
-    shut_down();
     return EXIT_NO_WINDOW;
+}
+
+// While SDL starts, the libraries under it write their own lines to
+// standard error (the Wayland client's "XDG_RUNTIME_DIR is invalid", SDL's
+// log): they go nowhere, and the start says only what it says itself.
+class QuietStandardError {
+public:
+    QuietStandardError()
+    {
+        std::fflush(stderr);
+        saved = dup(STDERR_FILENO);
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved >= 0 && null >= 0)
+            dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            close(null);
+    }
+    ~QuietStandardError()
+    {
+        std::fflush(stderr);
+        if (saved >= 0) {
+            dup2(saved, STDERR_FILENO);
+            close(saved);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved;
+};
+
+// 960x720, or the largest 4:3 size that fits the screen.
+void default_window_size(int& width, int& height);
+
+// Starts SDL's video and makes the window and its renderer; what went
+// wrong, or "".
+std::string open_window()
+{
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return std::string("SDL could not start its video: ") + SDL_GetError();
+    // Without a display SDL falls back to drawing nowhere; only take that
+    // when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (!wanted || !*wanted) && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+        return "no display could be reached (SDL found only its '" + std::string(driver) + "' driver)";
+    int width, height;
+    default_window_size(width, height);
+    window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window)
+        return std::string("SDL could not make the window: ") + SDL_GetError();
+    SDL_SetWindowMinimumSize(window, MIN_WIDTH, MIN_HEIGHT);
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer)
+        renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer)
+        return std::string("SDL could not draw into the window: ") + SDL_GetError();
+    return "";
 }
 
 // 960x720, or the largest 4:3 size that fits the screen.
@@ -549,26 +633,15 @@ int start_window_host()
     }
     if (!display_named())
         return no_window("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return no_window(std::string("SDL could not start its video: ") + SDL_GetError());
-    // Without a display SDL falls back to drawing nowhere; only take that
-    // when asked for by name.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* wanted = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (!wanted || !*wanted) && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
-        return no_window("no display could be reached (SDL found only its '" + std::string(driver) + "' driver)");
-    int width, height;
-    default_window_size(width, height);
-    window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window)
-        return no_window(std::string("SDL could not make the window: ") + SDL_GetError());
-    SDL_SetWindowMinimumSize(window, MIN_WIDTH, MIN_HEIGHT);
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer)
-        renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer)
-        return no_window(std::string("SDL could not draw into the window: ") + SDL_GetError());
+    std::string why;
+    {
+        QuietStandardError quiet;
+        why = open_window();
+        if (!why.empty())
+            shut_down();
+    }
+    if (!why.empty())
+        return no_window(why);
     SDL_DisplayMode mode;
     if (settings.hz > 0 && SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window)), &mode) == 0 &&
         mode.refresh_rate >= settings.hz - VSYNC_SLACK_HZ)
@@ -585,7 +658,10 @@ int start_window_host()
     captured = grabbed_instead = false;
     slice_horizontal = slice_vertical = 0;
     fraction_horizontal = fraction_vertical = 0;
+    brake_wanted = false;
     frames_failed = false;
+    start_delivery();
+    pc_error_output = write_error;
     next_screenshot = 1;
     SDL_StartTextInput();
     pc_host = &WINDOW_HOST;

@@ -1,9 +1,5 @@
-// Desktop keys and text as DOS key codes.
+// Desktop keys as DOS key codes.
 #include "hosts/window/keys.h"
-
-#include <cstring>
-
-#include "platform/code_page.h"
 
 namespace {
 
@@ -85,22 +81,4 @@ std::vector<uint8_t> dos_key_codes(const SDL_Keysym& key)
         if (sym == e.key)
             return {KEY_EXTENDED, scan_code_for(e, key.mod)};
     return {};
-}
-
-std::vector<uint8_t> dos_text_codes(const char* utf8)
-{
-    std::vector<uint8_t> codes;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-    for (size_t left = std::strlen(utf8); left > 0;) {
-        char32_t c;
-        size_t length = decode_utf8(p, left, c);
-        if (length == 0) {
-            length = 1;  // a stray byte types nothing
-        } else if (int code = codepage_437_code(c); code >= 0) {
-            codes.push_back(static_cast<uint8_t>(code));
-        }
-        p += length;
-        left -= length;
-    }
-    return codes;
 }

@@ -9,7 +9,4 @@
 // Backspace, Tab, or 0 followed by a PC scan code (arrows, F-keys, Home, ...).
 // Printable keys give nothing here: they arrive as text.
 std::vector<uint8_t> dos_key_codes(const SDL_Keysym& key);
-
-// Code page 437 codes of typed UTF-8 text; characters the PC cannot show
-// are dropped.
-std::vector<uint8_t> dos_text_codes(const char* utf8);
+// Typed text arrives through deliver_text (hosts/shared/delivery.h).

@@ -35,10 +35,12 @@ bool fails(bool broken, const char* what)
 int main()
 {
     pc_host = &BARE_HOST;
-    // A name that opens nothing, then any key for the help screen, then ESC.
+    // A name that opens nothing, any key after the failure line, any key
+    // for the help screen, then ESC.
     for (const char* key = "no-such-model.v10"; *key; key++)
         pc_push_key(static_cast<uint8_t>(*key));
     pc_push_key(KEY_ENTER);
+    pc_push_key(' ');
     pc_push_key(' ');
     pc_push_key(KEY_ESCAPE);
     int status = skyroam_main();
@@ -46,7 +48,8 @@ int main()
     broken |= fails(console.rfind(BANNER_TEXTS[0], 0) != 0, "the console does not start with the banner");
     broken |= fails(console.find(std::string(FILENAME_PROMPT_TEXT) + "no-such-model.v10\n") == std::string::npos,
                     "the prompt and the typed name are missing");
-    broken |= fails(console.find(CANNOT_OPEN_TEXT) == std::string::npos, "the failure to open is not reported");
+    broken |= fails(console.find(std::string(CANNOT_OPEN_TEXT) + "Press any key to continue . . .\n") == std::string::npos,
+                    "the failure to open is not reported and waited on");
     broken |= fails(console.find(HELP_TEXTS[0]) == std::string::npos, "the help screen is missing");
     broken |= fails(quit_requested != 1 || pc_video_mode != VIDEO_MODE_TEXT || polygon_count != 0,
                     "the run did not end in text mode after ESC with an empty scene");

@@ -2,6 +2,7 @@
 // of the frame loop, the frames written, and the start-up errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "app/viewer.h"
@@ -64,33 +65,131 @@ TEST_F(ViewerRun, TranscriptListsModelFilesAndShowsHelp)
     EXPECT_EQ(r.err, "");
     std::string listing = "\n Directory of " + dir + "\n\n" + "A.V10           b.v10           tri.v10\n" +
                           "         3 file(s)\n";
-    EXPECT_EQ(r.out, banner() + listing + "\nEnter filename (filename.V10) : " + help());
+    // The line read from standard input is echoed, with its line end.
+    EXPECT_EQ(r.out, banner() + listing + "\nEnter filename (filename.V10) : tri.v10\n" + help());
 }
 
-TEST_F(ViewerRun, OpenFailuresAndRefusedFilesLeaveAnEmptyViewer)
+TEST_F(ViewerRun, FailureLinesWaitForAKeyThenTheEmptyViewer)
 {
     test::write_file(dir + "/bad.v10", test::words({1, 0, 0, 0}));  // one vertex, then no polygon count
+    ASSERT_EQ(mkfifo((dir + "/pipe.v10").c_str(), 0600), 0);
+    const std::string not_regular = "\n\nCannot open input file.\nNot a regular file: it is ";
     struct Case {
         std::string typed, line;
     };
     const Case cases[] = {
         {"missing.v10", "\n\nCannot open input file.\n"},
         {"", "\n\nCannot open input file.\n"},
-        {"frames", "\n\nCannot open input file.\n"},  // a folder
         {"bad.v10", "\n\nBad V10 file: it ends before the polygon count (byte 8).\n"},
         {std::string(5000, 'x'), "\n\nCannot open input file.\n"},  // longer than any path
+        {"frames", not_regular + "a folder.\n"},
+        {"pipe.v10", not_regular + "a FIFO.\n"},  // never opened in a way that waits for a writer
+        {"/dev/null", not_regular + "a character device.\n"},
     };
+    const std::string pause = "Press any key to continue . . .\n";
     for (const Case& c : cases) {
-        auto r = run_headless(dir, c.typed, "13 0 0\n- 0 0\n", frames);
-        EXPECT_EQ(r.status, 0);
+        test::write_file(dir + "/.replay", "65 0 0\n66 0 0\n- 0 0\n");
+        auto r = test::run({"/usr/bin/timeout", "20", SKYROAM_BINARY}, dir,
+                           {"SKYROAM_HOST=headless", "SKYROAM_REPLAY=.replay", "SKYROAM_FRAMES=frames"}, c.typed + "\n");
+        EXPECT_EQ(r.status, 0) << c.typed.substr(0, 20);
+        EXPECT_EQ(r.err, "");
         std::string prompt = "\nEnter filename (filename.V10) : ";
         size_t at = r.out.find(prompt);
         ASSERT_NE(at, std::string::npos);
-        EXPECT_EQ(r.out.substr(at + prompt.size()), c.line + help()) << c.typed.substr(0, 20);
+        // The name echoed (as far as the line input keeps it), the line, then
+        // the pause takes the first key and the help screen the second.
+        std::string after = r.out.substr(at + prompt.size()), rest = c.line + pause + help();
+        size_t echoed = after.find('\n');
+        EXPECT_EQ(after.substr(0, echoed), c.typed.substr(0, echoed)) << c.typed.substr(0, 20);
+        EXPECT_EQ(after.substr(echoed + 1), rest) << c.typed.substr(0, 20);
         auto shown = test::read_frames(frames);
         ASSERT_EQ(shown.size(), 3u);  // first frame, the "-" pass, the ESC pass
         for (const std::string& f : shown)
             EXPECT_EQ(test::lit_pixels(f), 0u);
+    }
+}
+
+TEST_F(ViewerRun, NamesAsDosTakesThem)
+{
+    struct Case {
+        const char* typed;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"tri.v10", true},
+        {"TRI.V10", true},      // letter case
+        {"tri.v10   ", true},   // trailing spaces
+        {"Tri.V10 ", true},
+        {" tri.v10", false},    // leading spaces are part of the name
+        {"tri", false},         // no extension is added
+    };
+    for (const Case& c : cases) {
+        auto r = run_headless(dir, c.typed, "", frames);
+        EXPECT_EQ(r.out.find("Cannot open") == std::string::npos, c.opens) << "'" << c.typed << "'";
+        auto shown = test::read_frames(frames);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(test::lit_pixels(shown[0]) > 0, c.opens) << "'" << c.typed << "'";
+    }
+}
+
+TEST_F(ViewerRun, NamesBeyondAsciiAreShownInTheCodePageAndOpen)
+{
+    test::write_file(dir + "/caf\xc3\xa9.v10", TRIANGLE);            // e acute: in the code page
+    test::write_file(dir + "/\xe6\x97\xa5\xe6\x9c\xac.v10", TRIANGLE);  // two CJK signs: not
+    test::write_file(dir + "/esc\x1b[2J.v10", TRIANGLE);              // control characters
+    test::write_file(dir + "/line\nend.v10", TRIANGLE);
+    test::write_file(dir + "/latin\xe9.v10", TRIANGLE);               // not UTF-8
+    auto r = run_headless(dir, "caf\xc3\xa9.v10", "", frames);
+    EXPECT_NE(r.out.find("caf\xc3\xa9.v10"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\xe2\x96\xa0\xe2\x96\xa0.v10"), std::string::npos) << "a stand-in each: " << r.out;
+    EXPECT_NE(r.out.find("esc\xe2\x96\xa0[2J.v10"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line\xe2\x96\xa0" "end.v10"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("latin\xe2\x96\xa0.v10"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no control character reaches standard output";
+    EXPECT_EQ(r.out.find("Cannot open"), std::string::npos);
+    auto shown = test::read_frames(frames);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_GT(test::lit_pixels(shown[0]), 0u);
+}
+
+TEST_F(ViewerRun, ArgumentsTypeTheNameOrAreRefused)
+{
+    test::write_file(dir + "/-dash.v10", TRIANGLE);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out_has;  // in standard output
+        bool lit;             // the model was loaded
+    };
+    const std::string typed = "\nEnter filename (filename.V10) : ";
+    const Case cases[] = {
+        // Typed at the prompt; standard input is not read for the name.
+        {{"tri.v10"}, 0, typed + "tri.v10\nHELP SCREEN", true},
+        {{"TRI.V10 "}, 0, typed + "TRI.V10 \nHELP SCREEN", true},
+        {{"missing.v10"}, 0, typed + "missing.v10\n\n\nCannot open input file.\nPress any key", false},
+        {{"--", "-dash.v10"}, 0, typed + "-dash.v10\nHELP SCREEN", true},
+        {{"--version"}, 0, "skyroam 0.", false},
+        {{"-x"}, 2, "", false},
+        {{"--colour"}, 2, "", false},
+        {{"tri.v10", "other.v10"}, 2, "", false},
+    };
+    for (const Case& c : cases) {
+        std::string folder = dir + "/f" + std::to_string(&c - cases);
+        mkdir(folder.c_str(), 0700);
+        std::vector<std::string> argv{SKYROAM_BINARY};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto r = test::run(argv, dir, {"SKYROAM_HOST=headless", "SKYROAM_FRAMES=" + folder}, "stdin.v10\n");
+        std::string name = c.args.back();
+        EXPECT_EQ(r.status, c.status) << name << ": " << r.err;
+        EXPECT_NE(r.out.find(c.out_has), std::string::npos) << name << ": " << r.out;
+        EXPECT_EQ(r.out.find("stdin.v10"), std::string::npos) << name;
+        if (c.status == 2) {
+            EXPECT_EQ(r.out, "") << name;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << name << ": one line: " << r.err;
+            EXPECT_NE(r.err.find("usage: skyroam"), std::string::npos) << name << ": " << r.err;
+        }
+        auto shown = test::read_frames(folder);
+        EXPECT_EQ(!shown.empty() && test::lit_pixels(shown[0]) > 0, c.lit) << name;
     }
 }
 
@@ -110,7 +209,7 @@ TEST_F(ViewerRun, ListingPausesAfterEachFullScreen)
     auto r = run_headless(many, "m1000.v10", "65 0 0\n66 0 0\n13 0 0\n", "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(count(r.out, "Press any key to continue . . .\n"), 2u);
-    EXPECT_EQ(count(r.out, ".v10"), 240u);
+    EXPECT_EQ(count(r.out, ".v10"), 241u);  // and the name echoed
     size_t first_pause = r.out.find("Press any key");
     EXPECT_EQ(count(r.out.substr(0, first_pause), "\n") - count(banner(), "\n"), 23u);
     EXPECT_EQ(count(r.out, "HELP SCREEN"), 1u);

@@ -32,8 +32,10 @@ TEST_P(TerminalEndings, TheTerminalIsAlwaysRestored)
     const Ending& e = GetParam();
     start(90, 30, "COLORTERM=truecolor");
     ASSERT_TRUE(wait_for("Enter filename"));
-    keys("Enter");  // no name: the empty viewer
-    ASSERT_TRUE(wait_for("Press any key"));
+    keys("Enter");  // no name: the empty viewer, after the failure line
+    ASSERT_TRUE(wait_for("Press any key to continue . . ."));
+    keys("Space");
+    ASSERT_TRUE(wait_for("HELP SCREEN"));
     keys("Space");
     for (auto end = std::chrono::steady_clock::now() + 15s; flags() != "1 1 1 0 0\n" && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(30ms);

@@ -117,7 +117,7 @@ TEST_F(TerminalHardEndings, ASlowPaceStillEndsAtOnceOnEscape)
 
 TEST_F(TerminalHardEndings, AHugeTerminalIsFlownInAPictureOfTheScreensSize)
 {
-    start(90, 30, "COLORTERM=truecolor", "stty rows 65535 cols 65535 &&");
+    start(90, 30, "COLORTERM=truecolor", "", "stty rows 65535 cols 65535 &&");
     fly();
     ASSERT_TRUE(wait_for_frames(5));
     keys("Escape");

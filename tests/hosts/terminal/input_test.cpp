@@ -31,6 +31,12 @@ std::string describe(const std::vector<InputEvent>& events)
         case InputKind::status_report:
             std::snprintf(item, sizeof item, "s%d ", e.code);
             break;
+        case InputKind::text:
+            std::snprintf(item, sizeof item, "t");
+            for (unsigned char b : e.text)
+                std::snprintf(item + std::strlen(item), sizeof item - std::strlen(item), "%02X", b);
+            std::snprintf(item + std::strlen(item), sizeof item - std::strlen(item), " ");
+            break;
         }
         text += item;
     }
@@ -55,7 +61,10 @@ TEST(TerminalInput, KeysSequencesMouseReportsAndAnswers)
         {"\r\n", "k13 k13 "},                  // Enter, whichever the terminal sends
         {std::string("\x7f\x08", 2), "k8 k8 "},  // both backspaces
         {std::string("\0", 1), "x03 "},         // Ctrl+@ is a two-code key, not a lone 0
-        {"\xc3\xa9", "k195 k169 "},             // UTF-8 passes as its bytes
+        {"\xc3\xa9\xe2\x82\xac", "tC3A9 tE282AC "},  // UTF-8: a character each, its bytes whole
+        {"\xe9t\xff", "tE9 k116 tFF "},             // bytes of another encoding, one by one
+        {"\xe0\x80\x80", "tE0 t80 t80 "},           // an overlong form is no UTF-8
+        {"\xc3", "..."},                              // the rest of the character may follow
         {"\x1b[A\x1b[B\x1b[C\x1b[D", "a48 a50 a4D a4B "},
         {"\x1bOA\x1bOD", "a48 a4B "},  // keypad application mode
         {"\x1b[1;5C", "a4D "},         // Ctrl+Right is still Right
@@ -97,6 +106,12 @@ TEST(TerminalInput, SequencesSplitBetweenReadsAndTheLoneEscape)
     decode_timeout(decoder, events);
     decode_input(decoder, "z", 1, events);
     EXPECT_EQ(describe(events), "k122 ");  // an unfinished sequence is dropped, no more
+
+    events.clear();
+    for (const char* part : {"caf\xc3", "\xa9", "\xe2\x82"})
+        decode_input(decoder, part, std::strlen(part), events);
+    decode_timeout(decoder, events);
+    EXPECT_EQ(describe(events), "k99 k97 k102 tC3A9 tE2 t82 ");  // split, then cut short
 
     events.clear();
     std::string noise = "\x1b[" + std::string(100, '1') + "~q";

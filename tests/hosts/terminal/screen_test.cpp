@@ -233,10 +233,10 @@ TEST(TerminalScreen, TextScreenAtTheTopLeftWithItsCursor)
 {
     TextScreen screen = blank_text_screen();
     write_text(screen, 0, "SKYROAM");
-    write_text(screen, 3, "Enter filename (filename.V10) : caf\xc3\xa9.v10");
-    write_text(screen, 4, std::string("bell\x07 and \xff and \xc2\x9b" "2J"));  // C1 CSI as UTF-8
+    write_text(screen, 3, "Enter filename (filename.V10) : caf\x82.v10");  // e acute in the code page
+    write_text(screen, 4, std::string("bell\x07 esc\x1b[2J \xfe"));
     screen.cursor_row = 3;
-    screen.cursor_column = 43;  // after the name, whose e-acute takes two bytes
+    screen.cursor_column = 40;  // after the name
 
     TextShown shown;
     std::string out;
@@ -244,9 +244,11 @@ TEST(TerminalScreen, TextScreenAtTheTopLeftWithItsCursor)
     draw_text_on(terminal, screen, shown, out);
     EXPECT_EQ(terminal.line(0), "SKYROAM");
     EXPECT_EQ(terminal.line(3), "Enter filename (filename.V10) : caf\xc3\xa9.v10");
-    EXPECT_EQ(terminal.line(4), "bell  and \xEF\xBF\xBD and \xEF\xBF\xBD\xEF\xBF\xBD" "2J");
+    // Every code is the character it shows: control codes never reach the terminal.
+    EXPECT_EQ(terminal.line(4), "bell\xe2\x80\xa2 esc\xe2\x86\x90[2J \xe2\x96\xa0");
+    EXPECT_EQ(out.find("esc\x1b"), std::string::npos);
     EXPECT_EQ(terminal.row, 3);
-    EXPECT_EQ(terminal.column, 42);  // one column for the two bytes
+    EXPECT_EQ(terminal.column, 40);
     EXPECT_TRUE(terminal.cursor_shown);
 
     write_text(screen, 5, "more");

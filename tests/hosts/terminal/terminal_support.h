@@ -80,16 +80,18 @@ protected:
     }
 
     // Starts the viewer in a pane of columns x rows, with the environment
-    // entries given, after the shell commands of prelude; the shell around
-    // it records stty and the exit status, then what input was left unread
-    // (in "leftover", as cat -v shows it).
-    void start(int columns, int rows, const std::string& environment, const std::string& prelude = "")
+    // entries given (and the arguments, shell words), after the shell
+    // commands of prelude; the shell around it records stty and the exit
+    // status, then what input was left unread (in "leftover", as cat -v
+    // shows it).
+    void start(int columns, int rows, const std::string& environment, const std::string& arguments = "",
+               const std::string& prelude = "")
     {
         // The trap keeps the shell going when Ctrl+C ends the viewer.
         std::string script = "trap : INT; cd " + shell_quote(dir) + " && stty -g > before && " + prelude +
                              " env -u DISPLAY -u WAYLAND_DISPLAY " +
                              "-u SKYROAM_HOST -u COLORTERM SKYROAM_FRAMES=frames " + environment + " " +
-                             shell_quote(SKYROAM_BINARY) + "; echo $? > status; stty -g > after.part; " +
+                             shell_quote(SKYROAM_BINARY) + " " + arguments + "; echo $? > status; stty -g > after.part; " +
                              "stty -icanon -echo min 0 time 3; cat -v > leftover; stty \"$(cat before)\"; " +
                              "mv after.part after; exec sleep 120";
         tmux("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
@@ -232,8 +234,17 @@ protected:
             return c >= layout.left && c < layout.left + layout.width && pixel_row >= layout.top &&
                    pixel_row < layout.top + layout.height;
         };
+        // A last row the picture leaves free is the status line with the rates.
+        int picture_rows = rows;
+        if ((layout.top + layout.height - 1) / 2 < rows - 1) {
+            picture_rows = rows - 1;
+            std::string status;
+            for (const Cell& cell : screen_cells[rows - 1])
+                status += cell.ch;
+            EXPECT_EQ(status.rfind("turn ", 0), 0u) << "status line: " << status;
+        }
         int wrong = 0;
-        for (int r = 0; r < rows; r++) {
+        for (int r = 0; r < picture_rows; r++) {
             ASSERT_LE(static_cast<int>(screen_cells[r].size()), columns) << "row " << r;
             for (int c = 0; c < columns; c++) {
                 // The band around the picture is cleared to black, which tmux

@@ -19,4 +19,20 @@ TEST(WindowHostStart, WithoutADisplayItSaysSoAndExitsWithOne)
     EXPECT_EQ(r.out, "");
 }
 
+TEST(WindowHostStart, AnUnusableDisplayGetsOnlyOurOwnLines)
+{
+    // No X server on that display and no XDG_RUNTIME_DIR: the libraries
+    // under SDL have their own say about it, which is not passed on. (In the
+    // sanitizer build, leaks inside libdbus, which SDL starts, are not what
+    // this looks at.)
+    const std::string folder = test::make_temp_dir();
+    unsetenv("SDL_VIDEODRIVER");
+    test::RunResult r = test::run({"/usr/bin/env", "-u", "XDG_RUNTIME_DIR", SKYROAM_BINARY}, folder,
+                                  {"SKYROAM_HOST=window", "DISPLAY=:97", "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("skyroam: cannot open a window: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "Set SKYROAM_HOST=headless to run without a window.\n") << r.err;
+}
+
 }  // namespace

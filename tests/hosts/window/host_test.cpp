@@ -7,19 +7,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/camera.h"
 #include "app/viewer.h"
 #include "hosts/shared/console_font.h"
 #include "hosts/shared/host_select.h"
 #include "hosts/shared/png.h"
+#include "hosts/shared/prompt.h"
 #include "hosts/shared/replay.h"
 #include "hosts/window/host.h"
 #include "hosts/window/picture.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
+#include "scene/trig.h"
+#include "scene/v10.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -110,12 +115,12 @@ SDL_Event window_event(Uint8 which)
     return e;
 }
 
-SDL_Event click_event()
+SDL_Event click_event(Uint8 button = SDL_BUTTON_LEFT)
 {
     SDL_Event e{};
     e.type = SDL_MOUSEBUTTONDOWN;
     e.button.windowID = SDL_GetWindowID(window_host_window());
-    e.button.button = SDL_BUTTON_LEFT;
+    e.button.button = button;
     e.button.state = SDL_PRESSED;
     return e;
 }
@@ -140,6 +145,17 @@ std::vector<uint32_t> window_pixels(int& width, int& height)
     EXPECT_EQ(SDL_RenderReadPixels(window_host_renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4), 0)
         << SDL_GetError();
     return pixels;
+}
+
+// The text screen's rows, each without its trailing blanks, one line each.
+std::string screen_text()
+{
+    std::string text;
+    for (int r = 0; r < TEXT_ROWS; r++) {
+        std::string row(reinterpret_cast<const char*>(pc_text_screen.cells[r]), TEXT_COLUMNS);
+        text += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
+    }
+    return text.substr(0, text.find_last_not_of('\n') + 1) + "\n";
 }
 
 class WindowHostTest : public ::testing::Test {
@@ -201,7 +217,7 @@ TEST_F(WindowHostTest, KeysArriveAsDosCodes)
         {text_event("?"), {63}},
         {text_event("c1"), {'c', '1'}},
         {text_event("\xC3\xA9"), {0x82}},    // e acute, code page 437
-        {text_event("\xE2\x82\xAC"), {}},    // the euro sign has no code
+        {text_event("\xE2\x82\xAC"), {0xFE}},  // the euro sign has no code: the stand-in
         {key_event(SDLK_ESCAPE), {27}},
         {key_event(SDLK_RETURN), {13}},
         {key_event(SDLK_KP_ENTER), {13}},
@@ -273,7 +289,7 @@ TEST_F(WindowHostTest, MotionReachesTheCountersWhileCaptured)
 
     pc_set_video_mode(VIDEO_MODE_GRAPHICS);
     EXPECT_TRUE(window_host_mouse_captured());
-    EXPECT_STREQ(SDL_GetWindowTitle(window_host_window()), "SKYROAM - Ctrl+F10 releases the mouse");
+    EXPECT_STREQ(SDL_GetWindowTitle(window_host_window()), "SKYROAM - Ctrl+F10 releases the mouse - turn 0  speed 0");
     push(motion_event(3, -2));
     push(motion_event(1, -1));  // 7.5 + 2.5 and -5 - 2.5: the halves add up
     pc_host->input_tick();
@@ -287,7 +303,7 @@ TEST_F(WindowHostTest, MotionReachesTheCountersWhileCaptured)
     pc_host->input_tick();
     pc_read_mouse(&h, &v);
     EXPECT_EQ(h, 0);
-    EXPECT_STREQ(SDL_GetWindowTitle(window_host_window()), "SKYROAM");
+    EXPECT_STREQ(SDL_GetWindowTitle(window_host_window()), "SKYROAM - turn +10  speed -7");
     push(click_event());
     push(motion_event(-2, 2));
     pc_host->input_tick();
@@ -307,6 +323,110 @@ TEST_F(WindowHostTest, MotionReachesTheCountersWhileCaptured)
     push(click_event());
     pc_host->input_tick();
     EXPECT_FALSE(window_host_mouse_captured());
+}
+
+TEST_F(WindowHostTest, MiddleButtonBrakesAndTheTitleShowsTheRates)
+{
+    build_trig_tables();
+    init_camera();
+    mouse_turn = mouse_move = 0;
+    start();
+    enter_graphics_with_focus();
+    update_camera();  // the program reads each slice after the key test
+    push(motion_event(100, -70));
+    pc_host->input_tick();
+    update_camera();
+    push(motion_event(20000, 20000));  // more than the counters hold, not read yet
+    pc_host->input_tick();
+    SDL_Delay(300);  // the title follows the rates a few times a second
+    pc_host->input_tick();
+    EXPECT_STREQ(SDL_GetWindowTitle(window_host_window()),
+                 "SKYROAM - Ctrl+F10 releases the mouse - turn +100  speed -70");
+
+    // The brake, in the next slice, in place of the slice's own motion.
+    push(click_event(SDL_BUTTON_MIDDLE));
+    push(motion_event(5, 5));
+    pc_host->input_tick();
+    update_camera();
+    EXPECT_EQ(mouse_turn, 0);
+    EXPECT_EQ(mouse_move, 0);
+    Camera still = camera;
+    update_camera();
+    EXPECT_EQ(camera.x, still.x);
+    EXPECT_EQ(camera.y, still.y);
+    EXPECT_EQ(camera.yaw, still.yaw);
+
+    // Released while moving, it brakes too, and does not capture the mouse.
+    push(motion_event(-300, 300));
+    pc_host->input_tick();
+    update_camera();
+    push(key_event(SDLK_F10, KMOD_LCTRL));
+    pc_host->input_tick();
+    update_camera();
+    EXPECT_EQ(mouse_turn, -256);
+    push(click_event(SDL_BUTTON_MIDDLE));
+    pc_host->input_tick();
+    update_camera();
+    EXPECT_FALSE(window_host_mouse_captured());
+    EXPECT_EQ(mouse_turn, 0);
+    EXPECT_EQ(mouse_move, 0);
+    SDL_Delay(300);
+    pc_host->input_tick();
+    EXPECT_STREQ(SDL_GetWindowTitle(window_host_window()), "SKYROAM - turn 0  speed 0");
+    mouse_turn = mouse_move = 0;
+}
+
+TEST_F(WindowHostTest, NamesBeyondAsciiAreTypedAndListed)
+{
+    TempFolder folder;
+    struct BackHome {
+        fs::path old = fs::current_path();
+        ~BackHome() { fs::current_path(old); }
+    } back_home;
+    fs::current_path(folder.path);
+    const std::string cafe = "caf\xc3\xa9.v10", cjk = "\xe6\x97\xa5\xe6\x9c\xac.v10";
+    const std::string triangle = test::v10_bytes({{0, 0, 0}, {100, 0, 0}, {0, 0, 100}}, {{{0, 2, 1}, 2}});
+    test::write_file(cafe, triangle);
+    test::write_file(cjk, triangle);
+    test::write_file("esc\x1b[2J.v10", triangle);
+    start();
+    ASSERT_EQ(pc_run_command("dir *.v10 /w/p"), 0);
+    // The code page's characters, a stand-in for the others and the controls.
+    EXPECT_NE(screen_text().find("caf\x82.v10"), std::string::npos) << screen_text();
+    EXPECT_NE(screen_text().find("\xfe\xfe.v10"), std::string::npos) << screen_text();
+    EXPECT_NE(screen_text().find("esc\xfe[2J.v10"), std::string::npos) << screen_text();
+
+    for (const std::string& name : {cafe, cjk}) {
+        pc_set_video_mode(VIDEO_MODE_TEXT);
+        push(text_event(name.c_str()));
+        push(key_event(SDLK_RETURN));
+        char line[80];
+        ASSERT_EQ(pc_read_line(line, sizeof line), name.size());
+        EXPECT_EQ(std::string(line), name);
+        char message[V10_MESSAGE_SIZE];
+        EXPECT_EQ(v10_load_file(line, message, sizeof message), V10Result::loaded) << name;
+    }
+    EXPECT_EQ(screen_text().rfind("\xfe\xfe.v10", 0), 0u) << "typed as the screen shows it: " << screen_text();
+}
+
+TEST_F(WindowHostTest, ANameFromTheCommandLineIsTypedAtThePrompt)
+{
+    type_at_prompt("boxes.v10");
+    start();
+    pc_console_write("Enter filename (filename.V10) : ");
+    push(text_event("?"));  // typed ahead: it stays for what follows
+    pc_host->input_tick();
+    char line[80];
+    EXPECT_EQ(pc_read_line(line, sizeof line), 9u);
+    EXPECT_STREQ(line, "boxes.v10");
+    EXPECT_EQ(screen_text().rfind("Enter filename (filename.V10) : boxes.v10\n", 0), 0u) << screen_text();
+    EXPECT_EQ(pc_text_screen.cursor_row, 1) << "Enter is pressed";
+    EXPECT_EQ(take_keys(), std::vector<int>{'?'});
+    // Typed once: the next line input is the user's again.
+    push(text_event("me"));
+    push(key_event(SDLK_RETURN));
+    EXPECT_EQ(pc_read_line(line, sizeof line), 2u);
+    EXPECT_STREQ(line, "me");
 }
 
 TEST_F(WindowHostTest, ModeChangesKeepTheOneWindow)
@@ -329,6 +449,8 @@ TEST_F(WindowHostTest, ModeChangesKeepTheOneWindow)
         EXPECT_EQ(w, 800);
         EXPECT_EQ(h, 600);
     }
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "SKYROAM - turn 0  speed 0");
+    pc_set_video_mode(VIDEO_MODE_TEXT);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "SKYROAM");
 }
 
@@ -555,17 +677,21 @@ void scripted_input_tick()
     window_hooks->input_tick();
 }
 
+// The text screen at each key wait of the run, one after another.
+std::string screens_at_waits;
+
 void scripted_wait_for_key()
 {
+    if (pc_video_mode == VIDEO_MODE_TEXT)
+        screens_at_waits += screen_text() + "\f";
     play_script_step();
     window_hooks->wait_for_key();
 }
 
-// Flies the box scene through the window host and exits with the status of
-// the run; SKYROAM_RECORD and SKYROAM_FRAMES are set by the caller.
-[[noreturn]] void fly_in_window(const fs::path& folder)
+// Runs the program in the window host on flight_script, writes the screens
+// at its key waits to waits.txt and exits with the status of the run.
+[[noreturn]] void run_script_in_window()
 {
-    fs::current_path(folder);
     if (start_window_host() != 0)
         std::exit(3);
     window_hooks = pc_host;
@@ -573,12 +699,25 @@ void scripted_wait_for_key()
     scripted_host.input_tick = scripted_input_tick;
     scripted_host.wait_for_key = scripted_wait_for_key;
     pc_host = &scripted_host;
+    int status = skyroam_main();
+    stop_host();
+    test::write_file("waits.txt", screens_at_waits);
+    std::exit(status);
+}
+
+// Flies the box scene through the window host; SKYROAM_RECORD and
+// SKYROAM_FRAMES are set by the caller.
+[[noreturn]] void fly_in_window(const fs::path& folder)
+{
+    fs::current_path(folder);
     // At the prompt: a typo mended with Backspace, Enter, and "?" typed
     // ahead, which dismisses the help screen.
     flight_script.push_back({{window_event(SDL_WINDOWEVENT_FOCUS_GAINED), text_event("boxez"),
                               key_event(SDLK_BACKSPACE), text_event("s.v10"), key_event(SDLK_RETURN), text_event("?")}});
     for (int i = 0; i < 6; i++)
         flight_script.push_back({{motion_event(9, -20)}});
+    flight_script.push_back({{click_event(SDL_BUTTON_MIDDLE), motion_event(3, 3)}});  // the brake: 54, -120 back
+    flight_script.push_back({{motion_event(30, -40)}});
     flight_script.push_back({{text_event("x"), motion_event(-4, 0)}});
     flight_script.push_back({{key_event(SDLK_RIGHT)}});
     flight_script.push_back({});
@@ -589,9 +728,10 @@ void scripted_wait_for_key()
         flight_script.push_back({});
     }
     flight_script.push_back({{click_event(), motion_event(1, 1)}});
-    int status = skyroam_main();
-    stop_host();
-    std::exit(status);
+    flight_script.push_back({{key_event(SDLK_F10, KMOD_LCTRL)}});
+    flight_script.push_back({{click_event(SDL_BUTTON_MIDDLE)}});  // released: brakes all the same
+    flight_script.push_back({});
+    run_script_in_window();
 }
 
 TEST_F(WindowHostTest, RecordedFlightReplaysHeadlessIntoTheSameFrames)
@@ -609,6 +749,7 @@ TEST_F(WindowHostTest, RecordedFlightReplaysHeadlessIntoTheSameFrames)
 
     std::string record = read_file(folder.path / "record.txt");
     EXPECT_NE(record.find("# typed at the prompt: boxes.v10\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("\n- -54 120\n"), std::string::npos) << "the brake as the motion it delivered: " << record;
     test::RunResult headless = test::run(
         {SKYROAM_BINARY}, folder.path.string(),
         {"SKYROAM_HOST=headless", "SKYROAM_REPLAY=record.txt", "SKYROAM_FRAMES=headless"}, "boxes.v10\n");
@@ -622,6 +763,46 @@ TEST_F(WindowHostTest, RecordedFlightReplaysHeadlessIntoTheSameFrames)
         EXPECT_EQ(window_frames[i], headless_frames[i]) << "frame " << i;
     // The flight moved: the second and the last frame differ.
     EXPECT_NE(window_frames[1], window_frames.back());
+}
+
+// A name that does not load: the failure line on the screen and on standard
+// error, and a key wait before the help screen clears it.
+[[noreturn]] void fail_to_load_in_window(const fs::path& folder, const std::string& name)
+{
+    fs::current_path(folder);
+    flight_script.push_back({{window_event(SDL_WINDOWEVENT_FOCUS_GAINED), text_event(name.c_str()),
+                              key_event(SDLK_RETURN)}});
+    flight_script.push_back({{text_event("a")}});  // the pause
+    flight_script.push_back({{text_event("b")}});  // the help screen
+    run_script_in_window();
+}
+
+TEST_F(WindowHostTest, AFailureLineWaitsForAKeyAndGoesToStandardError)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child shares the test's folder
+    TempFolder folder;
+    test::write_file((folder.path / "short.v10").string(), box_scene().substr(0, 100));
+    ASSERT_EQ(mkfifo((folder.path / "pipe.v10").c_str(), 0600), 0);
+    struct Case {
+        const char* typed;
+        const char* line;   // on the screen
+        const char* error;  // on standard error, a regular expression
+    };
+    const Case cases[] = {
+        {"cty.v10", "Cannot open input file.", "^skyroam: Cannot open input file\\.\n$"},
+        {"short.v10", "Bad V10 file: it ends inside vertex 16 (byte 98), but it announces 32 vertices.",
+         "^skyroam: Bad V10 file: it ends inside vertex 16 \\(byte 98\\), but it announces 32 vertices\\.\n$"},
+        {"pipe.v10", "Not a regular file: it is a FIFO.",
+         "^skyroam: Cannot open input file\\. Not a regular file: it is a FIFO\\.\n$"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(folder.path / "waits.txt");
+        EXPECT_EXIT(fail_to_load_in_window(folder.path, c.typed), ::testing::ExitedWithCode(0), c.error) << c.typed;
+        std::string waits = read_file(folder.path / "waits.txt");
+        std::string pause = std::string(c.line) + "\nPress any key to continue . . .\n\f";
+        EXPECT_NE(waits.find(pause), std::string::npos) << c.typed << ": " << waits;
+        EXPECT_NE(waits.find(pause + "HELP SCREEN"), std::string::npos) << "then the help screen: " << waits;
+    }
 }
 
 TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramWithStatusZero)

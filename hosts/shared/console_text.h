@@ -1,0 +1,17 @@
+// The console's text (code page codes) for the world outside the PC.
+#pragma once
+
+#include <string>
+
+// Console text as UTF-8 for a terminal or a file: line ends, tabs and
+// backspaces as they are, every other code as the character it shows, so
+// that nothing in it drives a terminal.
+std::string console_utf8(const char* text);
+
+// A failure line of the program for standard error: "skyroam: ", then its
+// lines joined into one, with a line end.
+std::string error_line(const char* text);
+
+// A path or a name for a message or a note: control characters as \xNN, so
+// that a file's name cannot drive the terminal or end a line.
+std::string shown_path(const std::string& path);
