@@ -118,7 +118,8 @@ TEST_F(HeadlessStreams, EndlessInputAtThePromptNamesNoFile)
 {
     test::RunResult r = viewer_through_shell(dir, "", "< /dev/zero");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\nEnter filename (filename.V10) : \n\nCannot open input file.\n"), std::string::npos);
+    // The line read (nothing of a name) is echoed with its line end.
+    EXPECT_NE(r.out.find("\nEnter filename (filename.V10) : \n\n\nCannot open input file.\n"), std::string::npos);
 }
 
 TEST_F(HeadlessStreams, AFullStandardOutputFailsTheRun)

@@ -168,7 +168,7 @@ TEST_F(ViewerRun, ArgumentsTypeTheNameOrAreRefused)
         {{"TRI.V10 "}, 0, typed + "TRI.V10 \nHELP SCREEN", true},
         {{"missing.v10"}, 0, typed + "missing.v10\n\n\nCannot open input file.\nPress any key", false},
         {{"--", "-dash.v10"}, 0, typed + "-dash.v10\nHELP SCREEN", true},
-        {{"--version"}, 0, "skyroam 0.", false},
+        {{"--version"}, 0, "skyroam " PROJECT_VERSION, false},
         {{"-x"}, 2, "", false},
         {{"--colour"}, 2, "", false},
         {{"tri.v10", "other.v10"}, 2, "", false},
