@@ -32,7 +32,9 @@ const char* vertices_word(int32_t n) { return n == 1 ? "vertex" : "vertices"; }
 const char* polygons_word(int32_t n) { return n == 1 ? "polygon" : "polygons"; }
 const char* bytes_word(size_t n) { return n == 1 ? "byte" : "bytes"; }
 
-// What a file that is not a regular one is, for the line that says so.
+
+}  // namespace
+
 const char* file_kind(mode_t mode)
 {
     if (S_ISDIR(mode))
@@ -47,8 +49,6 @@ const char* file_kind(mode_t mode)
         return "a socket";
     return "something else";
 }
-
-}  // namespace
 
 const char* const LISTING_FAILED_TEXT = "\nSorry but couldn't list the V10 files of the current directory\n";
 const char* const FILENAME_PROMPT_TEXT = "\nEnter filename (filename.V10) : ";

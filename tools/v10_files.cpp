@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "scene/v10.h"
 #include "tools/v10_commands.h"
 
 namespace {
@@ -34,21 +35,6 @@ mode_t current_umask()
     mode_t mask = umask(0);
     umask(mask);
     return mask;
-}
-
-const char* kind_of(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
 }
 
 // The noted input that is the same file as info, or null.
@@ -186,7 +172,7 @@ int open_input_file(const std::string& path, std::string& error)
         return -1;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = std::string("it is ") + kind_of(info.st_mode) + ", and only a regular file is read";
+        error = std::string("it is ") + file_kind(info.st_mode) + ", and only a regular file is read";
         close(fd);
         return -1;
     }
