@@ -6,6 +6,8 @@
 #include "platform/pc_inside.h"
 
 namespace {
+constexpr uint8_t KEY_ESCAPE = 27;
+
 // The mirror of the program's rates; written by every delivery of motion.
 MouseRates rates;
 }  // namespace
@@ -50,6 +52,17 @@ void deliver_brake()
     int32_t horizontal, vertical;
     brake_motion(rates, horizontal, vertical);
     deliver_motion(horizontal, vertical);
+}
+
+void play_replay_slice(const ReplaySlice* slice)
+{
+    if (!slice) {
+        deliver_key(KEY_ESCAPE);
+        return;
+    }
+    for (uint8_t key : slice->keys)
+        deliver_key(key);
+    deliver_motion(slice->horizontal, slice->vertical);
 }
 
 const MouseRates& delivered_rates()
