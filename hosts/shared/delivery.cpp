@@ -1,13 +1,12 @@
 // Handing input to the PC, with the record and the rates kept up to date.
 #include "hosts/shared/delivery.h"
 
+#include "hosts/shared/dos_keys.h"
 #include "hosts/shared/record.h"
 #include "platform/code_page.h"
 #include "platform/pc_inside.h"
 
 namespace {
-constexpr uint8_t KEY_ESCAPE = 27;
-
 // The mirror of the program's rates; written by every delivery of motion.
 MouseRates rates;
 }  // namespace
