@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "hosts/shared/console_text.h"
+#include "hosts/shared/delivery.h"
 #include "hosts/shared/frame_files.h"
 #include "hosts/shared/host_select.h"
 #include "hosts/shared/prompt.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr uint8_t KEY_ESCAPE = 27;
 constexpr int EXIT_SETUP_ERROR = 2;
 
 // The replay file as it is played, and its name; opened at start-up,
@@ -42,9 +42,7 @@ void play_slice()
     std::string error;
     switch (replay.file ? read_replay_slice(replay, slice, error) : ReplayRead::end) {
     case ReplayRead::slice:
-        for (uint8_t key : slice.keys)
-            pc_push_key(key);
-        pc_add_mouse_motion(slice.horizontal, slice.vertical);
+        play_replay_slice(&slice);
         return;
     case ReplayRead::bad:
         std::fflush(stdout);
@@ -52,7 +50,7 @@ void play_slice()
         std::exit(EXIT_SETUP_ERROR);
     case ReplayRead::end:
         close_replay();
-        pc_push_key(KEY_ESCAPE);
+        play_replay_slice(nullptr);
         return;
     }
 }
@@ -72,27 +70,6 @@ void write_frame()
     }
 }
 
-// The name from the command line, or else a line of standard input; echoed
-// either way, as the console echoes what is typed.
-size_t read_stdin_line(char* buffer, size_t size)
-{
-    std::fflush(stdout);
-    size_t length = 0;
-    if (type_waiting_name(buffer, size, length))
-        return length;
-    // A line longer than the buffer names no file: reading stops there, so
-    // endless input (/dev/zero) ends too.
-    for (int c; length < size && (c = std::fgetc(stdin)) != EOF && c != '\n';) {
-        if (length + 1 < size)
-            buffer[length] = static_cast<char>(c);
-        length++;
-    }
-    if (size > 0)
-        buffer[length < size ? length : size - 1] = 0;
-    echo_line(buffer, size > 0 ? std::strlen(buffer) : 0);
-    return length;
-}
-
 // The console must have reached standard output: a full disk fails the run.
 void shut_down()
 {
@@ -104,7 +81,7 @@ void shut_down()
 }
 
 const Host HEADLESS_HOST = {
-    "headless", nullptr, write_console, write_frame, play_slice, play_slice, read_stdin_line, shut_down, nullptr,
+    "headless", nullptr, write_console, write_frame, play_slice, play_slice, stdin_read_line, shut_down, nullptr,
 };
 
 // Opens the replay; a regular file is checked whole first, in one pass

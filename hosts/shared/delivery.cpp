@@ -1,6 +1,7 @@
 // Handing input to the PC, with the record and the rates kept up to date.
 #include "hosts/shared/delivery.h"
 
+#include "hosts/shared/dos_keys.h"
 #include "hosts/shared/record.h"
 #include "platform/code_page.h"
 #include "platform/pc_inside.h"
@@ -50,6 +51,17 @@ void deliver_brake()
     int32_t horizontal, vertical;
     brake_motion(rates, horizontal, vertical);
     deliver_motion(horizontal, vertical);
+}
+
+void play_replay_slice(const ReplaySlice* slice)
+{
+    if (!slice) {
+        deliver_key(KEY_ESCAPE);
+        return;
+    }
+    for (uint8_t key : slice->keys)
+        deliver_key(key);
+    deliver_motion(slice->horizontal, slice->vertical);
 }
 
 const MouseRates& delivered_rates()

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "hosts/shared/rates.h"
+#include "hosts/shared/replay.h"
 
 // Starts afresh: the program's rates at 0, nothing delivered.
 void start_delivery();
@@ -22,6 +23,11 @@ void deliver_motion(int32_t horizontal, int32_t vertical);
 
 // The motion that stops the camera: both rates are 0 after the next read.
 void deliver_brake();
+
+// One slice of a replay, as the headless host plays it at each key test and
+// key wait: its keys, then its motion; null once the replay is used up,
+// which is ESC in every slice from then on.
+void play_replay_slice(const ReplaySlice* slice);
 
 // The program's rates as far as the host knows them now.
 const MouseRates& delivered_rates();

@@ -1,6 +1,7 @@
 // The name typed at the prompt, by the user or for them.
 #include "hosts/shared/prompt.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,8 @@
 namespace {
 // The name from the command line until it has been typed; set by type_at_prompt.
 const char* waiting_name;
+// Set while host_read_line runs the line editor.
+bool editing_line;
 }  // namespace
 
 void type_at_prompt(const char* name) { waiting_name = name; }
@@ -38,9 +41,33 @@ size_t host_read_line(char* buffer, size_t size)
 {
     record_line_input_started(pc_keys_waiting());
     size_t length = 0;
-    if (!type_waiting_name(buffer, size, length))
+    if (!type_waiting_name(buffer, size, length)) {
+        editing_line = true;
         length = pc_edit_line(buffer, size);
+        editing_line = false;
+    }
     // The record's note is one line of text, whatever the name holds.
     record_line_input_ended(pc_keys_waiting(), shown_path(size > 0 ? buffer : "").c_str());
+    return length;
+}
+
+bool at_line_input() { return editing_line; }
+
+size_t stdin_read_line(char* buffer, size_t size)
+{
+    std::fflush(stdout);
+    size_t length = 0;
+    if (type_waiting_name(buffer, size, length))
+        return length;
+    // A line longer than the buffer names no file: reading stops there, so
+    // endless input (/dev/zero) ends too.
+    for (int c; length < size && (c = std::fgetc(stdin)) != EOF && c != '\n';) {
+        if (length + 1 < size)
+            buffer[length] = static_cast<char>(c);
+        length++;
+    }
+    if (size > 0)
+        buffer[length < size ? length : size - 1] = 0;
+    echo_line(buffer, size > 0 ? std::strlen(buffer) : 0);
     return length;
 }

@@ -2,17 +2,17 @@
 // run, text mode and graphics mode alike, as the window is on a desktop.
 //
 // The program keeps its own flow: where it waits (a key, the next pass) the
-// host hands the browser its turn (web_wait, emscripten_sleep) and the
-// program goes on from there. The page's events land in the host's own
-// buffers and reach the PC at the next key test or key wait, the slices of
-// time the window host and the record know.
+// host hands the browser its turn (web_wait) and the program goes on from
+// there. So the page's events come only while the program waits in a hook,
+// as the window's do: keys reach the PC at once, mouse motion and the brake
+// at the end of the slice, the slices of time the window host and the
+// record know.
 #include "hosts/web/host.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "hosts/shared/console_text.h"
+#include "hosts/shared/delivery.h"
+#include "hosts/shared/dos_keys.h"
 #include "hosts/shared/pacing.h"
+#include "hosts/shared/prompt.h"
+#include "hosts/shared/rates.h"
 #include "hosts/shared/record.h"
 #include "hosts/shared/replay.h"
 #include "hosts/shared/settings.h"
+#include "hosts/shared/slice_motion.h"
 #include "hosts/web/keys.h"
 #include "hosts/web/page_calls.h"
 #include "hosts/web/picture.h"
@@ -35,7 +41,10 @@ namespace {
 
 constexpr int EXIT_BAD_SETTING = 2;
 constexpr const char* STAGE = "#stage";
-constexpr uint8_t KEY_ESCAPE = 27;
+// The mouse event's number of the middle button, the brake.
+constexpr unsigned short MIDDLE_BUTTON = 1;
+// The rates in the page's bar change at most this often.
+constexpr double READOUT_INTERVAL_SECONDS = 0.25;
 // Longest wait for a key before the host looks round again.
 constexpr double MAX_WAIT_MS = 250;
 // Unpaced, the program still hands the browser its turn this often.
@@ -58,11 +67,11 @@ size_t replay_next;
 PaceClock pace;
 // When the program last handed the browser its turn, unpaced.
 double last_yield;
-// Keys typed since the last slice ended, not yet in the PC's queue.
-std::vector<uint8_t> typed_keys;
-// Motion of the current slice, and the fractions the sensitivity left over.
-int64_t slice_horizontal, slice_vertical;
-double fraction_horizontal, fraction_vertical;
+// What the program is doing, as the page was last told (web_state).
+std::string page_state;
+// The rates shown in the page's bar ("" when none) and when they changed.
+std::string shown_readout;
+double readout_time;
 // Whether the pointer is captured; followed from the page's events.
 bool captured;
 // The touch that steers, and where it was last.
@@ -97,57 +106,30 @@ void set_capture(bool on)
         web_release_pointer();
 }
 
-void add_motion(double x, double y)
+// Tells the page what the program is doing: "prompt", "loading", "pause"
+// (a failure line waits for a key), "help", "flight".
+void set_state(const char* state)
 {
-    fraction_horizontal += x * settings.mouse;
-    fraction_vertical += y * settings.mouse;
-    double h = std::trunc(fraction_horizontal), v = std::trunc(fraction_vertical);
-    fraction_horizontal -= h;
-    fraction_vertical -= v;
-    slice_horizontal += static_cast<int64_t>(h);
-    slice_vertical += static_cast<int64_t>(v);
+    page_state = state;
+    web_state(state);
 }
 
-int32_t clamp_32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-// Hands the keys typed so far to the PC's queue.
-void deliver_typed_keys()
+// The rates in the page's bar while flying, none otherwise: at once, or
+// when the last change is a while ago (they change every pass while the
+// camera turns).
+void show_readout(bool at_once)
 {
-    for (uint8_t code : typed_keys) {
-        int before = pc_keys_waiting();
-        pc_push_key(code);
-        if (pc_keys_waiting() > before)
-            record_key(code);
-    }
-    typed_keys.clear();
+    std::string text = in_graphics() && !ended ? rates_text(delivered_rates()) : "";
+    double now = seconds_now();
+    if (text == shown_readout || (!at_once && now - readout_time < READOUT_INTERVAL_SECONDS))
+        return;
+    web_readout(text.c_str());
+    shown_readout = text;
+    readout_time = now;
 }
 
-// Hands the slice's keys and motion to the PC and closes the slice.
-void end_slice(bool waited)
-{
-    deliver_typed_keys();
-    int32_t h = clamp_32(slice_horizontal), v = clamp_32(slice_vertical);
-    slice_horizontal = slice_vertical = 0;
-    if (h || v) {
-        pc_add_mouse_motion(h, v);
-        record_motion(h, v);
-    }
-    record_end_slice(waited, pc_keys_waiting());
-}
-
-// Plays the next slice, or "27 0 0" once the replay is used up, as the
-// headless host does.
-void play_slice()
-{
-    if (replay_next < replay.size()) {
-        const ReplaySlice& slice = replay[replay_next++];
-        for (uint8_t key : slice.keys)
-            pc_push_key(key);
-        pc_add_mouse_motion(slice.horizontal, slice.vertical);
-    } else {
-        pc_push_key(KEY_ESCAPE);
-    }
-}
+// The next slice of the replay, or ESC once it is used up.
+void play_next_slice() { play_replay_slice(replay_next < replay.size() ? &replay[replay_next++] : nullptr); }
 
 // Gives the browser its turn now and then when nothing else does.
 void yield_now_and_then()
@@ -166,21 +148,8 @@ std::string text_screen_utf8()
     std::string text;
     for (int row = 0; row < TEXT_ROWS; row++) {
         std::string line;
-        for (int column = 0; column < TEXT_COLUMNS; column++) {
-            char32_t c = CODEPAGE_437[pc_text_screen.cells[row][column]];
-            if (c == 0)
-                c = ' ';
-            if (c < 0x80) {
-                line += static_cast<char>(c);
-            } else if (c < 0x800) {
-                line += static_cast<char>(0xC0 | c >> 6);
-                line += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                line += static_cast<char>(0xE0 | c >> 12);
-                line += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-                line += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
+        for (int column = 0; column < TEXT_COLUMNS; column++)
+            append_code_utf8(pc_text_screen.cells[row][column], line);
         line.erase(line.find_last_not_of(' ') + 1);
         text += line + "\n";
     }
@@ -228,7 +197,7 @@ EM_BOOL refresh(double, void*)
     return EM_TRUE;
 }
 
-// Page events. Each lands in the host's buffers; none touches the PC.
+// Page events. They come while the program waits in a hook.
 
 EM_BOOL key_down(int, const EmscriptenKeyboardEvent* e, void*)
 {
@@ -236,18 +205,24 @@ EM_BOOL key_down(int, const EmscriptenKeyboardEvent* e, void*)
         return EM_FALSE;
     KeyModifiers mods{static_cast<bool>(e->shiftKey), static_cast<bool>(e->ctrlKey), static_cast<bool>(e->altKey),
                       static_cast<bool>(e->metaKey)};
-    std::vector<uint8_t> codes = dos_codes_for_key(e->key, mods);
-    if (codes.empty())
+    std::string text = typed_text(e->key, mods);
+    std::vector<uint8_t> codes = text.empty() ? dos_codes_for_key(e->key, mods) : std::vector<uint8_t>{};
+    if (text.empty() && codes.empty())
         return EM_FALSE;  // the browser's own
     if (replaying)
         return EM_TRUE;
-    // In graphics the arrows fly like the mouse; elsewhere they are the keys
-    // they are (which the program ignores).
+    // In graphics Space brakes and the arrows fly like the mouse, as in the
+    // terminal (the program ignores both); elsewhere they are the keys they are.
     if (uint8_t scan = arrow_scan(codes); scan && in_graphics()) {
-        slice_horizontal += scan == SCAN_ARROW_LEFT ? -COUNTS_PER_ARROW : scan == SCAN_ARROW_RIGHT ? COUNTS_PER_ARROW : 0;
-        slice_vertical += scan == SCAN_ARROW_UP ? -COUNTS_PER_ARROW : scan == SCAN_ARROW_DOWN ? COUNTS_PER_ARROW : 0;
+        deliver_motion(scan == SCAN_ARROW_LEFT ? -COUNTS_PER_ARROW : scan == SCAN_ARROW_RIGHT ? COUNTS_PER_ARROW : 0,
+                       scan == SCAN_ARROW_UP ? -COUNTS_PER_ARROW : scan == SCAN_ARROW_DOWN ? COUNTS_PER_ARROW : 0);
+    } else if (text == " " && in_graphics()) {
+        brake_at_slice_end();
+    } else if (!text.empty()) {
+        deliver_text(text.data(), text.size());
     } else {
-        typed_keys.insert(typed_keys.end(), codes.begin(), codes.end());
+        for (uint8_t code : codes)
+            deliver_key(code);
     }
     web_wake();
     return EM_TRUE;
@@ -256,17 +231,27 @@ EM_BOOL key_down(int, const EmscriptenKeyboardEvent* e, void*)
 EM_BOOL mouse_moved(int, const EmscriptenMouseEvent* e, void*)
 {
     if (captured && !replaying && !ended) {
-        add_motion(static_cast<double>(e->movementX), static_cast<double>(e->movementY));
+        gather_motion(static_cast<double>(e->movementX), static_cast<double>(e->movementY), settings.mouse);
         web_wake();
     }
     return EM_FALSE;
 }
 
-// A click on the stage in graphics mode captures the pointer; the browser
-// asks for a click first.
-EM_BOOL mouse_pressed(int, const EmscriptenMouseEvent*, void*)
+// In graphics mode the middle button on the stage brakes, captured or not
+// (and scrolls nothing); another click captures the pointer, for which the
+// browser asks a click first.
+EM_BOOL mouse_pressed(int, const EmscriptenMouseEvent* e, void*)
 {
-    if (in_graphics() && !captured && !ended)
+    if (!in_graphics() || ended)
+        return EM_FALSE;
+    if (e->button == MIDDLE_BUTTON) {
+        if (!replaying) {
+            brake_at_slice_end();
+            web_wake();
+        }
+        return EM_TRUE;
+    }
+    if (!captured)
         set_capture(true);
     return EM_FALSE;
 }
@@ -274,7 +259,7 @@ EM_BOOL mouse_pressed(int, const EmscriptenMouseEvent*, void*)
 EM_BOOL pointer_lock_changed(int, const EmscriptenPointerlockChangeEvent* e, void*)
 {
     captured = e->isActive;
-    fraction_horizontal = fraction_vertical = 0;
+    forget_motion_fractions();
     return EM_FALSE;
 }
 
@@ -294,7 +279,7 @@ EM_BOOL touched(int type, const EmscriptenTouchEvent* e, void*)
             touch_id = t.identifier;
         } else if (t.identifier == touch_id && type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
             double counts_per_pixel = COUNTS_PER_PICTURE_WIDTH / std::max(picture_css_width, 1.0);
-            add_motion((x - touch_x) * counts_per_pixel, (y - touch_y) * counts_per_pixel);
+            gather_motion((x - touch_x) * counts_per_pixel, (y - touch_y) * counts_per_pixel, settings.mouse);
             web_wake();
         } else if (t.identifier == touch_id) {
             touch_id = -1;  // ended or cancelled
@@ -316,7 +301,8 @@ void video_mode_changed(int mode)
         set_capture(false);
     else
         pace.started = false;  // the first pass after the help screen starts the count again
-    web_state(mode == VIDEO_MODE_GRAPHICS ? "flight" : "help");
+    set_state(mode == VIDEO_MODE_GRAPHICS ? "flight" : "help");
+    show_readout(true);
 }
 
 void console_written(const char* text)
@@ -348,61 +334,53 @@ void frame_presented()
 void input_tick()
 {
     if (replaying)
-        play_slice();
+        play_next_slice();
     else
-        end_slice(false);
+        end_input_slice(false);
+    show_readout(false);
 }
 
 void wait_for_key()
 {
+    // A key wait between the prompt and the help screen: a failure line
+    // of the loader waits to be read.
+    if (!in_graphics() && page_state == "loading")
+        set_state("pause");
     if (replaying) {
-        play_slice();
+        play_next_slice();
         yield_now_and_then();
         return;
     }
-    deliver_typed_keys();
-    while (pc_keys_waiting() == 0) {
+    while (pc_keys_waiting() == 0)
         web_wait(MAX_WAIT_MS, true);
-        deliver_typed_keys();
-    }
-    end_slice(true);
+    end_input_slice(true);
     last_yield = seconds_now();
 }
 
-// The name typed at the prompt: from standard input while replaying, as in
-// the headless host (the page gives it there), else through the line
-// editor, with the record told which keys it takes.
+// The name typed at the prompt: the one the page gave (?file=), else typed
+// by the user, or while replaying from standard input, as in the headless
+// host.
 size_t read_line(char* buffer, size_t size)
 {
-    web_state("prompt");
-    size_t length = 0;
-    if (replaying) {
-        for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) {
-            if (length + 1 < size)
-                buffer[length] = static_cast<char>(c);
-            length++;
-        }
-        if (size > 0)
-            buffer[length < size ? length : size - 1] = 0;
-        pc_console_write(size > 0 ? buffer : "");
-        pc_console_write("\n");
-    } else {
-        record_line_input_started(pc_keys_waiting());
-        length = pc_edit_line(buffer, size);
-        record_line_input_ended(pc_keys_waiting(), size > 0 ? buffer : "");
-    }
-    web_state("loading");
+    set_state("prompt");
+    size_t length = replaying ? stdin_read_line(buffer, size) : host_read_line(buffer, size);
+    set_state("loading");
     return length;
 }
+
+// A failure line of the program, on standard error too: the page's bottom line.
+void write_error(const char* text) { std::fputs(error_line(text).c_str(), stderr); }
 
 void shut_down()
 {
     if (ended)
         return;
+    pc_error_output = nullptr;
     record_close();
     set_capture(false);
     ended = true;
     picture_stale = true;
+    show_readout(true);
     web_program_ended();
 }
 
@@ -462,8 +440,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_type(const char* utf8)
 {
     if (ended || replaying)
         return;
-    std::vector<uint8_t> codes = dos_codes_for_text(utf8);
-    typed_keys.insert(typed_keys.end(), codes.begin(), codes.end());
+    for (const char* p = utf8; *p;) {
+        size_t size = std::strcspn(p, "\n");
+        deliver_text(p, size);
+        p += size;
+        if (*p == '\n') {
+            deliver_key(KEY_ENTER);
+            p++;
+        }
+    }
     web_wake();
 }
 
@@ -472,7 +457,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_type_escape()
 {
     if (ended || replaying)
         return;
-    typed_keys.push_back(KEY_ESCAPE);
+    deliver_key(KEY_ESCAPE);
+    web_wake();
+}
+
+// The page's Brake button, for touch screens: as Space or the middle button.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_brake()
+{
+    if (ended || replaying || !in_graphics())
+        return;
+    brake_at_slice_end();
     web_wake();
 }
 
@@ -499,6 +493,9 @@ int start_web_host()
     if (!replaying && !settings.record.empty() && !record_open(settings.record, error))
         return bad_setting(error);
     hashing = web_keeps_hashes();
+    start_delivery();
+    start_slice_motion();
+    pc_error_output = write_error;
     pace = PaceClock{};
     pace.period = settings.hz > 0 ? 1 / settings.hz : 0;
     last_yield = seconds_now();

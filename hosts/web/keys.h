@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The modifiers held with a key.
@@ -15,14 +16,16 @@ constexpr uint8_t SCAN_ARROW_LEFT = 0x4B;
 constexpr uint8_t SCAN_ARROW_RIGHT = 0x4D;
 constexpr uint8_t SCAN_ARROW_DOWN = 0x50;
 
-// The DOS key codes of a keydown whose `key` value (UTF-8) is key: one
-// code for a character, 0 and a scan code for a key without one. Empty for
-// what the PC has no key for and for what the browser keeps (Ctrl and Meta
-// shortcuts, F5, F11, F12), so those reach the browser.
+// The text a keydown types: its `key` value (UTF-8) when that is one
+// character and not a shortcut of the browser's (with Ctrl or Meta, unless
+// Ctrl comes with Alt, which is AltGr); else "".
+std::string typed_text(const char* key, const KeyModifiers& mods);
+
+// The DOS key codes of a keydown of a key without a character: one code
+// (ESC, Enter, Backspace, Tab), or 0 and a scan code. Empty for characters
+// (typed_text has them), for what the PC has no key for and for what the
+// browser keeps (Alt+Enter, F5, F11, F12, Meta), so those reach the page.
 std::vector<uint8_t> dos_codes_for_key(const char* key, const KeyModifiers& mods);
 
 // The scan code when codes are an arrow key (0, scan), else 0.
 uint8_t arrow_scan(const std::vector<uint8_t>& codes);
-
-// Typed text (UTF-8) as code page 437 codes; characters it lacks type nothing.
-std::vector<uint8_t> dos_codes_for_text(const char* utf8);

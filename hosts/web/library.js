@@ -106,6 +106,10 @@ var SkyroamPageCalls = {
     Module['page'].state(Module, UTF8ToString(state));
   },
 
+  web_readout: function(text) {
+    Module['page'].readout(Module, UTF8ToString(text));
+  },
+
   web_presented: function(hash) {
     Module['page'].presented(Module, hash >>> 0);
   },

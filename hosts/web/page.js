@@ -3,7 +3,8 @@
 // offers on a desktop: fullscreen, screenshots, a record of the flight.
 //
 // URL parameters, all optional:
-//   file=NAME     typed at the prompt for the user
+//   file=NAME     typed at the prompt for the user, as `skyroam NAME` does
+//                 (at the first start; with replay= at every start)
 //   hashes=1      keep a hash of every presented frame in window.skyroam.hashes (tests)
 //   mouse=F       mouse sensitivity (SKYROAM_MOUSE), hz=N passes per second (SKYROAM_HZ)
 //   scale=sharp|nearest|linear, aspect=0|1   as SKYROAM_SCALE and SKYROAM_ASPECT
@@ -42,13 +43,14 @@
 
   // What the page shows of the program, for people and for tests.
   const view = {
-    state: 'starting',  // starting, prompt, loading, help, flight, ended
+    state: 'starting',  // starting, prompt, loading, pause, help, flight, ended
     runs: 0,            // programs started
     presented: 0,       // frames presented by the program running now
     hashes: [],         // a hash of each presented frame, with hashes=1
     text: '',           // the text screen as the page last drew it
     transcript: '',     // all console output of the program running now
     canvas: null,       // {width, height, smooth}: the canvas as last drawn
+    readout: '',        // the rates shown in the bar while flying
     captured: false,
   };
   window.skyroam = view;
@@ -63,10 +65,12 @@
       starting: 'Starting SKYROAM...',
       prompt: touch ? 'Tap the screen to type a file name, then Enter.' : 'Type a file name and press Enter. Drop .v10 files on the page to add them.',
       loading: 'Loading...',
+      pause: touch ? 'Press a key (or tap Enter) to continue.' : 'Press any key to continue.',
       help: touch ? 'Press a key (or tap Enter) to continue.' : 'Press any key to continue.',
       flight: view.captured
-        ? 'The browser lets the pointer go on ESC; ESC again ends SKYROAM.'
-        : (touch ? 'Drag on the picture to fly.' : 'Click the picture to fly with the mouse, or steer with the arrow keys.'),
+        ? 'The browser lets the pointer go on ESC; ESC again ends SKYROAM. Space or the middle button brakes.'
+        : (touch ? 'Drag on the picture to fly; Brake stops.'
+          : 'Click the picture to fly with the mouse, or steer with the arrow keys; Space brakes.'),
       ended: 'SKYROAM has ended: Start again flies once more.',
     };
     hint.textContent = params.get('replay') && view.state !== 'ended' ? 'Replaying ' + params.get('replay') + '...' : hints[view.state] || '';
@@ -76,6 +80,7 @@
     view.state = state;
     document.body.dataset.state = state;
     $('restart').hidden = state !== 'ended';
+    $('brake').disabled = state !== 'flight' || Boolean(params.get('replay'));
     $('save-flight').disabled = !hasRecord();
     updateHint();
   }
@@ -105,6 +110,7 @@
         $('text-copy').textContent = text;
       },
       shown: (width, height, smooth) => { if (mine()) view.canvas = {width, height, smooth}; },
+      readout: (m, text) => { if (mine()) showReadout(text); },
       ended: (m) => {
         if (!mine()) return;
         setState('ended');
@@ -112,6 +118,12 @@
         if (document.pointerLockElement) document.exitPointerLock();
       },
     };
+  }
+
+  function showReadout(text) {
+    view.readout = text;
+    $('readout').textContent = text;
+    $('readout').hidden = !text;
   }
 
   function hasRecord() {
@@ -156,6 +168,7 @@
     view.hashes = [];
     view.transcript = '';
     view.canvas = null;
+    showReadout('');
     setState('starting');
     $('save-flight').disabled = true;
     let replayText = null;
@@ -176,17 +189,20 @@
       replayText = await response.text();
     }
     const program = await compileProgram();
-    const stdin = replayName ? Array.from(new TextEncoder().encode((params.get('file') || '') + '\n')) : [];
+    // The name is typed at the prompt as the command line's is.
+    const file = params.get('file');
+    const typed = file && (replayName || view.runs === 0) ? ['--', file] : [];
     const options = {
       page: null,
       noInitialRun: false,
+      arguments: typed,
       instantiateWasm: (imports, receive) => {
         WebAssembly.instantiate(program, imports).then((instance) => receive(instance, program));
         return {};
       },
       print: (line) => console.log(line),
       printErr: (line) => { console.error(line); showMessage(line.replace(/^skyroam: /, '')); },
-      stdin: () => (stdin.length ? stdin.shift() : null),
+      stdin: () => null,
       preRun: [(module) => {
         module.FS.mkdir(FOLDER);
         for (const [name, bytes] of folder) module.FS.writeFile(FOLDER + '/' + name, bytes);
@@ -202,7 +218,6 @@
     const module = await createSkyroam(options);
     // The promise gives the same object the program calls back with.
     if (module !== options) current = module;
-    if (!replayName && params.get('file') && view.runs === 1) typeText(params.get('file') + '\n');
   }
 
   function typeText(text) {
@@ -333,6 +348,7 @@
     click('fullscreen', toggleFullscreen);
     click('screenshot', screenshot);
     click('save-flight', saveFlight);
+    click('brake', () => { if (current && current._web_brake) current._web_brake(); });
     $('file-picker').addEventListener('change', (e) => { addFiles(Array.from(e.target.files)); e.target.value = ''; });
     for (const b of document.querySelectorAll('.keys button')) {
       b.addEventListener('click', (e) => {

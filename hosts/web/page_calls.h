@@ -21,8 +21,11 @@ void web_wait_visible();
 // Captures the pointer (called in a click's handler) or lets it go.
 void web_lock_pointer();
 void web_release_pointer();
-// The program's state changed: "prompt", "loading", "help", "flight".
+// The program's state changed: "prompt", "loading", "pause" (a failure
+// line waits for a key), "help", "flight".
 void web_state(const char* state);
+// The rates for the page's bar, "turn +64  speed -32"; "" hides them.
+void web_readout(const char* text);
 // A frame has been presented; hash is its frame_hash, or 0 when not kept.
 void web_presented(uint32_t hash);
 // Console output as it is written (the page keeps a transcript).

@@ -26,9 +26,11 @@
 #include "hosts/shared/rates.h"
 #include "hosts/shared/record.h"
 #include "hosts/shared/settings.h"
+#include "hosts/shared/slice_motion.h"
 #include "hosts/window/keys.h"
 #include "hosts/window/picture.h"
 #include "hosts/window/recording.h"
+#include "platform/code_page.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
 
@@ -81,11 +83,8 @@ uint32_t argb_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
 bool focused;
 bool captured;
 bool grabbed_instead;
-// Motion of the current slice, and the fractions the sensitivity left over.
-int64_t slice_horizontal, slice_vertical;
-double fraction_horizontal, fraction_vertical;
-// Set by the middle button: the next slice delivers the brake.
-bool brake_wanted;
+// Set once a file of the drop under way has been typed: the others are not.
+bool drop_typed;
 // Set by window events that need the picture drawn again.
 bool needs_redraw;
 // The title shown and when it was set; written by show_title.
@@ -146,7 +145,7 @@ void set_capture(bool on)
     if (on == captured)
         return;
     captured = on;
-    fraction_horizontal = fraction_vertical = 0;
+    forget_motion_fractions();
     if (on) {
         // Relative mode hides the cursor and reports motion past the edges.
         grabbed_instead = SDL_SetRelativeMouseMode(SDL_TRUE) != 0;
@@ -335,15 +334,27 @@ void handle_key(const SDL_KeyboardEvent& e)
         deliver_key(code);
 }
 
-void add_motion(int xrel, int yrel)
+// A file dropped on the window at the prompt: its path is typed at the
+// cursor, as the user would type it (Enter opens it). Of several files
+// dropped at once the first is typed; a drop anywhere else is ignored. A
+// path longer than the keyboard's queue has room for is not typed at all
+// rather than cut short.
+void file_dropped(const char* path)
 {
-    fraction_horizontal += xrel * settings.mouse;
-    fraction_vertical += yrel * settings.mouse;
-    double h = std::trunc(fraction_horizontal), v = std::trunc(fraction_vertical);
-    fraction_horizontal -= h;
-    fraction_vertical -= v;
-    slice_horizontal += static_cast<int64_t>(h);
-    slice_vertical += static_cast<int64_t>(v);
+    if (!at_line_input() || in_graphics() || drop_typed)
+        return;
+    drop_typed = true;
+    size_t size = std::strlen(path), characters = 0;
+    for (size_t at = 0; at < size; characters++) {
+        uint8_t code;
+        at += next_character(reinterpret_cast<const unsigned char*>(path) + at, size - at, code);
+    }
+    if (characters > static_cast<size_t>(KEY_QUEUE_SIZE - pc_keys_waiting())) {
+        std::fprintf(stderr, "skyroam: the dropped file's path is not typed: %zu characters, but the keyboard takes %d\n",
+                     characters, KEY_QUEUE_SIZE - pc_keys_waiting());
+        return;
+    }
+    deliver_text(path, size);
 }
 
 void handle_event(const SDL_Event& e)
@@ -379,15 +390,25 @@ void handle_event(const SDL_Event& e)
         break;
     case SDL_MOUSEMOTION:
         if (captured)
-            add_motion(e.motion.xrel, e.motion.yrel);
+            gather_motion(e.motion.xrel, e.motion.yrel, settings.mouse);
         break;
     case SDL_MOUSEBUTTONDOWN:
         // The middle button brakes, captured or not; the others capture.
         if (in_graphics() && e.button.button == SDL_BUTTON_MIDDLE) {
-            brake_wanted = true;
+            brake_at_slice_end();
         } else if (in_graphics() && !captured) {
             focused = true;
             set_capture(true);
+        }
+        break;
+    case SDL_DROPBEGIN:
+    case SDL_DROPCOMPLETE:
+        drop_typed = false;
+        break;
+    case SDL_DROPFILE:
+        if (e.drop.file) {
+            file_dropped(e.drop.file);
+            SDL_free(e.drop.file);
         }
         break;
     default:
@@ -400,24 +421,6 @@ void handle_pending_events()
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handle_event(e);
-}
-
-int32_t clamp_32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-// Hands the slice's motion to the mouse counters, or the brake in its
-// place, and closes the slice.
-void end_slice(bool waited)
-{
-    int32_t h = clamp_32(slice_horizontal), v = clamp_32(slice_vertical);
-    slice_horizontal = slice_vertical = 0;
-    if (brake_wanted) {
-        brake_wanted = false;
-        fraction_horizontal = fraction_vertical = 0;
-        deliver_brake();
-    } else {
-        deliver_motion(h, v);
-    }
-    record_end_slice(waited, pc_keys_waiting());
 }
 
 // A failure line of the program, on standard error too.
@@ -482,7 +485,7 @@ void frame_presented()
 void input_tick()
 {
     handle_pending_events();
-    end_slice(false);
+    end_input_slice(false);
     show_title(false);
 }
 
@@ -505,7 +508,7 @@ void wait_for_key()
         }
         show_title(false);
     }
-    end_slice(true);
+    end_input_slice(true);
 }
 
 void shut_down()
@@ -656,14 +659,14 @@ int start_window_host()
     pace.period = settings.hz > 0 ? 1 / settings.hz : 0;
     focused = SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS;
     captured = grabbed_instead = false;
-    slice_horizontal = slice_vertical = 0;
-    fraction_horizontal = fraction_vertical = 0;
-    brake_wanted = false;
+    start_slice_motion();
+    drop_typed = false;
     frames_failed = false;
     start_delivery();
     pc_error_output = write_error;
     next_screenshot = 1;
     SDL_StartTextInput();
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     pc_host = &WINDOW_HOST;
     return 0;
 }

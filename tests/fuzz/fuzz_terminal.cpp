@@ -14,9 +14,10 @@
 //
 // Rules: the decoder gives the same events however its input is cut up,
 // only events that exist (keys 0..255, known scan codes, the four arrows,
-// status answers 0 and 3), holds at most a sequence's worth of bytes, and
-// reads a stream without ESC as one key per byte and every status answer
-// put into one. What the host writes is only its own sequences, blanks,
+// status answers 0 and 3, characters beyond ASCII), holds at most a
+// sequence's worth of bytes, and reads a stream without ESC as one key per
+// byte of ASCII and characters of the bytes beyond, and every status
+// answer put in between them. What the host writes is only its own sequences, blanks,
 // half blocks and printable text (no control byte, C0 or C1, and valid
 // UTF-8); it never moves or writes past the terminal's edges; the cells it
 // writes show the canvas, after a first draw and after a change; a draw of
@@ -59,7 +60,8 @@ bool same_events(const std::vector<InputEvent>& a, const std::vector<InputEvent>
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); i++)
-        if (a[i].kind != b[i].kind || a[i].code != b[i].code || a[i].x != b[i].x || a[i].y != b[i].y)
+        if (a[i].kind != b[i].kind || a[i].code != b[i].code || a[i].x != b[i].x || a[i].y != b[i].y ||
+            a[i].text != b[i].text)
             return false;
     return true;
 }
@@ -77,6 +79,10 @@ bool event_exists(const InputEvent& e)
         return true;
     case InputKind::status_report:
         return e.code == 0 || e.code == 3;
+    case InputKind::text:
+        // One character beyond ASCII: its bytes, none of them ASCII.
+        return !e.text.empty() && e.text.size() <= 4 &&
+               std::all_of(e.text.begin(), e.text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     }
     return false;
 }
@@ -99,16 +105,35 @@ void check_decoding(const std::string& bytes, size_t piece, int answers)
     std::vector<InputEvent> whole = decode_in_pieces(bytes, bytes.size() + 1);
     fuzz::require(same_events(whole, decode_in_pieces(bytes, piece)), "the same events however the input is cut");
     for (const InputEvent& e : whole)
-        fuzz::require(event_exists(e), "every event is a key, scan code, arrow, report or answer that exists");
+        fuzz::require(event_exists(e), "every event is a key, scan code, arrow, report, answer or character that exists");
 
-    // Without ESC: a key per byte; with status answers put in: those too.
+    // Without ESC: a key per byte of ASCII, and a character for the bytes
+    // beyond it; with status answers put in between them: those too.
     std::string quiet;
     for (char c : bytes)
         if (static_cast<uint8_t>(c) != ESC)
             quiet += c;
+    std::vector<InputEvent> keys = decode_in_pieces(quiet, piece);
+    std::vector<size_t> starts;  // where in the quiet stream each event starts
+    size_t at = 0;
+    for (const InputEvent& e : keys) {
+        fuzz::require(at < quiet.size(), "without ESC every event is bytes of the stream");
+        starts.push_back(at);
+        if (e.kind == InputKind::text) {
+            fuzz::require(quiet.compare(at, e.text.size(), e.text) == 0, "a character is the bytes it was sent as");
+            at += e.text.size();
+            continue;
+        }
+        auto b = static_cast<uint8_t>(quiet[at++]);
+        bool is = b == 0 ? e.kind == InputKind::extended_key
+                         : e.kind == InputKind::key && e.code == (b == 0x7F ? 8 : b == '\r' || b == '\n' ? 13 : b);
+        fuzz::require(is, "a byte without ESC is the key it names");
+    }
+    fuzz::require(at == quiet.size(), "without ESC every byte is in an event");
+    starts.push_back(quiet.size());
     std::vector<size_t> places;  // where in the quiet stream each answer goes
     for (int k = 0; k < answers; k++)
-        places.push_back((k * 7919u) % (quiet.size() + 1));
+        places.push_back(starts[(k * 7919u) % starts.size()]);
     std::sort(places.begin(), places.end());
     std::string answered;
     for (size_t i = 0, k = 0; i <= quiet.size(); i++) {
@@ -117,20 +142,11 @@ void check_decoding(const std::string& bytes, size_t piece, int answers)
         if (i < quiet.size())
             answered += quiet[i];
     }
-    std::vector<InputEvent> keys = decode_in_pieces(quiet, piece);
-    fuzz::require(keys.size() == quiet.size(), "without ESC every byte is one key");
-    for (size_t i = 0; i < keys.size(); i++) {
-        auto b = static_cast<uint8_t>(quiet[i]);
-        bool is = b == 0 ? keys[i].kind == InputKind::extended_key
-                         : keys[i].kind == InputKind::key &&
-                               keys[i].code == (b == 0x7F ? 8 : b == '\r' || b == '\n' ? 13 : b);
-        fuzz::require(is, "a byte without ESC is the key it names");
-    }
     std::vector<InputEvent> with_answers = decode_in_pieces(answered, piece);
     fuzz::require(std::count_if(with_answers.begin(), with_answers.end(),
                                 [](const InputEvent& e) { return e.kind == InputKind::status_report; }) == answers,
                   "every status answer is found, wherever it comes");
-    fuzz::require(with_answers.size() == quiet.size() + answers, "the answers take nothing from the keys around them");
+    fuzz::require(with_answers.size() == keys.size() + answers, "the answers take nothing from the keys around them");
 }
 
 // A character as up to four bytes of UTF-8 in one number.

@@ -122,6 +122,51 @@ function siteReplay(name, text) {
   return name;
 }
 
+// Types text with real key events, characters beyond ASCII too (which
+// puppeteer's keyboard would insert without a keydown).
+async function typeKeys(page, text) {
+  const client = await page.createCDPSession();
+  for (const ch of text) {
+    await client.send('Input.dispatchKeyEvent', { type: 'keyDown', key: ch, text: ch, unmodifiedText: ch });
+    await client.send('Input.dispatchKeyEvent', { type: 'keyUp', key: ch });
+  }
+  await client.detach();
+}
+
+// Drops files (paths here) on the stage, as a file manager would.
+async function dropFiles(page, files) {
+  const client = await page.createCDPSession();
+  const box = await stageBox(page);
+  const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  const data = { items: [], files, dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) await client.send('Input.dispatchDragEvent', { type, ...at, data });
+  await client.detach();
+}
+
+async function readout(page) {
+  return page.$eval('#readout', (e) => (e.hidden ? null : e.textContent));
+}
+
+// Waits until the page's bar shows the rates.
+async function waitReadout(page, text) {
+  await waitFor(page, `the readout '${text}'`, (t) => {
+    const e = document.getElementById('readout');
+    return !e.hidden && e.textContent === t;
+  }, 5000, text);
+}
+
+// The hashes of the next frames the page presents once `count` have been.
+async function framesFrom(page, count, more) {
+  await framesAfter(page, count + more);
+  return (await view(page)).hashes.slice(count, count + more);
+}
+
+// After the brake: the frames from then on are all one and the same.
+async function assertStill(page, what) {
+  const frames = await framesFrom(page, (await view(page)).presented, 15);
+  assert.equal(new Set(frames).size, 1, `${what}: the view still changes`);
+}
+
 async function stageBox(page) {
   return page.$eval('#stage', (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; });
 }
@@ -171,7 +216,13 @@ describe('the dialogue', () => {
     await waitState(page, 'prompt');
     await waitText(page, /city\.v10\n +1 file\(s\)/);
     assert.equal((await view(page)).runs, 2);
+    // A name that does not open: its line waits on the screen, and in the page's bottom line.
     await page.keyboard.type('nothing-here.v10\n');
+    await waitState(page, 'pause');
+    await waitText(page, /Enter filename \(filename\.V10\) : nothing-here\.v10\n\n\nCannot open input file\.\nPress any key to continue \. \. \./);
+    assert.equal(await message(page), 'Cannot open input file.');
+    assert.match(await page.$eval('#hint', (e) => e.textContent), /Press any key to continue/);
+    await page.keyboard.press('KeyA');
     await waitState(page, 'help');
     await page.close();
   });
@@ -180,6 +231,8 @@ describe('the dialogue', () => {
     const page = await open('?file=city.v10');
     await waitState(page, 'help');
     await waitText(page, /HELP SCREEN/);
+    assert.match((await view(page)).transcript, /Enter filename \(filename\.V10\) : city\.v10\n/, 'typed, and Enter pressed');
+    assert.equal(await readout(page), null, 'no rates outside the flight');
     await page.close();
 
     const bad = await open('?mouse=-2');
@@ -264,10 +317,21 @@ describe('input', () => {
     await sleep(100);
     await page.keyboard.press('ArrowLeft');
     await page.keyboard.press('ArrowLeft');
-    await framesAfter(page, (await view(page)).presented + 10);
-    const a = (await view(page)).hashes.at(-1);
-    await framesAfter(page, (await view(page)).presented + 5);
-    assert.notEqual((await view(page)).hashes.at(-1), a, 'the arrows keep the view turning');
+    await waitReadout(page, 'turn -64  speed 0');
+    const turning = await framesFrom(page, (await view(page)).presented, 5);
+    assert.equal(new Set(turning).size, 5, 'the arrows keep the view turning');
+
+    // Space brakes, and so does the middle button: the view stands still.
+    await page.keyboard.press('Space');
+    await waitReadout(page, 'turn 0  speed 0');
+    await assertStill(page, 'after Space');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    await waitReadout(page, 'turn 0  speed -64');
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'middle' });
+    await waitReadout(page, 'turn 0  speed 0');
+    await assertStill(page, 'after the middle button');
+    assert.equal((await view(page)).state, 'flight');
 
     // ESC: the browser lets the pointer go; the next ESC ends the program.
     await page.evaluate(() => document.exitPointerLock());
@@ -288,8 +352,12 @@ describe('input', () => {
     assert.match(record, /# typed at the prompt: city\.v10/);
     const motion = record.split('\n').filter((l) => /^[-\d,]+ -?\d+ -?\d+$/.test(l)).map((l) => l.split(' ').map(Number));
     assert.ok(motion.some(([, h]) => h > 0), 'a move to the right is a positive count');
-    // Right 70 and back, then two Left arrows of a step (32 counts) each.
-    assert.equal(motion.reduce((sum, [, h]) => sum + h, 0), -64, 'the motion adds up');
+    // Right 70 and back, two Left arrows of a step (32 counts) each and the
+    // brake; two Up arrows and the brake.
+    assert.match(record, /^- 64 0$/m, 'the brake as the motion it delivered');
+    assert.match(record, /^- 0 64$/m, 'the brake as the motion it delivered');
+    assert.equal(motion.reduce((sum, [, h]) => sum + h, 0), 0, 'the motion adds up');
+    assert.equal(motion.reduce((sum, [, , v]) => sum + v, 0), 0, 'the motion adds up');
 
     const native = nativeFrames(record);
     assert.equal(native.length, hashes.length, 'the record replays into as many frames');
@@ -316,6 +384,12 @@ describe('input', () => {
     await page.touchscreen.touchEnd();
     await framesAfter(page, (await view(page)).presented + 10);
     assert.notEqual((await view(page)).hashes.at(-1), still, 'the drag turned the view');
+    // Across the whole picture is 320 counts.
+    const counts = Math.trunc(200 * 320 / (await canvasBox(page)).width);
+    await waitReadout(page, `turn +${counts}  speed 0`);
+    await page.tap('#brake');
+    await waitReadout(page, 'turn 0  speed 0');
+    await assertStill(page, 'after the Brake button');
 
     await page.keyboard.down('Alt');
     await page.keyboard.press('Enter');
@@ -350,21 +424,20 @@ describe('input', () => {
 
     const page = await open();
     await waitState(page, 'prompt');
-    const drop = async (files) => {
-      const client = await page.createCDPSession();
-      const box = await stageBox(page);
-      const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-      const data = { items: [], files, dragOperationsMask: 1 };
-      for (const type of ['dragEnter', 'dragOver', 'drop']) await client.send('Input.dispatchDragEvent', { type, ...at, data });
-      await client.detach();
-    };
-    await drop([boxes, big]);
+    await dropFiles(page, [boxes, big]);
     await waitFor(page, 'the new listing', () => window.skyroam.state === 'prompt' && window.skyroam.text.includes('3 file(s)'));
     assert.match(await textScreen(page), /boxes\.v10 +city\.v10 +too-big\.v10\n +3 file\(s\)/);
 
+    // The loader's message on the text screen, waiting for a key, and in the bottom line.
     await page.keyboard.type('too-big.v10\n');
+    await waitState(page, 'pause');
+    const refused = 'Bad V10 file: it announces 1001 vertices, but 0 to 1000 are allowed.';
+    await waitText(page, /: too-big\.v10\n\n\nBad V10 file: it announces 1001 vertices, but 0 to 1000 are allowed\.\nPress any key to continue \. \. \.\n/);
+    assert.equal(await message(page), refused);
+    await sleep(300);
+    assert.equal((await view(page)).state, 'pause', 'the message waits for a key');
+    await page.keyboard.press('Escape');  // leaves the pause only
     await waitState(page, 'help');
-    assert.match((await view(page)).transcript, /Bad V10 file: it announces 1001 vertices, but 0 to 1000 are allowed\./);
     await page.keyboard.press('Escape');  // leaves the help screen only
     await waitState(page, 'flight');
     await page.keyboard.press('Escape');
@@ -378,7 +451,7 @@ describe('input', () => {
     await page.keyboard.press('Space');
     await waitState(page, 'flight');
     await framesAfter(page, 5);
-    assert.doesNotMatch((await view(page)).transcript, /Bad V10 file|cannot be opened/i);
+    assert.doesNotMatch((await view(page)).transcript, /Bad V10 file|cannot open/i);
     await page.close();
 
     // The picker adds files as a drop does.
@@ -388,6 +461,31 @@ describe('input', () => {
     await input.uploadFile(boxes);
     await waitFor(picked, 'the picked file', () => window.skyroam.state === 'prompt' && window.skyroam.text.includes('2 file(s)'));
     await picked.close();
+  });
+});
+
+describe('names beyond ASCII', () => {
+  test('a dropped file named beyond ASCII is listed as the code page shows it and opens when typed', async () => {
+    const folder = mkdtempSync(join(work, 'names-'));
+    const model = readFileSync(join(ROOT, 'tests/data/golden/boxes-1000.v10'));
+    // é is in the code page; ň is not, and shows as its small square.
+    for (const name of ['café.v10', 'Plzeň.v10']) writeFileSync(join(folder, name), model);
+    for (const [name, listed] of [['café.v10', 'café.v10'], ['Plzeň.v10', 'Plze■.v10']]) {
+      const page = await open();
+      await waitState(page, 'prompt');
+      await dropFiles(page, [join(folder, name)]);
+      await waitFor(page, 'the new listing', () => window.skyroam.state === 'prompt' && window.skyroam.text.includes('2 file(s)'));
+      assert.ok((await textScreen(page)).includes(listed), `${listed} is listed:\n${await textScreen(page)}`);
+      await typeKeys(page, name);
+      await waitText(page, new RegExp(': ' + listed + '$', 'm'));
+      await page.keyboard.press('Enter');
+      await waitState(page, 'help');
+      assert.doesNotMatch((await view(page)).transcript, /Bad V10 file|Cannot open/, name);
+      assert.equal(await message(page), 'Added ' + name + '.', 'no failure line');
+      await page.keyboard.press('Space');
+      await waitState(page, 'flight');
+      await page.close();
+    }
   });
 });
 

@@ -16,19 +16,39 @@ struct KeyCase {
     Codes codes;
 };
 
-TEST(WebKeys, KeydownValuesBecomeDosCodes)
+TEST(WebKeys, CharacterKeysTypeTheirText)
 {
-    const KeyModifiers none, shift{true}, ctrl{false, true}, alt{false, false, true}, altgr{false, true, true},
-        meta{false, false, false, true};
+    const KeyModifiers none, shift{true}, ctrl{false, true}, altgr{false, true, true}, meta{false, false, false, true};
+    struct Case {
+        const char* key;
+        KeyModifiers mods;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a", none, "a"},
+        {"A", shift, "A"},
+        {" ", none, " "},
+        {"\xC3\xA9", none, "\xC3\xA9"},          // e acute: the text, for the code page and line input
+        {"\xE2\x82\xAC", none, "\xE2\x82\xAC"},  // the euro sign too: typed as the window types it
+        {"@", altgr, "@"},                  // AltGr holds Ctrl and Alt
+        {"a", ctrl, ""},                    // a browser shortcut
+        {"r", meta, ""},
+        {"Escape", none, ""},
+        {"Shift", shift, ""},
+        {"Dead", none, ""},
+        {"Unidentified", none, ""},
+        {"", none, ""},
+        {"\x7F", none, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(typed_text(c.key, c.mods), c.text) << c.key;
+}
+
+TEST(WebKeys, KeysWithoutACharacterBecomeDosCodes)
+{
+    const KeyModifiers none, shift{true}, ctrl{false, true}, alt{false, false, true}, meta{false, false, false, true};
     const KeyCase cases[] = {
-        {"a", none, {'a'}},
-        {"A", shift, {'A'}},
-        {"?", shift, {'?'}},
-        {"é", none, {0x82}},          // code page 437
-        {"€", none, {}},              // not in it: nothing is typed
-        {"@", altgr, {'@'}},          // AltGr holds Ctrl and Alt
-        {"a", ctrl, {}},              // a browser shortcut
-        {"r", meta, {}},
+        {"a", none, {}},  // a character: typed_text has it
         {"Escape", none, {27}},
         {"Enter", none, {13}},
         {"Enter", alt, {}},           // Alt+Enter is the page's fullscreen
@@ -42,9 +62,9 @@ TEST(WebKeys, KeydownValuesBecomeDosCodes)
         {"F5", none, {}},             // reload, fullscreen and tools stay the browser's
         {"F11", none, {}},
         {"F12", none, {}},
+        {"Escape", meta, {}},
         {"Shift", shift, {}},
         {"Dead", none, {}},
-        {"Unidentified", none, {}},
     };
     for (const KeyCase& c : cases)
         EXPECT_EQ(dos_codes_for_key(c.key, c.mods), c.codes) << c.key;
@@ -57,13 +77,6 @@ TEST(WebKeys, ArrowsAreKnownByTheirScanCodes)
     EXPECT_EQ(arrow_scan({0, 0x3B}), 0);    // F1
     EXPECT_EQ(arrow_scan({0x48}), 0);       // 'H'
     EXPECT_EQ(arrow_scan({}), 0);
-}
-
-TEST(WebKeys, TextTypesItsCharactersAndEnter)
-{
-    EXPECT_EQ(dos_codes_for_text("city.v10\n"), (Codes{'c', 'i', 't', 'y', '.', 'v', '1', '0', 13}));
-    EXPECT_EQ(dos_codes_for_text("ü€\xff!"), (Codes{0x81, '!'}));  // no code, a stray byte: nothing
-    EXPECT_EQ(dos_codes_for_text(""), Codes{});
 }
 
 struct LayoutCase {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +113,16 @@ SDL_Event window_event(Uint8 which)
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = SDL_GetWindowID(window_host_window());
     e.window.event = which;
+    return e;
+}
+
+// A drop event; SDL frees a file's path once the event is taken.
+SDL_Event drop_event(Uint32 type, const char* path = nullptr)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.drop.windowID = SDL_GetWindowID(window_host_window());
+    e.drop.file = path ? SDL_strdup(path) : nullptr;
     return e;
 }
 
@@ -407,6 +418,53 @@ TEST_F(WindowHostTest, NamesBeyondAsciiAreTypedAndListed)
         EXPECT_EQ(v10_load_file(line, message, sizeof message), V10Result::loaded) << name;
     }
     EXPECT_EQ(screen_text().rfind("\xfe\xfe.v10", 0), 0u) << "typed as the screen shows it: " << screen_text();
+}
+
+TEST_F(WindowHostTest, AFileDroppedAtThePromptTypesItsPath)
+{
+    TempFolder folder;
+    const std::string path = (folder.path / "caf\xc3\xa9 city.v10").string();
+    test::write_file(path, test::v10_bytes({{0, 0, 0}, {100, 0, 0}, {0, 0, 100}}, {{{0, 2, 1}, 2}}));
+    start();
+    EXPECT_EQ(SDL_EventState(SDL_DROPFILE, SDL_QUERY), SDL_ENABLE) << "the window takes drops";
+
+    // In the flight and at a key wait of text mode (the help screen) a drop types nothing.
+    pc_set_video_mode(VIDEO_MODE_GRAPHICS);
+    push(drop_event(SDL_DROPFILE, path.c_str()));
+    pc_host->input_tick();
+    EXPECT_TRUE(take_keys().empty());
+    pc_set_video_mode(VIDEO_MODE_TEXT);
+    push(drop_event(SDL_DROPFILE, path.c_str()));
+    push(text_event("x"));
+    pc_host->wait_for_key();
+    EXPECT_EQ(take_keys(), std::vector<int>{'x'});
+
+    // At the prompt the path is typed at the cursor, in the code page; of
+    // two files dropped at once, the first.
+    pc_console_write("Enter filename (filename.V10) : ");
+    push(drop_event(SDL_DROPBEGIN));
+    push(drop_event(SDL_DROPFILE, path.c_str()));
+    push(drop_event(SDL_DROPFILE, "/elsewhere/other.v10"));
+    push(drop_event(SDL_DROPCOMPLETE));
+    push(key_event(SDLK_RETURN));
+    char line[PATH_MAX];
+    ASSERT_EQ(pc_read_line(line, sizeof line), path.size());
+    EXPECT_EQ(std::string(line), path);
+    std::string shown = path;
+    shown.replace(shown.find("\xc3\xa9"), 2, "\x82");
+    EXPECT_EQ(screen_text().rfind("Enter filename (filename.V10) : " + shown.substr(0, 48), 0), 0u) << screen_text();
+    char message[V10_MESSAGE_SIZE];
+    EXPECT_EQ(v10_load_file(line, message, sizeof message), V10Result::loaded) << message;
+
+    // A path longer than the keyboard's queue takes is not typed cut short.
+    const std::string deep = "/" + std::string(KEY_QUEUE_SIZE, 'd') + ".v10";
+    ::testing::internal::CaptureStderr();
+    push(drop_event(SDL_DROPFILE, deep.c_str()));
+    push(text_event("me"));
+    push(key_event(SDLK_RETURN));
+    EXPECT_EQ(pc_read_line(line, sizeof line), 2u);
+    EXPECT_STREQ(line, "me");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("the dropped file's path is not typed"), std::string::npos);
 }
 
 TEST_F(WindowHostTest, ANameFromTheCommandLineIsTypedAtThePrompt)
