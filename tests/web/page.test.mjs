@@ -172,6 +172,9 @@ describe('the dialogue', () => {
     await waitText(page, /city\.v10\n +1 file\(s\)/);
     assert.equal((await view(page)).runs, 2);
     await page.keyboard.type('nothing-here.v10\n');
+    // The failure line waits for a key before the help screen, as on Linux.
+    await waitText(page, /Cannot open input file\.\nPress any key to continue \. \. \./);
+    await page.keyboard.press('KeyX');
     await waitState(page, 'help');
     await page.close();
   });
@@ -363,6 +366,8 @@ describe('input', () => {
     assert.match(await textScreen(page), /boxes\.v10 +city\.v10 +too-big\.v10\n +3 file\(s\)/);
 
     await page.keyboard.type('too-big.v10\n');
+    await waitText(page, /Bad V10 file: it announces 1001 vertices, but 0 to 1000 are allowed\.\nPress any key to continue/);
+    await page.keyboard.press('KeyX');
     await waitState(page, 'help');
     assert.match((await view(page)).transcript, /Bad V10 file: it announces 1001 vertices, but 0 to 1000 are allowed\./);
     await page.keyboard.press('Escape');  // leaves the help screen only
