@@ -38,6 +38,7 @@ constexpr int MAX_SIDE = 400;  // past the widest picture, 320 columns
 constexpr size_t MOST_PENDING = 65;  // a sequence's worth, then the decoder drops it
 constexpr int MOST_PIECE = 17;
 constexpr uint8_t ESC = 0x1B;
+constexpr uint8_t FIRST_BEYOND_ASCII = 0x80;
 constexpr uint32_t UNSET = 0xFFFFFFFF;
 const double PIXEL_ASPECTS[] = {1.0, 0.5, 0.8, 2.0};
 const std::string HALF_BLOCK = "\xE2\x96\x80";
@@ -59,7 +60,8 @@ bool same_events(const std::vector<InputEvent>& a, const std::vector<InputEvent>
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); i++)
-        if (a[i].kind != b[i].kind || a[i].code != b[i].code || a[i].x != b[i].x || a[i].y != b[i].y)
+        if (a[i].kind != b[i].kind || a[i].code != b[i].code || a[i].x != b[i].x || a[i].y != b[i].y ||
+            a[i].text != b[i].text)
             return false;
     return true;
 }
@@ -77,6 +79,8 @@ bool event_exists(const InputEvent& e)
         return true;
     case InputKind::status_report:
         return e.code == 0 || e.code == 3;
+    case InputKind::text:  // a character beyond ASCII: one UTF-8 character, or a byte of another encoding
+        return !e.text.empty() && e.text.size() <= 4 && static_cast<uint8_t>(e.text[0]) >= FIRST_BEYOND_ASCII;
     }
     return false;
 }
@@ -101,10 +105,11 @@ void check_decoding(const std::string& bytes, size_t piece, int answers)
     for (const InputEvent& e : whole)
         fuzz::require(event_exists(e), "every event is a key, scan code, arrow, report or answer that exists");
 
-    // Without ESC: a key per byte; with status answers put in: those too.
+    // Without ESC and the bytes beyond ASCII (which come as text): a key per
+    // byte; with status answers put in: those too.
     std::string quiet;
     for (char c : bytes)
-        if (static_cast<uint8_t>(c) != ESC)
+        if (static_cast<uint8_t>(c) != ESC && static_cast<uint8_t>(c) < FIRST_BEYOND_ASCII)
             quiet += c;
     std::vector<size_t> places;  // where in the quiet stream each answer goes
     for (int k = 0; k < answers; k++)
@@ -118,7 +123,7 @@ void check_decoding(const std::string& bytes, size_t piece, int answers)
             answered += quiet[i];
     }
     std::vector<InputEvent> keys = decode_in_pieces(quiet, piece);
-    fuzz::require(keys.size() == quiet.size(), "without ESC every byte is one key");
+    fuzz::require(keys.size() == quiet.size(), "without ESC every ASCII byte is one key");
     for (size_t i = 0; i < keys.size(); i++) {
         auto b = static_cast<uint8_t>(quiet[i]);
         bool is = b == 0 ? keys[i].kind == InputKind::extended_key
