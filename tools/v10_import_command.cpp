@@ -44,7 +44,8 @@ constexpr const char* USAGE =
     "nearest palette ramp.\n";
 
 constexpr const char* FROM_OBJ_NOTE =
-    "\n'v10 from-obj' is 'v10 import' that reads every file as OBJ.\n";
+    "\n'v10 from-obj' is 'v10 import' that reads every file as OBJ:\n"
+    "  v10 from-obj MODEL.obj -o OUT.v10 [the options above]\n";
 
 constexpr long MIN_LIMIT = 1;
 

@@ -20,7 +20,7 @@ constexpr const char* USAGE =
     "  --mtl   also write OUT.mtl with a material per colour ramp (its brightest\n"
     "          shade) and use it in OUT.obj\n"
     "OUT may be - for standard output (without --mtl).\n"
-    "'v10 from-obj OUT.obj --scale 1 --keep-origin' gives the same polygons back.\n";
+    "'v10 from-obj OUT.obj --scale 1 --keep-origin -o AGAIN.v10' gives the same polygons back.\n";
 constexpr double FULL = 255;
 
 std::string material_name(int ramp) { return std::string("color_").append(std::to_string(ramp)); }
