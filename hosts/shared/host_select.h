@@ -10,8 +10,11 @@ int start_host();
 int stop_host();
 
 // The exit status of a run that lost output it was asked for: a record or
-// the console that could not be written, or a frame that could not be.
+// the console that could not be written.
 constexpr int EXIT_OUTPUT_FAILED = 1;
+// The exit status of a run whose SKYROAM_FRAMES could not be written, as the
+// headless and terminal hosts, which stop there, have always ended.
+constexpr int EXIT_FRAMES_FAILED = 2;
 
 // Notes a failure found while the program runs on, already said on standard
 // error: the run ends with this status (the first one noted counts).

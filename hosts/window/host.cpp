@@ -427,7 +427,7 @@ void handle_pending_events()
 void write_error(const char* text) { std::fputs(error_line(text).c_str(), stderr); }
 
 // Writes the frame to SKYROAM_FRAMES; after a failure the flight goes on
-// without frame files.
+// without frame files, and the run ends with the failure's status.
 void write_frame()
 {
     if (frames_failed)
@@ -435,6 +435,7 @@ void write_frame()
     if (std::string error; !write_frame_file(error)) {
         std::fprintf(stderr, "skyroam: no more frames written: %s\n", error.c_str());
         frames_failed = true;
+        host_failed(EXIT_FRAMES_FAILED);
     }
 }
 

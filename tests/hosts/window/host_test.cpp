@@ -863,6 +863,29 @@ TEST_F(WindowHostTest, AFailureLineWaitsForAKeyAndGoesToStandardError)
     }
 }
 
+// A frame that cannot be written is said once; the flight goes on, and the
+// run ends with the failure's status rather than 0.
+TEST_F(WindowHostTest, AFrameThatCannotBeWrittenFailsTheRun)
+{
+    TempFolder folder;
+    fs::create_directory(folder.path / "frames");
+    setenv("SKYROAM_FRAMES", (folder.path / "frames").c_str(), 1);
+    start();
+    unsetenv("SKYROAM_FRAMES");
+    fs::remove_all(folder.path / "frames");
+    pc_set_video_mode(VIDEO_MODE_GRAPHICS);
+    std::string frame(PC_DISPLAY_BYTES, '\x07');
+    testing::internal::CaptureStderr();
+    pc_present_frame(reinterpret_cast<const uint8_t*>(frame.data()));
+    pc_present_frame(reinterpret_cast<const uint8_t*>(frame.data()));
+    std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "skyroam: no more frames written: ";
+    size_t said = err.find(line);
+    ASSERT_NE(said, std::string::npos) << err;
+    EXPECT_EQ(err.find(line, said + line.size()), std::string::npos) << "said once: " << err;
+    EXPECT_EQ(stop_host(), EXIT_FRAMES_FAILED);
+}
+
 TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramWithStatusZero)
 {
     GTEST_FLAG_SET(death_test_style, "fast");  // the child shares the test's folder
