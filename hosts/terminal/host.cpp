@@ -30,6 +30,7 @@
 #include "hosts/shared/console_text.h"
 #include "hosts/shared/delivery.h"
 #include "hosts/shared/frame_files.h"
+#include "hosts/shared/host_select.h"
 #include "hosts/shared/pacing.h"
 #include "hosts/shared/prompt.h"
 #include "hosts/shared/rates.h"
@@ -789,7 +790,8 @@ void wait_for_key()
 void shut_down()
 {
     pc_error_output = nullptr;
-    record_close();
+    if (!record_close())
+        host_failed(EXIT_OUTPUT_FAILED);
     if (!terminal_taken)
         return;
     flush_all(now() + SHUT_DOWN_SECONDS);

@@ -69,4 +69,21 @@ TEST_F(TerminalInTmux, RecordedFlightWithBrakesReplaysHeadlessIntoTheSameFrames)
     EXPECT_NE(terminal_frames[1], terminal_frames.back());
 }
 
+// A record that cannot be written is said, and the run ends with status 1.
+TEST_F(TerminalInTmux, ARecordThatCannotBeWrittenFailsTheRun)
+{
+    test::write_file(dir + "/ring.v10", ring_scene());
+    start(100, 40, "SKYROAM_HZ=40 SKYROAM_RECORD=/dev/full", "2>err");
+    ASSERT_TRUE(wait_for("Enter filename (filename.V10) :")) << screen();
+    keys("-l ring.v10");
+    keys("Enter");
+    ASSERT_TRUE(wait_for("HELP SCREEN"));
+    keys("q");
+    std::this_thread::sleep_for(200ms);
+    keys("Escape");
+    EXPECT_EQ(wait_for_exit(), 1);
+    std::string err = test::read_file(dir + "/err");
+    EXPECT_NE(err.find("/dev/full"), std::string::npos) << err;
+}
+
 }  // namespace
