@@ -603,7 +603,8 @@ int v10_city(int argc, char** argv)
         return refuse(CITY, error + "; nothing written");
     if (int status = output_exit_status(CITY, write_v10_output(out, city, error), error))
         return status;
-    std::fprintf(stderr, "v10 %s: wrote %s: seed %u, %zu vertices, %zu polygons, %s\n", CITY, output_name(out).c_str(), options.seed,
-                 city.vertices.size(), city.polygons.size(), bounds_text(city).c_str());
+    std::fprintf(stderr, "v10 %s: wrote %s: seed %u, %s, %s, %s\n", CITY, output_name(out).c_str(), options.seed,
+                 counted(city.vertices.size(), "vertex", "vertices").c_str(),
+                 counted(city.polygons.size(), "polygon", "polygons").c_str(), bounds_text(city).c_str());
     return EXIT_OK;
 }

@@ -8,6 +8,11 @@
 
 #include "tools/v10_commands.h"
 
+std::string counted(size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 bool parse_int_argument(const char* text, long start, long end, long& out)
 {
     char* stop = nullptr;

@@ -4,6 +4,9 @@
 
 #include <string>
 
+// "1 vertex", "3 vertices": a count with the word for it.
+std::string counted(size_t n, const char* one, const char* many);
+
 // A whole number from start..end, or false.
 bool parse_int_argument(const char* text, long start, long end, long& out);
 

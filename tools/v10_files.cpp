@@ -74,29 +74,6 @@ std::string folder_of(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file a path names once every symbolic link along its end is followed
-// (it may not exist yet). False with errno set when the links go round.
-bool follow_links(const std::string& path, std::string& target)
-{
-    target = path;
-    for (int hops = 0; hops < MAX_LINK_HOPS; hops++) {
-        struct stat info;
-        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return true;
-        std::vector<char> link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
-        ssize_t n = readlink(target.c_str(), link.data(), link.size());
-        if (n < 0)
-            return false;
-        if (static_cast<size_t>(n) >= link.size()) {  // it grew meanwhile: look again
-            hops--;
-            continue;
-        }
-        std::string next(link.data(), static_cast<size_t>(n));
-        target = next[0] == '/' ? next : folder_of(target) + "/" + next;
-    }
-    errno = ELOOP;
-    return false;
-}
 
 // Writes bytes to a temporary file beside target, then renames it over target.
 bool replace_file(const std::string& target, const std::string& bytes, int& saved)
@@ -150,6 +127,28 @@ bool write_standard_output(const std::string& bytes, int& saved)
 }
 
 }  // namespace
+
+bool follow_links(const std::string& path, std::string& target)
+{
+    target = path;
+    for (int hops = 0; hops < MAX_LINK_HOPS; hops++) {
+        struct stat info;
+        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true;
+        std::vector<char> link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        ssize_t n = readlink(target.c_str(), link.data(), link.size());
+        if (n < 0)
+            return false;
+        if (static_cast<size_t>(n) >= link.size()) {  // it grew meanwhile: look again
+            hops--;
+            continue;
+        }
+        std::string next(link.data(), static_cast<size_t>(n));
+        target = next[0] == '/' ? next : folder_of(target) + "/" + next;
+    }
+    errno = ELOOP;
+    return false;
+}
 
 void note_input_file(int fd, const std::string& path)
 {

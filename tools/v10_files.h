@@ -15,6 +15,11 @@ void note_input_file(int fd, const std::string& path);
 // noted. Returns the descriptor, or -1 with a message saying why.
 int open_input_file(const std::string& path, std::string& error);
 
+// The file a path names once every symbolic link along its end is followed
+// (it may not exist yet): what a regular output replaces. False with errno
+// set when the links go round.
+bool follow_links(const std::string& path, std::string& target);
+
 // How messages name an output: "standard output" for "-", else the path.
 std::string output_name(const std::string& path);
 

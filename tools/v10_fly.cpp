@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* USAGE =
-    "Usage: v10 fly MODEL.v10 REPLAY -o OUT.gif|DIR/ [--from N] [--to N] [--every K] [--scale S] [--aspect]\n"
+    "Usage: v10 fly MODEL.v10 REPLAY -o OUT.gif|-|DIR/ [--from N] [--to N] [--every K] [--scale S] [--aspect]\n"
     "\n"
     "Flies REPLAY through MODEL with the viewer's own frame loop and camera, as\n"
     "SKYROAM_HOST=headless does: the viewer starts in MODEL's folder and is given\n"
@@ -42,7 +42,9 @@ constexpr const char* USAGE =
     "SKYROAM_RECORD writes it, whose first line leaves the help screen. Pass 0 is\n"
     "the first frame of the flight, frame-000000.png of SKYROAM_FRAMES.\n"
     "  -o OUT.gif   an animated GIF at the flight's own speed, 70.086 passes a\n"
-    "               second, at most 50 frames a second (the pass nearest each)\n"
+    "               second, at most 50 frames a second (the pass nearest each);\n"
+    "               -o - writes it to standard output, and a device or FIFO\n"
+    "               is written through\n"
     "  -o DIR/      each frame as DIR/frame-NNNNNN.png, NNNNNN its pass, an 8-bit\n"
     "               indexed PNG with the palette of that moment\n"
     "  --from N     the first pass written (default 0)\n"
@@ -85,6 +87,9 @@ int64_t passes_seen, candidates_seen;
 std::string failure;
 // The GIF, its grid of moments and the start of its last frame.
 GifWriter gif;
+// The private folder the GIF is made in before it is written where -o
+// points; made by make_gif_folder, removed by remove_gif_folder.
+std::string gif_folder;
 GifTiming timing;
 int64_t last_start_cs;
 // The frame at the output's size, and the source row of each of its rows.
@@ -230,8 +235,10 @@ int parse_arguments(int argc, char** argv)
     struct stat info;
     options.to_folder = options.output.back() == '/' ||
                         (stat(options.output.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
-    if (!options.to_folder && !ends_with_gif(options.output))
-        return usage_error("-o takes a file ending in .gif, or a folder ending in /");
+    bool through = options.output == "-" ||
+                   (stat(options.output.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)));
+    if (!options.to_folder && !through && !ends_with_gif(options.output))
+        return usage_error("-o takes a file ending in .gif, - for standard output, or a folder ending in /");
     if (to_given && options.to < options.from)
         return usage_error("--to comes before --from");
     return 0;
@@ -298,9 +305,63 @@ std::string shown_size(int64_t bytes)
     return text;
 }
 
-std::string count_of(int64_t n, const char* one, const char* many)
+
+// Where the GIF is made whole before it is where -o points: at the output
+// itself (a link's target for a link), under a temporary name that is then
+// renamed; or, for standard output, a device or a FIFO, in a private folder,
+// then written through.
+bool make_gif_path(std::string& path, std::string& error)
 {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
+    struct stat info;
+    if (options.output != "-" &&
+        !(stat(options.output.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)))) {
+        std::string target;
+        if (!follow_links(options.output, target)) {
+            error = "cannot write " + options.output + ": " + std::strerror(errno);
+            return false;
+        }
+        path = fs::absolute(target).string();
+        return true;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/v10-fly-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        error = "cannot make a folder for the GIF in " + pattern.substr(0, pattern.rfind('/')) + ": " +
+                std::strerror(errno);
+        return false;
+    }
+    gif_folder = pattern;
+    path = gif_folder + "/flight.gif";
+    return true;
+}
+
+void remove_gif_folder()
+{
+    if (gif_folder.empty())
+        return;
+    std::error_code ignored;
+    fs::remove_all(gif_folder, ignored);
+    gif_folder.clear();
+}
+
+// Abandons the GIF and what was made for it.
+void abandon_gif()
+{
+    gif_abandon(gif);
+    remove_gif_folder();
+}
+
+// Writes a GIF made in the private folder where -o points.
+OutputResult deliver_gif(std::string& error)
+{
+    if (gif_folder.empty())
+        return OutputResult::written;  // made in place
+    std::string bytes;
+    OutputResult result = read_regular_file(gif.path, SIZE_MAX, bytes, error)
+                              ? write_output(options.output, bytes, error)
+                              : OutputResult::failed;
+    remove_gif_folder();
+    return result;
 }
 
 }  // namespace
@@ -334,9 +395,14 @@ int v10_fly(int argc, char** argv)
             return output_exit_status(COMMAND, checked, error);
 
     prepare_scaling();
-    options.output = fs::absolute(options.output).string();
-    if (options.to_folder ? !prepare_folder(error) : !gif_open(gif, options.output, out_width, out_height, error))
+    if (options.to_folder)
+        options.output = fs::absolute(options.output).string();
+    std::string gif_path;
+    if (options.to_folder ? !prepare_folder(error)
+                          : !make_gif_path(gif_path, error) || !gif_open(gif, gif_path, out_width, out_height, error)) {
+        remove_gif_folder();
         return refuse(COMMAND, error);
+    }
     timing = gif_timing(options.every);
     fs::path model = options.model;
     typed_name = model.filename().string();
@@ -346,25 +412,31 @@ int v10_fly(int argc, char** argv)
     if (show_progress)
         std::fputs("\r\033[K", stderr);
     if (status != 0 && failure.empty()) {
-        gif_abandon(gif);
+        abandon_gif();
         return status;  // the headless host has said why
     }
     if (failure.empty() && candidates_seen == 0)
         failure = "the flight has " + std::to_string(passes_seen) + " passes, none from pass " +
                   std::to_string(options.from) + " on: nothing written";
     if (!failure.empty()) {
-        gif_abandon(gif);
+        abandon_gif();
         return refuse(COMMAND, failure);
     }
     if (options.to_folder) {
-        std::printf("%s: %s\n", options.output.c_str(), count_of(files_written, "frame", "frames").c_str());
+        std::printf("%s: %s\n", options.output.c_str(), counted(files_written, "frame", "frames").c_str());
         return EXIT_OK;
     }
     int64_t end_cs = gif_timing_end_cs(timing, candidates_seen, last_start_cs);
-    if (!gif_finish(gif, end_cs, error))
+    if (!gif_finish(gif, end_cs, error)) {
+        remove_gif_folder();
         return refuse(COMMAND, error);
-    std::printf("%s: %s in %.2f s, %s stored, %s\n", options.output.c_str(),
-                count_of(candidates_seen * options.every, "pass", "passes").c_str(), static_cast<double>(end_cs) / 100,
-                count_of(gif.frames, "frame", "frames").c_str(), shown_size(gif.bytes).c_str());
+    }
+    if (int written = output_exit_status(COMMAND, deliver_gif(error), error))
+        return written;
+    // The summary stays off standard output when the GIF went there.
+    std::fprintf(options.output == "-" ? stderr : stdout, "%s: %s in %.2f s, %s stored, %s\n",
+                output_name(options.output).c_str(),
+                counted(candidates_seen * options.every, "pass", "passes").c_str(), static_cast<double>(end_cs) / 100,
+                counted(gif.frames, "frame", "frames").c_str(), shown_size(gif.bytes).c_str());
     return EXIT_OK;
 }

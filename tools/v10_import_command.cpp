@@ -137,8 +137,9 @@ void print_summary(const char* command, const Arguments& args, const ImportedMod
     if (imported.report.simplified)
         std::fprintf(stderr, "v10 %s: %s: %s\n", command, args.in.c_str(),
                      describe_simplification(imported.report, imported.model).c_str());
-    std::fprintf(stderr, "v10 %s: wrote %s: %zu vertices, %zu polygons", command, output_name(args.out).c_str(),
-                 imported.model.vertices.size(), imported.model.polygons.size());
+    std::fprintf(stderr, "v10 %s: wrote %s: %s, %s", command, output_name(args.out).c_str(),
+                 counted(imported.model.vertices.size(), "vertex", "vertices").c_str(),
+                 counted(imported.model.polygons.size(), "polygon", "polygons").c_str());
     std::vector<std::string> notes;
     if (imported.report.faces_split > 0)
         notes.push_back(std::to_string(imported.report.faces_split) + " faces split into convex pieces");

@@ -12,6 +12,7 @@
 #include "pipeline/pipeline.h"
 #include "scene/tables.h"
 #include "scene/v10.h"
+#include "tools/v10_cli.h"
 
 namespace {
 
@@ -57,10 +58,9 @@ bool model_fits(const Model& model, std::string& error)
         largest = std::max(largest, p.index.size());
     if (model.vertices.size() <= MAX_VERTICES && model.polygons.size() <= MAX_POLYGONS && largest <= MAX_POLY_VERTS)
         return true;
-    auto counted = [](size_t n, const char* one, const char* many) { return std::to_string(n) + (n == 1 ? one : many); };
-    error = "the model has " + counted(model.vertices.size(), " vertex", " vertices") + " and " +
-            counted(model.polygons.size(), " polygon", " polygons") + " of up to " +
-            counted(largest, " vertex", " vertices") + ", but the viewer takes at most " + std::to_string(MAX_VERTICES) +
+    error = "the model has " + counted(model.vertices.size(), "vertex", "vertices") + " and " +
+            counted(model.polygons.size(), "polygon", "polygons") + " of up to " +
+            counted(largest, "vertex", "vertices") + ", but the viewer takes at most " + std::to_string(MAX_VERTICES) +
             " vertices and " + std::to_string(MAX_POLYGONS) + " polygons of up to " + std::to_string(MAX_POLY_VERTS) +
             " vertices";
     return false;

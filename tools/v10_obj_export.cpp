@@ -130,7 +130,8 @@ int v10_to_obj(int argc, char** argv)
     if (int status = output_exit_status(TO_OBJ, write_output(out, obj_text(model, with_mtl ? base_name(mtl) : ""), error),
                                         error))
         return status;
-    std::fprintf(stderr, "v10 %s: wrote %s%s%s: %zu vertices, %zu polygons\n", TO_OBJ, output_name(out).c_str(),
-                 with_mtl ? " and " : "", mtl.c_str(), model.vertices.size(), model.polygons.size());
+    std::fprintf(stderr, "v10 %s: wrote %s%s%s: %s, %s\n", TO_OBJ, output_name(out).c_str(), with_mtl ? " and " : "",
+                 mtl.c_str(), counted(model.vertices.size(), "vertex", "vertices").c_str(),
+                 counted(model.polygons.size(), "polygon", "polygons").c_str());
     return EXIT_OK;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,41 @@ TEST_F(FlyCommand, BadInputWritesNothing)
     test::RunResult help = test::run({V10_BINARY, "fly", "--help"}, folder.string(), {});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: v10 fly MODEL.v10 REPLAY", 0), 0u) << help.out;
+}
+
+// The GIF goes where -o points, as every command's output does: - is
+// standard output (the summary then goes to standard error), a link's
+// target is replaced, a FIFO is written through.
+TEST_F(FlyCommand, TheGifGoesWhereOutputPoints)
+{
+    std::string replay = turning_flight(40);
+    fs::create_directory(folder / "out");
+    test::RunResult plain = fly(replay, {"-o", "out/plain.gif"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    std::string gif = test::read_file((folder / "out/plain.gif").string());
+    ASSERT_EQ(gif.rfind("GIF89a", 0), 0u);
+
+    test::RunResult out = fly(replay, {"-o", "-"});
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.out, gif);
+    EXPECT_NE(out.err.find("standard output: "), std::string::npos) << out.err;
+
+    fs::create_symlink("target.gif", folder / "out/link.gif");
+    test::RunResult linked = fly(replay, {"-o", "out/link.gif"});
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_TRUE(fs::is_symlink(folder / "out/link.gif"));
+    EXPECT_EQ(test::read_file((folder / "out/target.gif").string()), gif);
+
+    std::string fifo = (folder / "out/pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    test::RunResult piped = test::run({"/bin/bash", "-c",
+                                       "cat out/pipe > out/through & \"$0\" fly city.v10 flight.replay -o out/pipe; "
+                                       "status=$?; wait; exit $status",
+                                       V10_BINARY},
+                                      folder.string(), {});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(test::read_file((folder / "out/through").string()), gif);
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 }  // namespace

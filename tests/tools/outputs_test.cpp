@@ -221,6 +221,13 @@ TEST_F(Outputs, MessagesCountInTheSingular)
     EXPECT_NE(r.err.find("allow at least 36 vertices and 25 polygons"), std::string::npos) << r.err;
     r = v10(dir, {"city", "--blocks", "3", "--max-polygons", "1", "-o", "x.v10"});
     EXPECT_NE(r.err.find("ask for fewer blocks"), std::string::npos) << r.err;
+    // One triangle: "1 polygon" where the commands say what they wrote.
+    test::write_file(at("tri.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    r = v10(dir, {"import", "tri.obj", "-o", "tri.v10"});
+    EXPECT_NE(r.err.find(": 3 vertices, 1 polygon"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("1 polygons"), std::string::npos) << r.err;
+    r = v10(dir, {"to-obj", "tri.v10", "-o", "back.obj"});
+    EXPECT_NE(r.err.find(": 3 vertices, 1 polygon\n"), std::string::npos) << r.err;
 }
 
 }  // namespace
