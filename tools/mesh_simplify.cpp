@@ -37,6 +37,8 @@ struct Welded {
 // depends on the triangles alone and not on how the file listed its points.
 Welded weld(const TriangleMesh& in)
 {
+    if (in.triangles.empty())
+        return {};  // nothing to weld (meshoptimizer takes no empty index list)
     std::vector<float> source(in.points.size() * 3);
     for (size_t i = 0; i < in.points.size(); i++)
         for (size_t a = 0; a < 3; a++)
