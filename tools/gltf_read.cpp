@@ -513,7 +513,7 @@ bool read_gltf(const std::string& bytes, bool binary, const ImportOptions& optio
         return false;
     }
     SourceMesh read;
-    read.z_up = false;  // glTF is y up by its specification
+    read.z_up = false;  // glTF files are y up by convention
     read.report.loader_warnings = access.warnings;
     if (!GltfScene(model, access, read).read(error))
         return false;
