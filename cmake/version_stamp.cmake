@@ -41,21 +41,11 @@ if(GIT AND EXISTS "${SOURCE_DIR}/.git")
   endif()
 endif()
 
-# Rewrites path only when its text changes, so nothing is rebuilt for the
-# same version.
-function(write_if_changed path text)
-  set(current "")
-  if(EXISTS "${path}")
-    file(READ "${path}" current)
-  endif()
-  if(NOT current STREQUAL text)
-    file(WRITE "${path}" "${text}")
-  endif()
-endfunction()
-
-write_if_changed("${HEADER}" "// Made at build time by cmake/version_stamp.cmake: this build's version.
+# file(CONFIGURE) rewrites a file only when its text changes, so nothing is
+# rebuilt for the same version.
+file(CONFIGURE OUTPUT "${HEADER}" @ONLY CONTENT "// Made at build time by cmake/version_stamp.cmake: this build's version.
 #pragma once
 
 constexpr const char* SKYROAM_VERSION = \"${version}\";
 ")
-write_if_changed("${TEXT}" "${version}\n")
+file(CONFIGURE OUTPUT "${TEXT}" @ONLY CONTENT "${version}\n")
