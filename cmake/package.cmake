@@ -14,8 +14,9 @@ with its own 16.16 fixed-point pipeline into a 320x200 screen of 256 colours,
 bit for bit the way a PC of the early 1990s did, shown in a window, in a
 terminal or written to PNG files without a display.
 
-The v10 tool makes cities, brings in Wavefront OBJ models, writes models out
-as OBJ, checks V10 files and draws single frames.")
+The v10 tool makes cities, brings in OBJ, glTF, STL and PLY models, writes
+models out as OBJ, checks V10 files, draws single frames and flies recorded
+flights into animated GIFs.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
