@@ -13,6 +13,7 @@
 #include "tools/model_files.h"
 #include "tools/progress.h"
 #include "tools/text_numbers.h"
+#include "tools/v10_cli.h"
 #include "tools/v10_model.h"
 
 namespace {
@@ -131,12 +132,12 @@ bool check_face(const Line& line, size_t vertices_before, size_t vertices_in_fil
         }
         if (huge || (v > 0 && static_cast<size_t>(v) > vertices_in_file)) {
             error = where + "the face names vertex " + number + ", but the file has " +
-                    std::to_string(vertices_in_file) + (vertices_in_file == 1 ? " vertex" : " vertices");
+                    counted(vertices_in_file, "vertex", "vertices");
             return false;
         }
         if (v < 0 && static_cast<size_t>(-v) > vertices_before) {
-            error = where + "the face names vertex " + number + ", but only " + std::to_string(vertices_before) +
-                    (vertices_before == 1 ? " vertex comes" : " vertices come") + " before it";
+            error = where + "the face names vertex " + number + ", but only " +
+                    counted(vertices_before, "vertex comes", "vertices come") + " before it";
             return false;
         }
     }
