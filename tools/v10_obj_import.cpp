@@ -3,7 +3,6 @@
 #include "tools/v10_obj_import.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -92,11 +91,10 @@ bool read_vertex(const Line& line, std::vector<std::array<double, 3>>& points, s
     std::array<double, 3> p;
     for (int a = 0; a < COORDINATES; a++) {
         const std::string& w = words[a];
-        errno = 0;
-        double v = is_decimal_number(w) ? std::strtod(w.c_str(), nullptr) : NAN;
-        if (!std::isfinite(v)) {
-            error = where + (is_decimal_number(w) ? "the coordinate " + quoted(w) + " is too large"
-                                               : "the coordinate " + quoted(w) + " is not a finite number");
+        double v;
+        if (!parse_decimal(w, v)) {
+            error = where + "the coordinate " + quoted(w) +
+                    (is_decimal_number(w) ? " is too large" : " is not a finite number");
             return false;
         }
         if (std::abs(v) > MAX_SOURCE_COORDINATE) {
