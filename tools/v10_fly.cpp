@@ -23,11 +23,11 @@
 #include "hosts/shared/replay.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
-#include "scene/v10.h"
 #include "tools/model_files.h"
 #include "tools/v10_cli.h"
 #include "tools/v10_commands.h"
 #include "tools/v10_files.h"
+#include "tools/v10_model.h"
 
 namespace fs = std::filesystem;
 
@@ -380,16 +380,10 @@ int v10_fly(int argc, char** argv)
         std::fprintf(stderr, "v10 %s: %s: %s\n", COMMAND, options.replay.c_str(), error.c_str());
         return EXIT_USAGE;
     }
-    char message[V10_MESSAGE_SIZE];
-    if (v10_load_file(options.model.c_str(), message, sizeof message) != V10Result::loaded)
+    // Loading the model as an input notes it too, so no output replaces it.
+    if (!load_v10_input(options.model, error))
         return refuse(COMMAND, options.model + ": not a model the viewer loads (v10 info " + options.model +
                                    " says why)");
-
-    // The model is noted as an input too, so no output replaces it.
-    if (int fd = open_input_file(options.model, error); fd >= 0)
-        close(fd);
-    else
-        return refuse(COMMAND, options.model + ": " + error);
     if (!options.to_folder)
         if (OutputResult checked = check_output(options.output, error); checked != OutputResult::written)
             return output_exit_status(COMMAND, checked, error);
