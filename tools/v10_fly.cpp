@@ -109,6 +109,14 @@ bool ends_with_gif(const std::string& path)
     return path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".gif") == 0;
 }
 
+// Standard output, or an existing device or FIFO: the GIF is written
+// through it rather than made in its place.
+bool written_through(const std::string& path)
+{
+    struct stat info;
+    return path == "-" || (stat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)));
+}
+
 // Nearest-neighbour enlargement: whole multiples across, and down the same
 // or, for the 4:3 shape, the source row under the middle of each row.
 void prepare_scaling()
@@ -235,9 +243,7 @@ int parse_arguments(int argc, char** argv)
     struct stat info;
     options.to_folder = options.output.back() == '/' ||
                         (stat(options.output.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
-    bool through = options.output == "-" ||
-                   (stat(options.output.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)));
-    if (!options.to_folder && !through && !ends_with_gif(options.output))
+    if (!options.to_folder && !written_through(options.output) && !ends_with_gif(options.output))
         return usage_error("-o takes a file ending in .gif, - for standard output, or a folder ending in /");
     if (to_given && options.to < options.from)
         return usage_error("--to comes before --from");
@@ -312,9 +318,7 @@ std::string shown_size(int64_t bytes)
 // then written through.
 bool make_gif_path(std::string& path, std::string& error)
 {
-    struct stat info;
-    if (options.output != "-" &&
-        !(stat(options.output.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)))) {
+    if (!written_through(options.output)) {
         std::string target;
         if (!follow_links(options.output, target)) {
             error = "cannot write " + options.output + ": " + std::strerror(errno);
