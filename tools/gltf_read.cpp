@@ -14,6 +14,7 @@
 #include "tools/mesh_readers.h"
 #include "tools/model_files.h"
 #include "tools/point_welder.h"
+#include "tools/srgb.h"
 #include "tools/text_numbers.h"
 
 namespace {
@@ -97,9 +98,6 @@ bool write_whole_file(std::string* err, const std::string&, const std::vector<un
         *err = "the import writes no files";
     return false;
 }
-
-double srgb_to_linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-double linear_to_srgb(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
 
 // Stands in for an image whose mean colour is known or cannot be had.
 void one_pixel(tinygltf::Image* image)

@@ -14,6 +14,7 @@
 
 #include "display/video.h"
 #include "hosts/shared/png.h"
+#include "tools/srgb.h"
 
 namespace {
 
@@ -28,16 +29,6 @@ constexpr int MAX_SIZE = 1024;
 
 // A square of size x size pixels, RGB, 8 bits a channel, row-major.
 using Picture = std::vector<uint8_t>;
-
-double srgb_to_linear(double c)
-{
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double linear_to_srgb(double c)
-{
-    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
-}
 
 // How much of source cell i (of unit width) lies within [start, end).
 double overlap(int i, double start, double end)

@@ -23,16 +23,6 @@ constexpr size_t FIRST_CORNER = NORMAL_BYTES;
 constexpr size_t TEXT_PROBE_BYTES = 512;
 constexpr size_t PROGRESS_EVERY = 1 << 16;
 
-float float_at(const std::string& bytes, size_t at)
-{
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; i++)
-        bits |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
 uint32_t count_at(const std::string& bytes, size_t at)
 {
     uint32_t v = 0;
@@ -41,14 +31,26 @@ uint32_t count_at(const std::string& bytes, size_t at)
     return v;
 }
 
+float float_at(const std::string& bytes, size_t at)
+{
+    uint32_t bits = count_at(bytes, at);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+std::string lower(std::string word)
+{
+    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
+    return word;
+}
+
 bool starts_with_solid(const std::string& bytes)
 {
     size_t at = bytes.find_first_not_of(" \t\r\n");
     if (at == std::string::npos || bytes.size() - at < 5)
         return false;
-    std::string word = bytes.substr(at, 5);
-    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
-    return word == "solid";
+    return lower(bytes.substr(at, 5)) == "solid";
 }
 
 bool looks_like_text(const std::string& bytes)
@@ -110,12 +112,6 @@ bool read_binary(const std::string& bytes, SourceMesh& mesh, std::string& error,
             progress->step(t);
     }
     return true;
-}
-
-std::string lower(std::string word)
-{
-    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
-    return word;
 }
 
 // ASCII STL, keyword by keyword; a refusal names the line.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "scene/v10.h"
+#include "tools/model_files.h"
 #include "tools/v10_commands.h"
 
 namespace {
@@ -67,13 +68,6 @@ bool write_all(int fd, const std::string& bytes)
     }
     return true;
 }
-
-std::string folder_of(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 
 // Writes bytes to a temporary file beside target, then renames it over target.
 bool replace_file(const std::string& target, const std::string& bytes, int& saved)
@@ -144,7 +138,7 @@ bool follow_links(const std::string& path, std::string& target)
             continue;
         }
         std::string next(link.data(), static_cast<size_t>(n));
-        target = next[0] == '/' ? next : folder_of(target) + "/" + next;
+        target = next[0] == '/' ? next : folder_of(target) + next;
     }
     errno = ELOOP;
     return false;

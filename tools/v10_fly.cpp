@@ -23,11 +23,11 @@
 #include "hosts/shared/replay.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
-#include "scene/v10.h"
 #include "tools/model_files.h"
 #include "tools/v10_cli.h"
 #include "tools/v10_commands.h"
 #include "tools/v10_files.h"
+#include "tools/v10_model.h"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +107,14 @@ int usage_error(const std::string& why) { return ::usage_error(COMMAND, why, USA
 bool ends_with_gif(const std::string& path)
 {
     return path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".gif") == 0;
+}
+
+// Standard output, or an existing device or FIFO: the GIF is written
+// through it rather than made in its place.
+bool written_through(const std::string& path)
+{
+    struct stat info;
+    return path == "-" || (stat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)));
 }
 
 // Nearest-neighbour enlargement: whole multiples across, and down the same
@@ -235,9 +243,7 @@ int parse_arguments(int argc, char** argv)
     struct stat info;
     options.to_folder = options.output.back() == '/' ||
                         (stat(options.output.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
-    bool through = options.output == "-" ||
-                   (stat(options.output.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)));
-    if (!options.to_folder && !through && !ends_with_gif(options.output))
+    if (!options.to_folder && !written_through(options.output) && !ends_with_gif(options.output))
         return usage_error("-o takes a file ending in .gif, - for standard output, or a folder ending in /");
     if (to_given && options.to < options.from)
         return usage_error("--to comes before --from");
@@ -312,9 +318,7 @@ std::string shown_size(int64_t bytes)
 // then written through.
 bool make_gif_path(std::string& path, std::string& error)
 {
-    struct stat info;
-    if (options.output != "-" &&
-        !(stat(options.output.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)))) {
+    if (!written_through(options.output)) {
         std::string target;
         if (!follow_links(options.output, target)) {
             error = "cannot write " + options.output + ": " + std::strerror(errno);
@@ -380,16 +384,10 @@ int v10_fly(int argc, char** argv)
         std::fprintf(stderr, "v10 %s: %s: %s\n", COMMAND, options.replay.c_str(), error.c_str());
         return EXIT_USAGE;
     }
-    char message[V10_MESSAGE_SIZE];
-    if (v10_load_file(options.model.c_str(), message, sizeof message) != V10Result::loaded)
+    // Loading the model as an input notes it too, so no output replaces it.
+    if (!load_v10_input(options.model, error))
         return refuse(COMMAND, options.model + ": not a model the viewer loads (v10 info " + options.model +
                                    " says why)");
-
-    // The model is noted as an input too, so no output replaces it.
-    if (int fd = open_input_file(options.model, error); fd >= 0)
-        close(fd);
-    else
-        return refuse(COMMAND, options.model + ": " + error);
     if (!options.to_folder)
         if (OutputResult checked = check_output(options.output, error); checked != OutputResult::written)
             return output_exit_status(COMMAND, checked, error);

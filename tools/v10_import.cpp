@@ -14,6 +14,7 @@
 #include "tools/ear_clip.h"
 #include "tools/mesh_simplify.h"
 #include "tools/progress.h"
+#include "tools/v10_cli.h"
 
 namespace {
 
@@ -34,11 +35,6 @@ constexpr double PERCENT = 100;
 constexpr int FIRST_PROGRESS_STEP = 1 << 16;  // faces between progress redraws
 
 using Vec3 = std::array<double, 3>;
-
-std::string plural(size_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 std::string number_text(double v)
 {
@@ -63,7 +59,7 @@ bool check_faces(const SourceMesh& mesh, std::string& error)
         for (size_t c = mesh.face_start[f]; c < mesh.face_start[f + 1]; c++)
             if (mesh.corners[c] >= mesh.points.size()) {
                 error = "face " + std::to_string(f + 1) + " names vertex " + std::to_string(mesh.corners[c] + 1) +
-                        ", but the model has " + plural(mesh.points.size(), "vertex", "vertices");
+                        ", but the model has " + counted(mesh.points.size(), "vertex", "vertices");
                 return false;
             }
     }
@@ -297,12 +293,12 @@ std::string over_limits(const Model& model, const ImportOptions& options)
     std::vector<std::string> has, takes;
     size_t v = vertex_limit(options), p = polygon_limit(options);
     if (model.vertices.size() > v) {
-        has.push_back(plural(model.vertices.size(), "vertex", "vertices"));
-        takes.push_back(plural(v, "vertex", "vertices"));
+        has.push_back(counted(model.vertices.size(), "vertex", "vertices"));
+        takes.push_back(counted(v, "vertex", "vertices"));
     }
     if (model.polygons.size() > p) {
-        has.push_back(plural(model.polygons.size(), "polygon", "polygons") + " after splitting");
-        takes.push_back(plural(p, "polygon", "polygons"));
+        has.push_back(counted(model.polygons.size(), "polygon", "polygons") + " after splitting");
+        takes.push_back(counted(p, "polygon", "polygons"));
     }
     auto join = [](const std::vector<std::string>& parts) {
         return parts.size() == 2 ? parts[0] + " and " + parts[1] : parts[0];
@@ -420,8 +416,8 @@ bool convert_simplified(const SourceMesh& mesh, const std::vector<Vec3>& points,
     for (;;) {
         Simplified simplified;
         if (!simplify_mesh(triangles, max_points, max_triangles, LOSSLESS_UNITS / size, simplified, options.progress)) {
-            error = "the model cannot be simplified to within " + plural(vertex_limit(options), "vertex", "vertices") +
-                    " and " + plural(polygon_limit(options), "polygon", "polygons");
+            error = "the model cannot be simplified to within " + counted(vertex_limit(options), "vertex", "vertices") +
+                    " and " + counted(polygon_limit(options), "polygon", "polygons");
             return false;
         }
         ImportedModel attempt;
@@ -526,7 +522,7 @@ std::vector<std::string> describe_report(const ImportReport& report)
     std::vector<std::string> lines;
     auto count = [&](int n, const char* one, const char* many) {
         if (n > 0)
-            lines.push_back("warning: " + std::to_string(n) + " " + (n == 1 ? one : many));
+            lines.push_back("warning: " + counted(static_cast<size_t>(n), one, many));
     };
     count(report.degenerate_faces, "degenerate face dropped", "degenerate faces dropped");
     count(report.lines_skipped, "line skipped (only faces are drawn)", "lines skipped (only faces are drawn)");
@@ -542,9 +538,9 @@ std::string describe_simplification(const ImportReport& report, const Model& mod
 {
     char error[32];
     std::snprintf(error, sizeof error, "%.2f", report.simplify_error * PERCENT);
-    return "simplified " + plural(report.source_vertices, "vertex", "vertices") + " and " +
-           plural(report.source_triangles, "triangle", "triangles") + " to " +
-           plural(model.vertices.size(), "vertex", "vertices") + " and " +
-           plural(model.polygons.size(), "polygon", "polygons") + "; the surface moved by up to " + error +
+    return "simplified " + counted(report.source_vertices, "vertex", "vertices") + " and " +
+           counted(report.source_triangles, "triangle", "triangles") + " to " +
+           counted(model.vertices.size(), "vertex", "vertices") + " and " +
+           counted(model.polygons.size(), "polygon", "polygons") + "; the surface moved by up to " + error +
            " % of the model's size" + (report.coarse_simplifier ? " (the coarse simplifier was needed)" : "");
 }

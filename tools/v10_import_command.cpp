@@ -144,7 +144,7 @@ void print_summary(const char* command, const Arguments& args, const ImportedMod
     if (imported.report.faces_split > 0)
         notes.push_back(std::to_string(imported.report.faces_split) + " faces split into convex pieces");
     if (!warnings.empty())
-        notes.push_back(std::to_string(warnings.size()) + (warnings.size() == 1 ? " warning" : " warnings"));
+        notes.push_back(counted(warnings.size(), "warning", "warnings"));
     for (size_t i = 0; i < notes.size(); i++)
         std::fprintf(stderr, "%s%s", i == 0 ? " (" : "; ", notes[i].c_str());
     std::fputs(notes.empty() ? "\n" : ")\n", stderr);

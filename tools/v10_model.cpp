@@ -79,11 +79,6 @@ OutputResult write_v10_output(const std::string& path, const Model& model, std::
     return write_output(path, bytes, error);
 }
 
-bool write_v10_file(const std::string& path, const Model& model, std::string& error)
-{
-    return write_v10_output(path, model, error) == OutputResult::written;
-}
-
 bool load_v10_input(const std::string& path, std::string& error)
 {
     int fd = open_input_file(path, error);

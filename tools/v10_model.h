@@ -31,8 +31,6 @@ bool model_fits(const Model& model, std::string& error);
 // them as a command's output (see write_output): "-", a device, a link's
 // target or a regular file replaced whole, never over an input.
 OutputResult write_v10_output(const std::string& path, const Model& model, std::string& error);
-// The same, true when written.
-bool write_v10_file(const std::string& path, const Model& model, std::string& error);
 
 // Opens a V10 file as a command's input (a regular file, see
 // open_input_file) and loads it with the viewer's loader into the scene

@@ -3,7 +3,6 @@
 #include "tools/v10_obj_import.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include "tools/model_files.h"
 #include "tools/progress.h"
 #include "tools/text_numbers.h"
+#include "tools/v10_cli.h"
 #include "tools/v10_model.h"
 
 namespace {
@@ -91,11 +91,10 @@ bool read_vertex(const Line& line, std::vector<std::array<double, 3>>& points, s
     std::array<double, 3> p;
     for (int a = 0; a < COORDINATES; a++) {
         const std::string& w = words[a];
-        errno = 0;
-        double v = is_decimal_number(w) ? std::strtod(w.c_str(), nullptr) : NAN;
-        if (!std::isfinite(v)) {
-            error = where + (is_decimal_number(w) ? "the coordinate " + quoted(w) + " is too large"
-                                               : "the coordinate " + quoted(w) + " is not a finite number");
+        double v;
+        if (!parse_decimal(w, v)) {
+            error = where + "the coordinate " + quoted(w) +
+                    (is_decimal_number(w) ? " is too large" : " is not a finite number");
             return false;
         }
         if (std::abs(v) > MAX_SOURCE_COORDINATE) {
@@ -131,12 +130,12 @@ bool check_face(const Line& line, size_t vertices_before, size_t vertices_in_fil
         }
         if (huge || (v > 0 && static_cast<size_t>(v) > vertices_in_file)) {
             error = where + "the face names vertex " + number + ", but the file has " +
-                    std::to_string(vertices_in_file) + (vertices_in_file == 1 ? " vertex" : " vertices");
+                    counted(vertices_in_file, "vertex", "vertices");
             return false;
         }
         if (v < 0 && static_cast<size_t>(-v) > vertices_before) {
-            error = where + "the face names vertex " + number + ", but only " + std::to_string(vertices_before) +
-                    (vertices_before == 1 ? " vertex comes" : " vertices come") + " before it";
+            error = where + "the face names vertex " + number + ", but only " +
+                    counted(vertices_before, "vertex comes", "vertices come") + " before it";
             return false;
         }
     }
