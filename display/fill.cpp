@@ -12,7 +12,6 @@ int32_t edge_right[SCREEN_HEIGHT];
 
 namespace {
 
-
 // Rows dirty_top .. dirty_bottom - 1 may hold crossings that an edge walk
 // wrote; every other row holds 320 and 0. The tables start as zeros, so at
 // first every row counts as dirty. Written by fill_outline.

@@ -61,7 +61,7 @@ void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
         // Lanes hold rows y .. y + 3; past the edge's last row they may
         // wrap, which nothing reads.
         UnsignedLanes column = {static_cast<uint32_t>(x), static_cast<uint32_t>(x + step),
-                           static_cast<uint32_t>(x + 2 * step), static_cast<uint32_t>(x + 3 * step)};
+                                static_cast<uint32_t>(x + 2 * step), static_cast<uint32_t>(x + 3 * step)};
         uint32_t group_step = static_cast<uint32_t>(TRACE_LANES * step);
         UnsignedLanes advance = {group_step, group_step, group_step, group_step};
         const Lanes zero = lanes_of(0), width = lanes_of(SCREEN_WIDTH);
@@ -85,7 +85,7 @@ void trace_edge(int32_t* side, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
 // On x86-64 in an AVX2 clone too, chosen at run time, whose vector minimum
 // and maximum make the clamps one instruction each.
 AVX2_CLONES void trace_side(int32_t* side, const ClipVertex* c, int count, int top, int direction,
-                                                          int32_t bottom, int32_t from, int32_t to)
+                            int32_t bottom, int32_t from, int32_t to)
 {
     for (int i = top; c[i].sy != bottom && c[i].sy < to;) {
         int j = i + direction;

@@ -31,7 +31,6 @@ void order_visible();
 // (outline.cpp).
 void outline_polygons();
 
-
 // True when screen points a, b, c run counter-clockwise: their 32-bit
 // cross product, each product kept to its low 32 bits, is negative.
 inline bool runs_counter_clockwise(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)

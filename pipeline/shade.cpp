@@ -10,7 +10,7 @@ Vector3 light_vector;
 
 namespace {
 
-constexpr double FIXED_TO_REAL = 1.0 / 65536.0;
+constexpr double FIXED_TO_REAL = 1.0 / FIXED_SCALE;
 constexpr double LIGHT_X = 0.0, LIGHT_Y = 0.0, LIGHT_Z = 10.0;
 
 struct Real3 {

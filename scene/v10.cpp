@@ -32,7 +32,6 @@ const char* vertices_word(int32_t n) { return n == 1 ? "vertex" : "vertices"; }
 const char* polygons_word(int32_t n) { return n == 1 ? "polygon" : "polygons"; }
 const char* bytes_word(size_t n) { return n == 1 ? "byte" : "bytes"; }
 
-
 }  // namespace
 
 const char* file_kind(mode_t mode)
