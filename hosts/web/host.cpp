@@ -214,8 +214,8 @@ EM_BOOL key_down(int, const EmscriptenKeyboardEvent* e, void*)
     // In graphics Space brakes and the arrows fly like the mouse, as in the
     // terminal (the program ignores both); elsewhere they are the keys they are.
     if (uint8_t scan = arrow_scan(codes); scan && in_graphics()) {
-        deliver_motion(scan == SCAN_ARROW_LEFT ? -COUNTS_PER_ARROW : scan == SCAN_ARROW_RIGHT ? COUNTS_PER_ARROW : 0,
-                       scan == SCAN_ARROW_UP ? -COUNTS_PER_ARROW : scan == SCAN_ARROW_DOWN ? COUNTS_PER_ARROW : 0);
+        deliver_motion(scan == SCAN_LEFT ? -COUNTS_PER_ARROW : scan == SCAN_RIGHT ? COUNTS_PER_ARROW : 0,
+                       scan == SCAN_UP ? -COUNTS_PER_ARROW : scan == SCAN_DOWN ? COUNTS_PER_ARROW : 0);
     } else if (text == " " && in_graphics()) {
         brake_at_slice_end();
     } else if (!text.empty()) {

@@ -72,8 +72,8 @@ TEST(WebKeys, KeysWithoutACharacterBecomeDosCodes)
 
 TEST(WebKeys, ArrowsAreKnownByTheirScanCodes)
 {
-    EXPECT_EQ(arrow_scan({0, SCAN_ARROW_LEFT}), SCAN_ARROW_LEFT);
-    EXPECT_EQ(arrow_scan({0, SCAN_ARROW_DOWN}), SCAN_ARROW_DOWN);
+    EXPECT_EQ(arrow_scan({0, SCAN_LEFT}), SCAN_LEFT);
+    EXPECT_EQ(arrow_scan({0, SCAN_DOWN}), SCAN_DOWN);
     EXPECT_EQ(arrow_scan({0, 0x3B}), 0);    // F1
     EXPECT_EQ(arrow_scan({0x48}), 0);       // 'H'
     EXPECT_EQ(arrow_scan({}), 0);
