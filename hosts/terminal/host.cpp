@@ -57,8 +57,6 @@ constexpr double NANOSECONDS = 1e9;
 // about twice as tall as a column is wide) reach the full rate of 256.
 constexpr double COUNTS_PER_COLUMN = 8;
 constexpr double COUNTS_PER_ROW = 16;
-// An arrow key is one step of the camera's rates (they step every 32 counts).
-constexpr int COUNTS_PER_ARROW = 32;
 // Space while flying is the brake.
 constexpr int KEY_BRAKE = ' ';
 // The rates on the status line change at most this often.
@@ -566,9 +564,7 @@ void arrow_pressed(int scan)
         deliver_key(static_cast<uint8_t>(scan));
         return;
     }
-    int x = scan == SCAN_LEFT ? -COUNTS_PER_ARROW : scan == SCAN_RIGHT ? COUNTS_PER_ARROW : 0;
-    int y = scan == SCAN_UP ? -COUNTS_PER_ARROW : scan == SCAN_DOWN ? COUNTS_PER_ARROW : 0;
-    deliver_motion(x, y);
+    deliver_arrow_motion(static_cast<uint8_t>(scan));
 }
 
 // The end of a slice of input: the brake, if Space asked for it, then the

@@ -49,9 +49,6 @@ constexpr double READOUT_INTERVAL_SECONDS = 0.25;
 constexpr double MAX_WAIT_MS = 250;
 // Unpaced, the program still hands the browser its turn this often.
 constexpr double UNPACED_YIELD_SECONDS = 1.0 / 60;
-// An arrow key is one step of the camera's rates (they step every 32
-// counts), as in the terminal.
-constexpr int COUNTS_PER_ARROW = 32;
 // A drag across the whole picture is this many counts (times SKYROAM_MOUSE).
 constexpr double COUNTS_PER_PICTURE_WIDTH = 320;
 constexpr int RGBA_BYTES = 4;
@@ -214,8 +211,7 @@ EM_BOOL key_down(int, const EmscriptenKeyboardEvent* e, void*)
     // In graphics Space brakes and the arrows fly like the mouse, as in the
     // terminal (the program ignores both); elsewhere they are the keys they are.
     if (uint8_t scan = arrow_scan(codes); scan && in_graphics()) {
-        deliver_motion(scan == SCAN_LEFT ? -COUNTS_PER_ARROW : scan == SCAN_RIGHT ? COUNTS_PER_ARROW : 0,
-                       scan == SCAN_UP ? -COUNTS_PER_ARROW : scan == SCAN_DOWN ? COUNTS_PER_ARROW : 0);
+        deliver_arrow_motion(scan);
     } else if (text == " " && in_graphics()) {
         brake_at_slice_end();
     } else if (!text.empty()) {
