@@ -77,7 +77,7 @@ double touch_x, touch_y;
 // The picture: whether what the page shows is out of date, the layout and
 // cursor it was drawn with, and its width on the page (CSS pixels).
 bool picture_stale = true;
-PageLayout shown_layout;
+ScreenLayout shown_layout;
 int shown_width, shown_height;
 bool shown_cursor;
 double picture_css_width = 1;
@@ -169,7 +169,7 @@ EM_BOOL refresh(double, void*)
     int width = graphics ? GRAPHICS_WIDTH : TEXT_PIXEL_WIDTH, height = graphics ? GRAPHICS_HEIGHT : TEXT_PIXEL_HEIGHT;
     // After the end the screen stays as the program left it, cursor and all.
     bool cursor = !graphics && !ended && cursor_lit(seconds_now());
-    PageLayout layout = page_layout(area_width, area_height, width, height, settings);
+    ScreenLayout layout = screen_layout(area_width, area_height, width, height, settings);
     bool moved = layout.rect.x != shown_layout.rect.x || layout.rect.y != shown_layout.rect.y ||
                  layout.rect.width != shown_layout.rect.width || layout.rect.height != shown_layout.rect.height;
     if (!picture_stale && !moved && cursor == shown_cursor && width == shown_width && height == shown_height)

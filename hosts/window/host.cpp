@@ -52,8 +52,6 @@ constexpr int MIN_WIDTH = 320;
 constexpr int MIN_HEIGHT = 240;
 // Room left on the screen for the window's frame and the desktop's panels.
 constexpr int DECORATION_ALLOWANCE = 64;
-constexpr int CRT_ASPECT_WIDTH = 4;
-constexpr int CRT_ASPECT_HEIGHT = 3;
 // A display at least this close to the pace rate presents in step with it.
 constexpr double VSYNC_SLACK_HZ = 1.0;
 // Longest sleep of a key wait, so that nothing seems stuck.
@@ -201,22 +199,18 @@ SDL_Texture* prescaled(SDL_Texture* picture, int width, int height)
     return prescaled_texture;
 }
 
-void draw_scaled(SDL_Texture* picture, int width, int height, const PictureRect& r)
+// The picture in the renderer's output, as the layout places it; with a
+// plain smooth step when the renderer cannot draw into textures.
+void draw_scaled(SDL_Texture* picture, int width, int height, const ScreenLayout& l)
 {
-    SDL_Rect target = {r.x, r.y, r.width, r.height};
-    ScaleMode mode = settings.scale;
-    if (mode == ScaleMode::sharp) {
-        int kx = prescale_factor(r.width, width), ky = prescale_factor(r.height, height);
-        if (kx * width == r.width && ky * height == r.height) {
-            mode = ScaleMode::nearest;  // a whole multiple needs no last step
-        } else if (SDL_Texture* big = prescaled(picture, kx * width, ky * height)) {
+    SDL_Rect target = {l.rect.x, l.rect.y, l.rect.width, l.rect.height};
+    if (l.smooth && (l.canvas_width != width || l.canvas_height != height)) {
+        if (SDL_Texture* big = prescaled(picture, l.canvas_width, l.canvas_height)) {
             SDL_RenderCopy(renderer, big, nullptr, &target);
             return;
-        } else {
-            mode = ScaleMode::linear;
         }
     }
-    SDL_SetTextureScaleMode(picture, mode == ScaleMode::nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(picture, l.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     SDL_RenderCopy(renderer, picture, nullptr, &target);
 }
 
@@ -247,10 +241,8 @@ void present()
         SDL_UpdateTexture(picture, nullptr, argb_pixels, s.width * ARGB_BYTES);
         int output_width, output_height;
         SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
-        PictureRect r = settings.crt_aspect
-                            ? fit_picture(output_width, output_height, CRT_ASPECT_WIDTH, CRT_ASPECT_HEIGHT)
-                            : fit_picture(output_width, output_height, s.width, s.height);
-        draw_scaled(picture, s.width, s.height, r);
+        ScreenLayout layout = screen_layout(output_width, output_height, s.width, s.height, settings);
+        draw_scaled(picture, s.width, s.height, layout);
     }
     SDL_RenderPresent(renderer);
 }

@@ -108,7 +108,7 @@ TEST(WebPicture, LayoutIsWholeMultiplesThenASmoothStep)
         HostSettings s;
         s.scale = c.scale;
         s.crt_aspect = c.crt_aspect;
-        PageLayout l = page_layout(c.area_width, c.area_height, c.width, c.height, s);
+        ScreenLayout l = screen_layout(c.area_width, c.area_height, c.width, c.height, s);
         SCOPED_TRACE(::testing::Message() << c.area_width << "x" << c.area_height << " " << c.width << "x" << c.height);
         EXPECT_EQ(l.rect.x, c.rect.x);
         EXPECT_EQ(l.rect.y, c.rect.y);
