@@ -33,7 +33,6 @@
 #include "hosts/web/keys.h"
 #include "hosts/web/page_calls.h"
 #include "hosts/web/picture.h"
-#include "platform/code_page.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
 
@@ -143,13 +142,8 @@ void yield_now_and_then()
 std::string text_screen_utf8()
 {
     std::string text;
-    for (int row = 0; row < TEXT_ROWS; row++) {
-        std::string line;
-        for (int column = 0; column < TEXT_COLUMNS; column++)
-            append_code_utf8(pc_text_screen.cells[row][column], line);
-        line.erase(line.find_last_not_of(' ') + 1);
-        text += line + "\n";
-    }
+    for (int row = 0; row < TEXT_ROWS; row++)
+        text += text_row_utf8(pc_text_screen.cells[row], TEXT_COLUMNS) + "\n";
     return text;
 }
 
