@@ -572,7 +572,21 @@ private:
 };
 
 // 960x720, or the largest 4:3 size that fits the screen.
-void default_window_size(int& width, int& height);
+void default_window_size(int& width, int& height)
+{
+    width = DEFAULT_WIDTH;
+    height = DEFAULT_HEIGHT;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        return;
+    int room_width = usable.w, room_height = usable.h - DECORATION_ALLOWANCE;
+    if (room_width >= width && room_height >= height)
+        return;
+    PictureRect fit = fit_picture(std::max(room_width, MIN_WIDTH), std::max(room_height, MIN_HEIGHT), CRT_ASPECT_WIDTH,
+                                  CRT_ASPECT_HEIGHT);
+    width = fit.width;
+    height = fit.height;
+}
 
 // Starts SDL's video and makes the window and its renderer; what went
 // wrong, or "".
@@ -599,23 +613,6 @@ std::string open_window()
     if (!renderer)
         return std::string("SDL could not draw into the window: ") + SDL_GetError();
     return "";
-}
-
-// 960x720, or the largest 4:3 size that fits the screen.
-void default_window_size(int& width, int& height)
-{
-    width = DEFAULT_WIDTH;
-    height = DEFAULT_HEIGHT;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
-        return;
-    int room_width = usable.w, room_height = usable.h - DECORATION_ALLOWANCE;
-    if (room_width >= width && room_height >= height)
-        return;
-    PictureRect fit = fit_picture(std::max(room_width, MIN_WIDTH), std::max(room_height, MIN_HEIGHT), CRT_ASPECT_WIDTH,
-                                  CRT_ASPECT_HEIGHT);
-    width = fit.width;
-    height = fit.height;
 }
 
 }  // namespace
