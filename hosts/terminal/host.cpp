@@ -862,8 +862,7 @@ int start_terminal_host()
         std::fputs("skyroam: the terminal host needs a terminal on standard input and output\n", stderr);
         return EXIT_SETUP_ERROR;
     }
-    pace = PaceClock{};
-    pace.period = settings.hz > 0 ? 1 / settings.hz : 0;
+    pace = pace_clock(settings.hz);
     mouse_factor = settings.mouse;
     colour_depth = colour_terminal_says_24_bit() ? ColourDepth::true_colour : ColourDepth::palette_256;
     if (tcgetattr(STDIN_FILENO, &saved_modes) != 0 || !open_output() || pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {

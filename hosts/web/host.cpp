@@ -486,8 +486,7 @@ int start_web_host()
     start_delivery();
     start_slice_motion();
     pc_error_output = write_error;
-    pace = PaceClock{};
-    pace.period = settings.hz > 0 ? 1 / settings.hz : 0;
+    pace = pace_clock(settings.hz);
     last_yield = seconds_now();
     listen_to_the_page();
     pc_host = &WEB_HOST;

@@ -645,8 +645,7 @@ int start_window_host()
         return EXIT_BAD_SETTING;
     }
     start_time = std::chrono::steady_clock::now();
-    pace = PaceClock{};
-    pace.period = settings.hz > 0 ? 1 / settings.hz : 0;
+    pace = pace_clock(settings.hz);
     focused = SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS;
     captured = grabbed_instead = false;
     start_slice_motion();
