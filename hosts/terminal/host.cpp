@@ -466,9 +466,11 @@ void draw_status_line(std::string& out)
     int last_picture_row = (layout.top + layout.height - 1) / PIXELS_PER_CELL_ROW;
     if (last_picture_row >= terminal_rows - 1)
         return;
-    std::string text = rates_text(delivered_rates()).substr(0, static_cast<size_t>(terminal_columns));
     double time = now();
-    if (text == status_shown || (!status_shown.empty() && time - status_time < STATUS_INTERVAL_SECONDS))
+    if (!status_shown.empty() && time - status_time < STATUS_INTERVAL_SECONDS)
+        return;
+    std::string text = rates_text(delivered_rates()).substr(0, static_cast<size_t>(terminal_columns));
+    if (text == status_shown)
         return;
     move_cursor(terminal_rows - 1, 0, out);
     out += "\x1B[0m" + text + "\x1B[K";

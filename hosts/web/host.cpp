@@ -115,9 +115,11 @@ void set_state(const char* state)
 // camera turns).
 void show_readout(bool at_once)
 {
-    std::string text = in_graphics() && !ended ? rates_text(delivered_rates()) : "";
     double now = seconds_now();
-    if (text == shown_readout || (!at_once && now - readout_time < READOUT_INTERVAL_SECONDS))
+    if (!at_once && now - readout_time < READOUT_INTERVAL_SECONDS)
+        return;
+    std::string text = in_graphics() && !ended ? rates_text(delivered_rates()) : "";
+    if (text == shown_readout)
         return;
     web_readout(text.c_str());
     shown_readout = text;

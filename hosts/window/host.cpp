@@ -121,9 +121,11 @@ std::string window_title()
 // while ago (the rates change every pass while the camera turns).
 void show_title(bool at_once)
 {
-    std::string title = window_title();
     double now = seconds_now();
-    if (title == shown_title || (!at_once && now - title_time < TITLE_INTERVAL_SECONDS))
+    if (!at_once && now - title_time < TITLE_INTERVAL_SECONDS)
+        return;
+    std::string title = window_title();
+    if (title == shown_title)
         return;
     SDL_SetWindowTitle(window, title.c_str());
     shown_title = title;
