@@ -417,6 +417,16 @@ void handle_pending_events()
         handle_event(e);
 }
 
+// Waits up to timeout_ms for an event, then takes it and all that follow.
+void handle_events_within(int timeout_ms)
+{
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, timeout_ms)) {
+        handle_event(e);
+        handle_pending_events();
+    }
+}
+
 // A failure line of the program, on standard error too.
 void write_error(const char* text) { std::fputs(error_line(text).c_str(), stderr); }
 
@@ -459,11 +469,7 @@ void wait_for_tick(double tick)
             std::this_thread::sleep_for(std::chrono::duration<double>(left));
             return;
         }
-        SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, timeout)) {
-            handle_event(e);
-            handle_pending_events();
-        }
+        handle_events_within(timeout);
     }
 }
 
@@ -491,11 +497,7 @@ void wait_for_key()
     while (pc_keys_waiting() == 0) {
         double now = seconds_now();
         int timeout = std::clamp(static_cast<int>(std::ceil(seconds_to_cursor_change(now) * 1000)), 1, MAX_WAIT_MS);
-        SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, timeout)) {
-            handle_event(e);
-            handle_pending_events();
-        }
+        handle_events_within(timeout);
         bool cursor_now = cursor_lit(seconds_now());
         if (pc_keys_waiting() == 0 && (needs_redraw || (!in_graphics() && cursor_now != cursor_shown))) {
             present();
