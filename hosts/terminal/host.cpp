@@ -270,6 +270,17 @@ void wake_up()
     (void)ignored;
 }
 
+// Raises the signal being handled again, unblocked so that it is taken at
+// once; safe inside a signal handler.
+void raise_unblocked(int signal_number)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal_number);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal_number);
+}
+
 // Ctrl+C, SIGTERM, SIGHUP, Ctrl+\: restore, then end as the signal does
 // (Ctrl+C gives the shell status 130).
 void on_terminating_signal(int signal_number)
@@ -279,11 +290,7 @@ void on_terminating_signal(int signal_number)
     struct sigaction plain = {};
     plain.sa_handler = SIG_DFL;
     sigaction(signal_number, &plain, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal_number);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(signal_number);
+    raise_unblocked(signal_number);
     errno = saved_errno;
 }
 
@@ -293,13 +300,8 @@ void on_crash_signal(int signal_number, siginfo_t* info, void*)
 {
     restore_terminal();
     sigaction(signal_number, &previous_actions[signal_number], nullptr);
-    if (info->si_code <= 0) {  // sent, not a fault: send it again
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, signal_number);
-        sigprocmask(SIG_UNBLOCK, &set, nullptr);
-        raise(signal_number);
-    }
+    if (info->si_code <= 0)  // sent, not a fault: send it again
+        raise_unblocked(signal_number);
 }
 
 // Ctrl+Z: give the terminal back while stopped; the main loop takes it
