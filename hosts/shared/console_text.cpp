@@ -26,6 +26,14 @@ std::string console_utf8(const char* text)
     return out;
 }
 
+std::string text_row_utf8(const uint8_t* cells, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; i++)
+        append_code_utf8(cells[i], text);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 std::string error_line(const char* text)
 {
     std::string line = "skyroam:";

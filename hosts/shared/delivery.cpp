@@ -7,6 +7,8 @@
 #include "platform/pc_inside.h"
 
 namespace {
+// The camera's rates step every 32 counts: an arrow key is one step.
+constexpr int32_t COUNTS_PER_ARROW = 32;
 // The mirror of the program's rates; written by every delivery of motion.
 MouseRates rates;
 }  // namespace
@@ -43,6 +45,13 @@ void deliver_motion(int32_t horizontal, int32_t vertical)
     pc_add_mouse_motion(horizontal, vertical);
     note_delivered(rates, horizontal, vertical);
     record_motion(horizontal, vertical);
+}
+
+void deliver_arrow_motion(uint8_t scan)
+{
+    int32_t horizontal = scan == SCAN_LEFT ? -COUNTS_PER_ARROW : scan == SCAN_RIGHT ? COUNTS_PER_ARROW : 0;
+    int32_t vertical = scan == SCAN_UP ? -COUNTS_PER_ARROW : scan == SCAN_DOWN ? COUNTS_PER_ARROW : 0;
+    deliver_motion(horizontal, vertical);
 }
 
 void deliver_brake()

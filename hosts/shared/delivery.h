@@ -21,6 +21,10 @@ void deliver_text(const char* bytes, size_t size);
 // Mouse motion counts.
 void deliver_motion(int32_t horizontal, int32_t vertical);
 
+// An arrow key while flying (scan is one of the SCAN_* arrows): one step
+// of the camera's rates in its direction, as mouse motion.
+void deliver_arrow_motion(uint8_t scan);
+
 // The motion that stops the camera: both rates are 0 after the next read.
 void deliver_brake();
 

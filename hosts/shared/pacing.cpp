@@ -1,6 +1,13 @@
 // Pacing presentations to a steady rate.
 #include "hosts/shared/pacing.h"
 
+PaceClock pace_clock(double hz)
+{
+    PaceClock clock;
+    clock.period = hz > 0 ? 1 / hz : 0;
+    return clock;
+}
+
 double next_pace_tick(PaceClock& clock, double now)
 {
     if (clock.period <= 0)

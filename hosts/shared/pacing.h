@@ -7,6 +7,9 @@ struct PaceClock {
     bool started = false;
 };
 
+// A clock that ticks hz times a second, not started; unpaced for 0.
+PaceClock pace_clock(double hz);
+
 // A clock left this many periods behind (a slow frame, a visit to the help
 // screen) starts again from now instead of rushing to catch up.
 constexpr double PACE_MAX_LAG_PERIODS = 2;

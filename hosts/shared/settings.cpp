@@ -1,4 +1,4 @@
-// The environment variables of the window host.
+// The hosts' settings from the environment.
 #include "hosts/shared/settings.h"
 
 #include <cstdlib>

@@ -17,7 +17,8 @@ struct HostSettings {
     std::string record;               // SKYROAM_RECORD: where delivered input is written
 };
 
-// Reads SKYROAM_HZ, SKYROAM_SCALE, SKYROAM_ASPECT, SKYROAM_MOUSE,
-// SKYROAM_RECORD and SKYROAM_FRAMES. Unset or empty means the default; a
-// bad value gives false with error naming the variable and what it takes.
+// Reads SKYROAM_HZ, SKYROAM_SCALE, SKYROAM_ASPECT, SKYROAM_MOUSE and
+// SKYROAM_RECORD (start_frame_files reads SKYROAM_FRAMES). Unset or empty
+// means the default; a bad value gives false with error naming the
+// variable and what it takes.
 bool read_host_settings(HostSettings& settings, std::string& error);

@@ -57,8 +57,6 @@ constexpr double NANOSECONDS = 1e9;
 // about twice as tall as a column is wide) reach the full rate of 256.
 constexpr double COUNTS_PER_COLUMN = 8;
 constexpr double COUNTS_PER_ROW = 16;
-// An arrow key is one step of the camera's rates (they step every 32 counts).
-constexpr int COUNTS_PER_ARROW = 32;
 // Space while flying is the brake.
 constexpr int KEY_BRAKE = ' ';
 // The rates on the status line change at most this often.
@@ -272,6 +270,17 @@ void wake_up()
     (void)ignored;
 }
 
+// Raises the signal being handled again, unblocked so that it is taken at
+// once; safe inside a signal handler.
+void raise_unblocked(int signal_number)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal_number);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal_number);
+}
+
 // Ctrl+C, SIGTERM, SIGHUP, Ctrl+\: restore, then end as the signal does
 // (Ctrl+C gives the shell status 130).
 void on_terminating_signal(int signal_number)
@@ -281,11 +290,7 @@ void on_terminating_signal(int signal_number)
     struct sigaction plain = {};
     plain.sa_handler = SIG_DFL;
     sigaction(signal_number, &plain, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal_number);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(signal_number);
+    raise_unblocked(signal_number);
     errno = saved_errno;
 }
 
@@ -295,13 +300,8 @@ void on_crash_signal(int signal_number, siginfo_t* info, void*)
 {
     restore_terminal();
     sigaction(signal_number, &previous_actions[signal_number], nullptr);
-    if (info->si_code <= 0) {  // sent, not a fault: send it again
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, signal_number);
-        sigprocmask(SIG_UNBLOCK, &set, nullptr);
-        raise(signal_number);
-    }
+    if (info->si_code <= 0)  // sent, not a fault: send it again
+        raise_unblocked(signal_number);
 }
 
 // Ctrl+Z: give the terminal back while stopped; the main loop takes it
@@ -468,9 +468,11 @@ void draw_status_line(std::string& out)
     int last_picture_row = (layout.top + layout.height - 1) / PIXELS_PER_CELL_ROW;
     if (last_picture_row >= terminal_rows - 1)
         return;
-    std::string text = rates_text(delivered_rates()).substr(0, static_cast<size_t>(terminal_columns));
     double time = now();
-    if (text == status_shown || (!status_shown.empty() && time - status_time < STATUS_INTERVAL_SECONDS))
+    if (!status_shown.empty() && time - status_time < STATUS_INTERVAL_SECONDS)
+        return;
+    std::string text = rates_text(delivered_rates()).substr(0, static_cast<size_t>(terminal_columns));
+    if (text == status_shown)
         return;
     move_cursor(terminal_rows - 1, 0, out);
     out += "\x1B[0m" + text + "\x1B[K";
@@ -566,9 +568,7 @@ void arrow_pressed(int scan)
         deliver_key(static_cast<uint8_t>(scan));
         return;
     }
-    int x = scan == SCAN_LEFT ? -COUNTS_PER_ARROW : scan == SCAN_RIGHT ? COUNTS_PER_ARROW : 0;
-    int y = scan == SCAN_UP ? -COUNTS_PER_ARROW : scan == SCAN_DOWN ? COUNTS_PER_ARROW : 0;
-    deliver_motion(x, y);
+    deliver_arrow_motion(static_cast<uint8_t>(scan));
 }
 
 // The end of a slice of input: the brake, if Space asked for it, then the
@@ -866,8 +866,7 @@ int start_terminal_host()
         std::fputs("skyroam: the terminal host needs a terminal on standard input and output\n", stderr);
         return EXIT_SETUP_ERROR;
     }
-    pace = PaceClock{};
-    pace.period = settings.hz > 0 ? 1 / settings.hz : 0;
+    pace = pace_clock(settings.hz);
     mouse_factor = settings.mouse;
     colour_depth = colour_terminal_says_24_bit() ? ColourDepth::true_colour : ColourDepth::palette_256;
     if (tcgetattr(STDIN_FILENO, &saved_modes) != 0 || !open_output() || pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {

@@ -15,8 +15,6 @@ constexpr size_t LONGEST_SEQUENCE = 64;  // anything longer is noise, dropped
 constexpr int LEGACY_MOUSE_BYTES = 3;    // ESC [ M, then button, column, row
 constexpr int LEGACY_MOUSE_OFFSET = 32;  // those bytes carry the value plus 32
 
-constexpr int KEY_BACKSPACE = 8;
-constexpr int KEY_ENTER = 13;
 constexpr uint8_t BYTE_DELETE = 0x7F;
 constexpr uint8_t BYTE_LINE_FEED = 0x0A;
 constexpr uint8_t BYTE_CARRIAGE_RETURN = 0x0D;
@@ -26,20 +24,10 @@ constexpr uint8_t FIRST_BEYOND_ASCII = 0x80;
 constexpr uint8_t CONTINUATION_MASK = 0xC0;
 constexpr uint8_t CONTINUATION_BITS = 0x80;
 
-// DOS scan codes of the keys without a character.
+// DOS scan codes of the keys without a character that only the terminal's
+// bytes give here (the others are in hosts/shared/dos_keys.h).
 constexpr int SCAN_CTRL_AT = 0x03;  // Ctrl+@ (the terminal's NUL byte)
-constexpr int SCAN_SHIFT_TAB = 0x0F;
-constexpr int SCAN_F1 = 0x3B;
-constexpr int SCAN_F6 = 0x40;
-constexpr int SCAN_F11 = 0x85;
-constexpr int SCAN_F12 = 0x86;
-constexpr int SCAN_HOME = 0x47;
-constexpr int SCAN_PAGE_UP = 0x49;
-constexpr int SCAN_END = 0x4F;
-constexpr int SCAN_PAGE_DOWN = 0x51;
-constexpr int SCAN_INSERT = 0x52;
-constexpr int SCAN_DELETE = 0x53;
-constexpr int SCAN_ALT_1 = 0x78;  // Alt+1 .. Alt+9, Alt+0 run on from here
+constexpr int SCAN_ALT_1 = 0x78;    // Alt+1 .. Alt+9, Alt+0 run on from here
 constexpr int SCAN_ALT_MINUS = 0x82;
 constexpr int SCAN_ALT_EQUALS = 0x83;
 
@@ -56,11 +44,11 @@ struct TildeKey {
     int scan;
 };
 constexpr TildeKey TILDE_KEYS[] = {
-    {1, SCAN_HOME},       {2, SCAN_INSERT},      {3, SCAN_DELETE},      {4, SCAN_END},
-    {5, SCAN_PAGE_UP},    {6, SCAN_PAGE_DOWN},   {7, SCAN_HOME},        {8, SCAN_END},
-    {11, SCAN_F1},        {12, SCAN_F1 + 1},     {13, SCAN_F1 + 2},     {14, SCAN_F1 + 3},
-    {15, SCAN_F1 + 4},    {17, SCAN_F6},         {18, SCAN_F6 + 1},     {19, SCAN_F6 + 2},
-    {20, SCAN_F6 + 3},    {21, SCAN_F6 + 4},     {23, SCAN_F11},        {24, SCAN_F12},
+    {1, SCANS_HOME.plain},    {2, SCANS_INSERT.plain},    {3, SCANS_DELETE.plain}, {4, SCANS_END.plain},
+    {5, SCANS_PAGE_UP.plain}, {6, SCANS_PAGE_DOWN.plain}, {7, SCANS_HOME.plain},   {8, SCANS_END.plain},
+    {11, SCANS_F1.plain},     {12, SCANS_F2.plain},       {13, SCANS_F3.plain},    {14, SCANS_F4.plain},
+    {15, SCANS_F5.plain},     {17, SCANS_F6.plain},       {18, SCANS_F7.plain},    {19, SCANS_F8.plain},
+    {20, SCANS_F9.plain},     {21, SCANS_F10.plain},      {23, SCANS_F11.plain},   {24, SCANS_F12.plain},
 };
 
 // The arrows and the other keys named by one final letter (ESC [ x or ESC O x).
@@ -70,9 +58,10 @@ struct LetterKey {
     bool arrow;
 };
 constexpr LetterKey LETTER_KEYS[] = {
-    {'A', SCAN_UP, true},      {'B', SCAN_DOWN, true},    {'C', SCAN_RIGHT, true},  {'D', SCAN_LEFT, true},
-    {'H', SCAN_HOME, false},   {'F', SCAN_END, false},    {'P', SCAN_F1, false},    {'Q', SCAN_F1 + 1, false},
-    {'R', SCAN_F1 + 2, false}, {'S', SCAN_F1 + 3, false}, {'Z', SCAN_SHIFT_TAB, false},
+    {'A', SCAN_UP, true},           {'B', SCAN_DOWN, true},        {'C', SCAN_RIGHT, true},
+    {'D', SCAN_LEFT, true},         {'H', SCANS_HOME.plain, false}, {'F', SCANS_END.plain, false},
+    {'P', SCANS_F1.plain, false},   {'Q', SCANS_F2.plain, false},  {'R', SCANS_F3.plain, false},
+    {'S', SCANS_F4.plain, false},   {'Z', SCAN_SHIFT_TAB, false},
 };
 
 void add(std::vector<InputEvent>& events, InputKind kind, int code, int x = 0, int y = 0)
@@ -230,7 +219,7 @@ Parse parse_csi(const std::string& s, std::vector<InputEvent>& events, size_t& a
             if (s.size() < at + 2)
                 return Parse::waiting;
             if (char k = s[at + 1]; k >= 'A' && k <= 'E')
-                add(events, InputKind::extended_key, SCAN_F1 + (k - 'A'));
+                add(events, InputKind::extended_key, SCANS_F1.plain + (k - 'A'));
             return Parse::done;
         }
         csi_sequence(params, static_cast<char>(c), events);

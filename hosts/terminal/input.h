@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "hosts/shared/dos_keys.h"
+
 enum class InputKind {
     key,            // a key with a character: code is its DOS key code
     extended_key,   // a key without one: code is the DOS scan code that follows the 0
@@ -23,12 +25,6 @@ struct InputEvent {
     int y = 0;
     std::string text;  // a text event's character: UTF-8, or one byte that is not
 };
-
-// DOS scan codes of the arrow keys.
-constexpr int SCAN_UP = 0x48;
-constexpr int SCAN_LEFT = 0x4B;
-constexpr int SCAN_RIGHT = 0x4D;
-constexpr int SCAN_DOWN = 0x50;
 
 // The bytes of a sequence that has not ended yet; carried from one read to
 // the next, since a sequence may be split between reads.

@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "hosts/shared/dac_colour.h"
+#include "platform/pc_inside.h"
 
 namespace {
 
 constexpr int SHAPE_WIDTH = 4;  // the VGA picture fills a 4:3 screen
 constexpr int SHAPE_HEIGHT = 3;
 constexpr int COMPONENTS = 3;
-constexpr int DAC_ENTRIES = 256;
 
 // The 256-colour palette: six levels per component in the cube from entry
 // 16, then 24 greys from entry 232.

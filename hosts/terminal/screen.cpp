@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/code_page.h"
+#include "hosts/shared/console_text.h"
 
 namespace {
 
@@ -59,16 +59,6 @@ void set_pen(Pen& pen, uint32_t foreground, uint32_t background, bool need_foreg
         pen.background = background;
     }
     out += 'm';
-}
-
-// One row of text cells as the terminal shows it: each code as the
-// character of the code page it stands for, one column each.
-std::string row_text(const uint8_t* cells, int count)
-{
-    std::string text;
-    for (int i = 0; i < count; i++)
-        append_code_utf8(cells[i], text);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 // The cell's two pixels, the upper and the lower.
@@ -182,7 +172,7 @@ void draw_text_screen(const TextScreen& screen, int columns, int rows, TextShown
         shown.left = left;
     }
     for (int i = 0; i < visible_rows; i++) {
-        std::string text = row_text(screen.cells[top + i] + left, visible_columns);
+        std::string text = text_row_utf8(screen.cells[top + i] + left, visible_columns);
         if (text == shown.lines[i])
             continue;
         move_cursor(i, 0, out);

@@ -33,7 +33,6 @@
 #include "hosts/web/keys.h"
 #include "hosts/web/page_calls.h"
 #include "hosts/web/picture.h"
-#include "platform/code_page.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
 
@@ -49,9 +48,6 @@ constexpr double READOUT_INTERVAL_SECONDS = 0.25;
 constexpr double MAX_WAIT_MS = 250;
 // Unpaced, the program still hands the browser its turn this often.
 constexpr double UNPACED_YIELD_SECONDS = 1.0 / 60;
-// An arrow key is one step of the camera's rates (they step every 32
-// counts), as in the terminal.
-constexpr int COUNTS_PER_ARROW = 32;
 // A drag across the whole picture is this many counts (times SKYROAM_MOUSE).
 constexpr double COUNTS_PER_PICTURE_WIDTH = 320;
 constexpr int RGBA_BYTES = 4;
@@ -80,7 +76,7 @@ double touch_x, touch_y;
 // The picture: whether what the page shows is out of date, the layout and
 // cursor it was drawn with, and its width on the page (CSS pixels).
 bool picture_stale = true;
-PageLayout shown_layout;
+ScreenLayout shown_layout;
 int shown_width, shown_height;
 bool shown_cursor;
 double picture_css_width = 1;
@@ -119,9 +115,11 @@ void set_state(const char* state)
 // camera turns).
 void show_readout(bool at_once)
 {
-    std::string text = in_graphics() && !ended ? rates_text(delivered_rates()) : "";
     double now = seconds_now();
-    if (text == shown_readout || (!at_once && now - readout_time < READOUT_INTERVAL_SECONDS))
+    if (!at_once && now - readout_time < READOUT_INTERVAL_SECONDS)
+        return;
+    std::string text = in_graphics() && !ended ? rates_text(delivered_rates()) : "";
+    if (text == shown_readout)
         return;
     web_readout(text.c_str());
     shown_readout = text;
@@ -146,13 +144,8 @@ void yield_now_and_then()
 std::string text_screen_utf8()
 {
     std::string text;
-    for (int row = 0; row < TEXT_ROWS; row++) {
-        std::string line;
-        for (int column = 0; column < TEXT_COLUMNS; column++)
-            append_code_utf8(pc_text_screen.cells[row][column], line);
-        line.erase(line.find_last_not_of(' ') + 1);
-        text += line + "\n";
-    }
+    for (int row = 0; row < TEXT_ROWS; row++)
+        text += text_row_utf8(pc_text_screen.cells[row], TEXT_COLUMNS) + "\n";
     return text;
 }
 
@@ -172,7 +165,7 @@ EM_BOOL refresh(double, void*)
     int width = graphics ? GRAPHICS_WIDTH : TEXT_PIXEL_WIDTH, height = graphics ? GRAPHICS_HEIGHT : TEXT_PIXEL_HEIGHT;
     // After the end the screen stays as the program left it, cursor and all.
     bool cursor = !graphics && !ended && cursor_lit(seconds_now());
-    PageLayout layout = page_layout(area_width, area_height, width, height, settings);
+    ScreenLayout layout = screen_layout(area_width, area_height, width, height, settings);
     bool moved = layout.rect.x != shown_layout.rect.x || layout.rect.y != shown_layout.rect.y ||
                  layout.rect.width != shown_layout.rect.width || layout.rect.height != shown_layout.rect.height;
     if (!picture_stale && !moved && cursor == shown_cursor && width == shown_width && height == shown_height)
@@ -214,8 +207,7 @@ EM_BOOL key_down(int, const EmscriptenKeyboardEvent* e, void*)
     // In graphics Space brakes and the arrows fly like the mouse, as in the
     // terminal (the program ignores both); elsewhere they are the keys they are.
     if (uint8_t scan = arrow_scan(codes); scan && in_graphics()) {
-        deliver_motion(scan == SCAN_ARROW_LEFT ? -COUNTS_PER_ARROW : scan == SCAN_ARROW_RIGHT ? COUNTS_PER_ARROW : 0,
-                       scan == SCAN_ARROW_UP ? -COUNTS_PER_ARROW : scan == SCAN_ARROW_DOWN ? COUNTS_PER_ARROW : 0);
+        deliver_arrow_motion(scan);
     } else if (text == " " && in_graphics()) {
         brake_at_slice_end();
     } else if (!text.empty()) {
@@ -496,8 +488,7 @@ int start_web_host()
     start_delivery();
     start_slice_motion();
     pc_error_output = write_error;
-    pace = PaceClock{};
-    pace.period = settings.hz > 0 ? 1 / settings.hz : 0;
+    pace = pace_clock(settings.hz);
     last_yield = seconds_now();
     listen_to_the_page();
     pc_host = &WEB_HOST;

@@ -19,16 +19,13 @@ struct ExtendedKey {
 
 // F5, F11 and F12 are left out: the browser's reload, fullscreen and tools.
 constexpr ExtendedKey EXTENDED_KEYS[] = {
-    {"F1", {0x3B, 0x54, 0x5E, 0x68}},         {"F2", {0x3C, 0x55, 0x5F, 0x69}},
-    {"F3", {0x3D, 0x56, 0x60, 0x6A}},         {"F4", {0x3E, 0x57, 0x61, 0x6B}},
-    {"F6", {0x40, 0x59, 0x63, 0x6D}},         {"F7", {0x41, 0x5A, 0x64, 0x6E}},
-    {"F8", {0x42, 0x5B, 0x65, 0x6F}},         {"F9", {0x43, 0x5C, 0x66, 0x70}},
-    {"F10", {0x44, 0x5D, 0x67, 0x71}},        {"Home", {0x47, 0x47, 0x77, 0x97}},
-    {"ArrowUp", {0x48, 0x48, 0x8D, 0x98}},    {"PageUp", {0x49, 0x49, 0x84, 0x99}},
-    {"ArrowLeft", {0x4B, 0x4B, 0x73, 0x9B}},  {"ArrowRight", {0x4D, 0x4D, 0x74, 0x9D}},
-    {"End", {0x4F, 0x4F, 0x75, 0x9F}},        {"ArrowDown", {0x50, 0x50, 0x91, 0xA0}},
-    {"PageDown", {0x51, 0x51, 0x76, 0xA1}},   {"Insert", {0x52, 0x52, 0x92, 0xA2}},
-    {"Delete", {0x53, 0x53, 0x93, 0xA3}},
+    {"F1", SCANS_F1},             {"F2", SCANS_F2},             {"F3", SCANS_F3},
+    {"F4", SCANS_F4},             {"F6", SCANS_F6},             {"F7", SCANS_F7},
+    {"F8", SCANS_F8},             {"F9", SCANS_F9},             {"F10", SCANS_F10},
+    {"Home", SCANS_HOME},         {"ArrowUp", SCANS_UP},        {"PageUp", SCANS_PAGE_UP},
+    {"ArrowLeft", SCANS_LEFT},    {"ArrowRight", SCANS_RIGHT},  {"End", SCANS_END},
+    {"ArrowDown", SCANS_DOWN},    {"PageDown", SCANS_PAGE_DOWN}, {"Insert", SCANS_INSERT},
+    {"Delete", SCANS_DELETE},
 };
 
 // Whether key is one printable character, not a name ("Shift", "Dead").
@@ -74,6 +71,6 @@ uint8_t arrow_scan(const std::vector<uint8_t>& codes)
     if (codes.size() != 2 || codes[0] != KEY_EXTENDED)
         return 0;
     uint8_t scan = codes[1];
-    bool arrow = scan == SCAN_ARROW_UP || scan == SCAN_ARROW_LEFT || scan == SCAN_ARROW_RIGHT || scan == SCAN_ARROW_DOWN;
+    bool arrow = scan == SCAN_UP || scan == SCAN_LEFT || scan == SCAN_RIGHT || scan == SCAN_DOWN;
     return arrow ? scan : 0;
 }

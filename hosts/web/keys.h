@@ -5,16 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "hosts/shared/dos_keys.h"
+
 // The modifiers held with a key.
 struct KeyModifiers {
     bool shift = false, ctrl = false, alt = false, meta = false;
 };
-
-// DOS scan codes of the arrow keys, which steer in graphics mode.
-constexpr uint8_t SCAN_ARROW_UP = 0x48;
-constexpr uint8_t SCAN_ARROW_LEFT = 0x4B;
-constexpr uint8_t SCAN_ARROW_RIGHT = 0x4D;
-constexpr uint8_t SCAN_ARROW_DOWN = 0x50;
 
 // The text a keydown types: its `key` value (UTF-8) when that is one
 // character and not a shortcut of the browser's (with Ctrl or Meta, unless

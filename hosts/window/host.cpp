@@ -52,8 +52,6 @@ constexpr int MIN_WIDTH = 320;
 constexpr int MIN_HEIGHT = 240;
 // Room left on the screen for the window's frame and the desktop's panels.
 constexpr int DECORATION_ALLOWANCE = 64;
-constexpr int CRT_ASPECT_WIDTH = 4;
-constexpr int CRT_ASPECT_HEIGHT = 3;
 // A display at least this close to the pace rate presents in step with it.
 constexpr double VSYNC_SLACK_HZ = 1.0;
 // Longest sleep of a key wait, so that nothing seems stuck.
@@ -123,9 +121,11 @@ std::string window_title()
 // while ago (the rates change every pass while the camera turns).
 void show_title(bool at_once)
 {
-    std::string title = window_title();
     double now = seconds_now();
-    if (title == shown_title || (!at_once && now - title_time < TITLE_INTERVAL_SECONDS))
+    if (!at_once && now - title_time < TITLE_INTERVAL_SECONDS)
+        return;
+    std::string title = window_title();
+    if (title == shown_title)
         return;
     SDL_SetWindowTitle(window, title.c_str());
     shown_title = title;
@@ -201,22 +201,18 @@ SDL_Texture* prescaled(SDL_Texture* picture, int width, int height)
     return prescaled_texture;
 }
 
-void draw_scaled(SDL_Texture* picture, int width, int height, const PictureRect& r)
+// The picture in the renderer's output, as the layout places it; with a
+// plain smooth step when the renderer cannot draw into textures.
+void draw_scaled(SDL_Texture* picture, int width, int height, const ScreenLayout& l)
 {
-    SDL_Rect target = {r.x, r.y, r.width, r.height};
-    ScaleMode mode = settings.scale;
-    if (mode == ScaleMode::sharp) {
-        int kx = prescale_factor(r.width, width), ky = prescale_factor(r.height, height);
-        if (kx * width == r.width && ky * height == r.height) {
-            mode = ScaleMode::nearest;  // a whole multiple needs no last step
-        } else if (SDL_Texture* big = prescaled(picture, kx * width, ky * height)) {
+    SDL_Rect target = {l.rect.x, l.rect.y, l.rect.width, l.rect.height};
+    if (l.smooth && (l.canvas_width != width || l.canvas_height != height)) {
+        if (SDL_Texture* big = prescaled(picture, l.canvas_width, l.canvas_height)) {
             SDL_RenderCopy(renderer, big, nullptr, &target);
             return;
-        } else {
-            mode = ScaleMode::linear;
         }
     }
-    SDL_SetTextureScaleMode(picture, mode == ScaleMode::nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(picture, l.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     SDL_RenderCopy(renderer, picture, nullptr, &target);
 }
 
@@ -247,10 +243,8 @@ void present()
         SDL_UpdateTexture(picture, nullptr, argb_pixels, s.width * ARGB_BYTES);
         int output_width, output_height;
         SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
-        PictureRect r = settings.crt_aspect
-                            ? fit_picture(output_width, output_height, CRT_ASPECT_WIDTH, CRT_ASPECT_HEIGHT)
-                            : fit_picture(output_width, output_height, s.width, s.height);
-        draw_scaled(picture, s.width, s.height, r);
+        ScreenLayout layout = screen_layout(output_width, output_height, s.width, s.height, settings);
+        draw_scaled(picture, s.width, s.height, layout);
     }
     SDL_RenderPresent(renderer);
 }
@@ -423,6 +417,16 @@ void handle_pending_events()
         handle_event(e);
 }
 
+// Waits up to timeout_ms for an event, then takes it and all that follow.
+void handle_events_within(int timeout_ms)
+{
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, timeout_ms)) {
+        handle_event(e);
+        handle_pending_events();
+    }
+}
+
 // A failure line of the program, on standard error too.
 void write_error(const char* text) { std::fputs(error_line(text).c_str(), stderr); }
 
@@ -465,11 +469,7 @@ void wait_for_tick(double tick)
             std::this_thread::sleep_for(std::chrono::duration<double>(left));
             return;
         }
-        SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, timeout)) {
-            handle_event(e);
-            handle_pending_events();
-        }
+        handle_events_within(timeout);
     }
 }
 
@@ -497,11 +497,7 @@ void wait_for_key()
     while (pc_keys_waiting() == 0) {
         double now = seconds_now();
         int timeout = std::clamp(static_cast<int>(std::ceil(seconds_to_cursor_change(now) * 1000)), 1, MAX_WAIT_MS);
-        SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, timeout)) {
-            handle_event(e);
-            handle_pending_events();
-        }
+        handle_events_within(timeout);
         bool cursor_now = cursor_lit(seconds_now());
         if (pc_keys_waiting() == 0 && (needs_redraw || (!in_graphics() && cursor_now != cursor_shown))) {
             present();
@@ -580,7 +576,21 @@ private:
 };
 
 // 960x720, or the largest 4:3 size that fits the screen.
-void default_window_size(int& width, int& height);
+void default_window_size(int& width, int& height)
+{
+    width = DEFAULT_WIDTH;
+    height = DEFAULT_HEIGHT;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        return;
+    int room_width = usable.w, room_height = usable.h - DECORATION_ALLOWANCE;
+    if (room_width >= width && room_height >= height)
+        return;
+    PictureRect fit = fit_picture(std::max(room_width, MIN_WIDTH), std::max(room_height, MIN_HEIGHT), CRT_ASPECT_WIDTH,
+                                  CRT_ASPECT_HEIGHT);
+    width = fit.width;
+    height = fit.height;
+}
 
 // Starts SDL's video and makes the window and its renderer; what went
 // wrong, or "".
@@ -607,23 +617,6 @@ std::string open_window()
     if (!renderer)
         return std::string("SDL could not draw into the window: ") + SDL_GetError();
     return "";
-}
-
-// 960x720, or the largest 4:3 size that fits the screen.
-void default_window_size(int& width, int& height)
-{
-    width = DEFAULT_WIDTH;
-    height = DEFAULT_HEIGHT;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
-        return;
-    int room_width = usable.w, room_height = usable.h - DECORATION_ALLOWANCE;
-    if (room_width >= width && room_height >= height)
-        return;
-    PictureRect fit = fit_picture(std::max(room_width, MIN_WIDTH), std::max(room_height, MIN_HEIGHT), CRT_ASPECT_WIDTH,
-                                  CRT_ASPECT_HEIGHT);
-    width = fit.width;
-    height = fit.height;
 }
 
 }  // namespace
@@ -656,8 +649,7 @@ int start_window_host()
         return EXIT_BAD_SETTING;
     }
     start_time = std::chrono::steady_clock::now();
-    pace = PaceClock{};
-    pace.period = settings.hz > 0 ? 1 / settings.hz : 0;
+    pace = pace_clock(settings.hz);
     focused = SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS;
     captured = grabbed_instead = false;
     start_slice_motion();

@@ -94,3 +94,22 @@ PictureRect fit_picture(int output_width, int output_height, int aspect_width, i
     r.y = (output_height - r.height) / 2;
     return r;
 }
+
+ScreenLayout screen_layout(int output_width, int output_height, int width, int height, const HostSettings& settings)
+{
+    ScreenLayout l;
+    output_width = std::max(output_width, 1);
+    output_height = std::max(output_height, 1);
+    l.rect = settings.crt_aspect ? fit_picture(output_width, output_height, CRT_ASPECT_WIDTH, CRT_ASPECT_HEIGHT)
+                                 : fit_picture(output_width, output_height, width, height);
+    int kx = 1, ky = 1;
+    if (settings.scale == ScaleMode::sharp) {
+        kx = prescale_factor(l.rect.width, width);
+        ky = prescale_factor(l.rect.height, height);
+    }
+    l.canvas_width = kx * width;
+    l.canvas_height = ky * height;
+    bool same = l.canvas_width == l.rect.width && l.canvas_height == l.rect.height;
+    l.smooth = !same && settings.scale != ScaleMode::nearest;
+    return l;
+}

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hosts/shared/settings.h"
 #include "platform/pc_inside.h"
 
 // Text mode shows 80x25 cells of 9x16 dots, as the VGA does.
@@ -39,6 +40,10 @@ struct PictureRect {
     int x, y, width, height;
 };
 
+// A 4:3 picture, as on the PC's monitor (SKYROAM_ASPECT=1).
+constexpr int CRT_ASPECT_WIDTH = 4;
+constexpr int CRT_ASPECT_HEIGHT = 3;
+
 // The whole multiple a picture of source pixels is first enlarged by, with
 // nearest-neighbour, before a linear step to target pixels: the largest
 // that fits, except that between 1x and 2x it is 2x, so that the linear
@@ -48,3 +53,18 @@ int prescale_factor(int target, int source);
 // The largest rectangle of the shape aspect_width:aspect_height that fits
 // an output of output_width x output_height, centred.
 PictureRect fit_picture(int output_width, int output_height, int aspect_width, int aspect_height);
+
+// Where the picture goes in an output (a window, an area of the page), all
+// in device pixels: the picture enlarged by whole multiples
+// (nearest-neighbour) to the canvas, which is shown at rect, a further
+// smooth step unless the two sizes agree.
+struct ScreenLayout {
+    PictureRect rect;       // the picture's place in the output
+    int canvas_width = 0;   // the enlarged picture's own pixels
+    int canvas_height = 0;
+    bool smooth = false;    // rect differs from the canvas: the last step smooths
+};
+
+// The layout for a picture of width x height in an output of
+// output_width x output_height, with the settings' scaling and aspect.
+ScreenLayout screen_layout(int output_width, int output_height, int width, int height, const HostSettings& settings);

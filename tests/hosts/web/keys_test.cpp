@@ -72,8 +72,8 @@ TEST(WebKeys, KeysWithoutACharacterBecomeDosCodes)
 
 TEST(WebKeys, ArrowsAreKnownByTheirScanCodes)
 {
-    EXPECT_EQ(arrow_scan({0, SCAN_ARROW_LEFT}), SCAN_ARROW_LEFT);
-    EXPECT_EQ(arrow_scan({0, SCAN_ARROW_DOWN}), SCAN_ARROW_DOWN);
+    EXPECT_EQ(arrow_scan({0, SCAN_LEFT}), SCAN_LEFT);
+    EXPECT_EQ(arrow_scan({0, SCAN_DOWN}), SCAN_DOWN);
     EXPECT_EQ(arrow_scan({0, 0x3B}), 0);    // F1
     EXPECT_EQ(arrow_scan({0x48}), 0);       // 'H'
     EXPECT_EQ(arrow_scan({}), 0);
@@ -108,7 +108,7 @@ TEST(WebPicture, LayoutIsWholeMultiplesThenASmoothStep)
         HostSettings s;
         s.scale = c.scale;
         s.crt_aspect = c.crt_aspect;
-        PageLayout l = page_layout(c.area_width, c.area_height, c.width, c.height, s);
+        ScreenLayout l = screen_layout(c.area_width, c.area_height, c.width, c.height, s);
         SCOPED_TRACE(::testing::Message() << c.area_width << "x" << c.area_height << " " << c.width << "x" << c.height);
         EXPECT_EQ(l.rect.x, c.rect.x);
         EXPECT_EQ(l.rect.y, c.rect.y);
