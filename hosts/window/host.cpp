@@ -28,7 +28,7 @@
 #include "hosts/shared/settings.h"
 #include "hosts/shared/slice_motion.h"
 #include "hosts/window/keys.h"
-#include "hosts/window/picture.h"
+#include "hosts/shared/screen_picture.h"
 #include "hosts/window/recording.h"
 #include "platform/code_page.h"
 #include "platform/pc.h"

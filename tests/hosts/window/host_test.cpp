@@ -21,7 +21,7 @@
 #include "hosts/shared/prompt.h"
 #include "hosts/shared/replay.h"
 #include "hosts/window/host.h"
-#include "hosts/window/picture.h"
+#include "hosts/shared/screen_picture.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
 #include "scene/trig.h"

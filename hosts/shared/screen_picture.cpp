@@ -1,5 +1,5 @@
 // The screen's picture in both modes.
-#include "hosts/window/picture.h"
+#include "hosts/shared/screen_picture.h"
 
 #include <algorithm>
 #include <cmath>

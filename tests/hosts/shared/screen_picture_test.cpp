@@ -1,11 +1,11 @@
 // The window's picture: the whole-multiple prescale and the centred fit.
 #include <gtest/gtest.h>
 
-#include "hosts/window/picture.h"
+#include "hosts/shared/screen_picture.h"
 
 namespace {
 
-TEST(WindowPicture, PrescalesByTheLargestWholeMultipleButAtLeastTwice)
+TEST(ScreenPicture, PrescalesByTheLargestWholeMultipleButAtLeastTwice)
 {
     const int cases[][3] = {{960, 320, 3}, {720, 200, 3}, {1000, 320, 3}, {960, 720, 2},
                             {720, 400, 2}, {720, 720, 1}, {300, 320, 1}, {640, 320, 2}};
@@ -13,7 +13,7 @@ TEST(WindowPicture, PrescalesByTheLargestWholeMultipleButAtLeastTwice)
         EXPECT_EQ(prescale_factor(c[0], c[1]), c[2]) << c[0] << " from " << c[1];
 }
 
-TEST(WindowPicture, FitsTheShapeCentred)
+TEST(ScreenPicture, FitsTheShapeCentred)
 {
     struct Case {
         int ow, oh, aw, ah;

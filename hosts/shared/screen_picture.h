@@ -1,5 +1,6 @@
 // The picture of the PC's screen: the text screen drawn with the console
-// font, both modes as palette indices, and where the picture sits in a window.
+// font, both modes as palette indices, and where the picture sits in a window
+// or a page.
 #pragma once
 
 #include <cstddef>
