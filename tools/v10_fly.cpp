@@ -19,7 +19,7 @@
 #include "hosts/shared/gif.h"
 #include "hosts/shared/gif_timing.h"
 #include "hosts/shared/host_select.h"
-#include "hosts/shared/png.h"
+#include "hosts/shared/frame_files.h"
 #include "hosts/shared/replay.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
@@ -150,16 +150,8 @@ bool write_frame_png(int64_t pass, const uint8_t* pixels, std::string& error)
 {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(pass));
-    std::string path = (fs::path(options.output) / name).string(), partial = path + ".part";
-    if (!write_indexed_png(partial, pixels, out_width, out_height, pc_dac, error)) {
-        std::remove(partial.c_str());
+    if (!write_whole_frame((fs::path(options.output) / name).string(), pixels, out_width, out_height, error))
         return false;
-    }
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(partial.c_str());
-        return false;
-    }
     files_written++;
     return true;
 }

@@ -41,16 +41,10 @@ bool start_frame_files(std::string& error)
     return true;
 }
 
-bool write_frame_file(std::string& error)
+bool write_whole_frame(const std::string& path, const uint8_t* pixels, int width, int height, std::string& error)
 {
-    if (frames_folder.empty())
-        return true;
-    // Written under another name first, so that a frame file is always whole
-    // for whoever watches the folder while the viewer runs.
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06u.png", frames_written++);
-    std::string path = frames_folder + name, partial = path + ".part";
-    if (!write_indexed_png(partial, pc_display_ram, FRAME_WIDTH, FRAME_HEIGHT, pc_dac, error)) {
+    std::string partial = path + ".part";
+    if (!write_indexed_png(partial, pixels, width, height, pc_dac, error)) {
         std::remove(partial.c_str());  // a cut frame is no use to anyone
         return false;
     }
@@ -60,4 +54,13 @@ bool write_frame_file(std::string& error)
         return false;
     }
     return true;
+}
+
+bool write_frame_file(std::string& error)
+{
+    if (frames_folder.empty())
+        return true;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06u.png", frames_written++);
+    return write_whole_frame(frames_folder + name, pc_display_ram, FRAME_WIDTH, FRAME_HEIGHT, error);
 }
