@@ -4,10 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/regular_file.h"
 #include "scene/tables.h"
 
 namespace {
@@ -33,21 +32,6 @@ const char* polygons_word(int32_t n) { return n == 1 ? "polygon" : "polygons"; }
 const char* bytes_word(size_t n) { return n == 1 ? "byte" : "bytes"; }
 
 }  // namespace
-
-const char* file_kind(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "something else";
-}
 
 const char* const LISTING_FAILED_TEXT = "\nSorry but couldn't list the V10 files of the current directory\n";
 const char* const FILENAME_PROMPT_TEXT = "\nEnter filename (filename.V10) : ";
@@ -159,25 +143,15 @@ V10Result v10_load_file(const char* path, char* message, size_t message_size)
 {
     if (message_size > 0)
         message[0] = 0;
-    // Only a regular file is read, and it is opened without waiting: a FIFO
-    // or a device would otherwise block the open or the reads.
-    struct stat info;
-    if (stat(path, &info) != 0)
-        return V10Result::cannot_open;
-    if (!S_ISREG(info.st_mode)) {
-        std::snprintf(message, message_size, NOT_REGULAR_TEXT, file_kind(info.st_mode));
-        return V10Result::cannot_open;
-    }
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return V10Result::cannot_open;
-    bool known = fstat(fd, &info) == 0;
-    if (!known || !S_ISREG(info.st_mode)) {  // replaced since the look above
-        if (known)
-            std::snprintf(message, message_size, NOT_REGULAR_TEXT, file_kind(info.st_mode));
-        close(fd);
+    // Only a regular file is read: a FIFO or a device would block the open
+    // or the reads.
+    RegularFile file = open_regular_file(path);
+    if (file.fd < 0) {
+        if (file.error == 0)
+            std::snprintf(message, message_size, NOT_REGULAR_TEXT, file_kind(file.info.st_mode));
         return V10Result::cannot_open;
     }
+    int fd = file.fd;
     // A loadable model lies within the first V10_MAX_BYTES; later bytes are never read.
     size_t size = 0;
     bool failed = false;

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <sys/types.h>
 
 // The largest prefix of a V10 file that a loadable model can use:
 // both counts, 1000 vertex records and 1000 polygon records of 20 indices.
@@ -14,10 +13,6 @@ constexpr size_t V10_MAX_BYTES = 2 + 6 * 1000 + 2 + 1000 * (4 + 2 * 20);
 constexpr size_t V10_MESSAGE_SIZE = 200;
 
 enum class V10Result { loaded, cannot_open, refused };
-
-// What a file that is not a regular one is, for the line that says so:
-// "a folder", "a FIFO", "a character device" and so on.
-const char* file_kind(mode_t mode);
 
 // Checks the bytes as a V10 file; on a fault writes the console line that
 // says what is wrong and where, and returns false.

@@ -14,7 +14,7 @@
 
 #include "display/video.h"
 #include "hosts/shared/png.h"
-#include "tools/srgb.h"
+#include "tools/import/geometry/srgb.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // the OBJ text; with flag 32 the text up to its first zero byte is the OBJ
 // and the rest the library.
 #include "import_fuzz.h"
-#include "tools/v10_obj_import.h"
+#include "tools/import/obj_read.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

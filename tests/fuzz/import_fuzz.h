@@ -11,8 +11,9 @@
 #include "fuzz_support.h"
 #include "pipeline/pipeline.h"
 #include "scene_checks.h"
-#include "tools/v10_import.h"
-#include "tools/v10_model.h"
+#include "tools/import/convert.h"
+#include "tools/import/formats.h"
+#include "tools/model/model.h"
 
 namespace fuzz {
 

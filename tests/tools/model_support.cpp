@@ -1,4 +1,4 @@
-#include "model_support.h"
+#include "tests/tools/model_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "scene/tables.h"
 #include "scene/trig.h"
 #include "scene/v10.h"
-#include "tools/v10_city.h"
+#include "tools/model/city.h"
 
 namespace model_test {
 

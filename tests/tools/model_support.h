@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "tools/v10_model.h"
+#include "tools/model/model.h"
 
 namespace model_test {
 

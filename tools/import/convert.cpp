@@ -2,19 +2,20 @@
 // faces and points checked, turned into the viewer's axes, scaled, placed,
 // rounded to whole units, split into convex polygons, and, over the
 // limits, simplified and merged back into polygons.
-#include "tools/v10_import.h"
+#include "tools/import/convert.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <unordered_map>
 
 #include "scene/tables.h"
-#include "tools/coplanar_merge.h"
-#include "tools/ear_clip.h"
-#include "tools/mesh_simplify.h"
-#include "tools/progress.h"
-#include "tools/v10_cli.h"
+#include "tools/import/geometry/coplanar_merge.h"
+#include "tools/import/geometry/ear_clip.h"
+#include "tools/import/geometry/simplify.h"
+#include "tools/import/progress.h"
+#include "tools/model/counted.h"
 
 namespace {
 
@@ -382,10 +383,10 @@ bool polygons_from(const Simplified& simplified, const Vec3& offset, double scal
         ramps.push_back(t.ramps[i]);
     }
     // The vertices the polygons use, in order of first use.
-    std::vector<ModelPolygon> polygons = merge_coplanar(rounded, triangles, ramps, MAX_POLY_VERTS);
+    std::vector<MergedPolygon> polygons = merge_coplanar(rounded, triangles, ramps, MAX_POLY_VERTS);
     std::vector<int> renumber(rounded.size(), -1);
     Model& model = result.model;
-    for (ModelPolygon& p : polygons) {
+    for (MergedPolygon& p : polygons) {
         if (!rotate_to_widest_corner(rounded, p.index))
             continue;
         for (int& v : p.index) {
@@ -395,7 +396,7 @@ bool polygons_from(const Simplified& simplified, const Vec3& offset, double scal
             }
             v = renumber[v];
         }
-        model.polygons.push_back(std::move(p));
+        model.polygons.push_back({std::move(p.index), p.ramp});
     }
     return true;
 }
@@ -413,9 +414,12 @@ bool convert_simplified(const SourceMesh& mesh, const std::vector<Vec3>& points,
     double size = std::max({b.span(0), b.span(1), b.span(2), 1.0});
     size_t max_points = vertex_limit(options), max_triangles = polygon_limit(options);
     ImportReport base = result.report;
+    std::function<void(const char*)> phase;
+    if (options.progress)
+        phase = [&options](const char* what) { options.progress->phase(what); };
     for (;;) {
         Simplified simplified;
-        if (!simplify_mesh(triangles, max_points, max_triangles, LOSSLESS_UNITS / size, simplified, options.progress)) {
+        if (!simplify_mesh(triangles, max_points, max_triangles, LOSSLESS_UNITS / size, simplified, phase)) {
             error = "the model cannot be simplified to within " + counted(vertex_limit(options), "vertex", "vertices") +
                     " and " + counted(polygon_limit(options), "polygon", "polygons");
             return false;

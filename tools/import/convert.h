@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/v10_model.h"
+#include "tools/model/model.h"
 
 class Progress;
 
@@ -99,19 +99,6 @@ std::array<double, 3> turn_to_viewer_axes(const std::array<double, 3>& p, bool z
 // coordinate range, or over the limits with simplify off) returns false
 // with a message and leaves out untouched.
 bool convert_mesh(SourceMesh mesh, const ImportOptions& options, ImportedModel& out, std::string& error);
-
-// The formats v10 import reads.
-enum class ModelFormat { obj, gltf, glb, stl, ply, unknown };
-
-// The format of a file from its first bytes, its size and its name's
-// extension: a format's own signature first, the extension where there is none.
-ModelFormat detect_format(const std::string& bytes, const std::string& name);
-const char* format_name(ModelFormat format);
-
-// Reads and converts a model held in bytes. Files the model names are read
-// only from options.material_dir (see model_files.h).
-bool import_model_bytes(const std::string& bytes, ModelFormat format, const ImportOptions& options,
-                        ImportedModel& out, std::string& error);
 
 // The report as one line per kind of warning, each starting "warning: ".
 std::vector<std::string> describe_report(const ImportReport& report);

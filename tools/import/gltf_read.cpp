@@ -11,11 +11,11 @@
 #include <stb_image.h>
 #include <tiny_gltf.h>
 
-#include "tools/mesh_readers.h"
-#include "tools/model_files.h"
-#include "tools/point_welder.h"
-#include "tools/srgb.h"
-#include "tools/text_numbers.h"
+#include "tools/import/readers.h"
+#include "tools/model/safe_reads.h"
+#include "tools/import/geometry/point_welder.h"
+#include "tools/import/geometry/srgb.h"
+#include "tools/import/text_numbers.h"
 
 namespace {
 
@@ -276,7 +276,7 @@ private:
 class GltfScene {
 public:
     GltfScene(const tinygltf::Model& model, const Access& access, SourceMesh& mesh)
-        : model_(model), access_(access), mesh_(mesh), welder_(mesh)
+        : model_(model), access_(access), mesh_(mesh), welder_(mesh.points)
     {
     }
 

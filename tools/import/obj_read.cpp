@@ -1,6 +1,6 @@
 // OBJ files for the import: the numbers checked line by line, the text read
 // with tinyobjloader, materials only from the model's own folder.
-#include "tools/v10_obj_import.h"
+#include "tools/import/obj_read.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,11 @@
 
 #include <tiny_obj_loader.h>
 
-#include "tools/model_files.h"
-#include "tools/progress.h"
-#include "tools/text_numbers.h"
-#include "tools/v10_cli.h"
-#include "tools/v10_model.h"
+#include "tools/model/safe_reads.h"
+#include "tools/import/progress.h"
+#include "tools/import/text_numbers.h"
+#include "tools/model/counted.h"
+#include "tools/model/model.h"
 
 namespace {
 

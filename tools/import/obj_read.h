@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/v10_import.h"
+#include "tools/import/convert.h"
 
 // Reads OBJ text into faces with the ramps of their materials. Every
 // vertex's numbers and every face's vertex numbers are checked first: a

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "tools/mesh_readers.h"
-#include "tools/progress.h"
-#include "tools/text_numbers.h"
+#include "tools/import/readers.h"
+#include "tools/import/progress.h"
+#include "tools/import/text_numbers.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The progress line of long imports.
-#include "tools/progress.h"
+#include "tools/import/progress.h"
 
 #include <memory>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/v10_import.h"
+#include "tools/import/convert.h"
 
 // STL, binary (an 80-byte header, a count, 50 bytes a triangle) or ASCII
 // ("solid ... facet ... outer loop ... vertex x y z ... endsolid"). STL

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "tools/mesh_readers.h"
-#include "tools/point_welder.h"
-#include "tools/progress.h"
-#include "tools/text_numbers.h"
+#include "tools/import/readers.h"
+#include "tools/import/geometry/point_welder.h"
+#include "tools/import/progress.h"
+#include "tools/import/text_numbers.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ bool read_binary(const std::string& bytes, SourceMesh& mesh, std::string& error,
                                               " bytes after the last triangle ignored");
     if (progress)
         progress->phase("reading", count);
-    PointWelder welder(mesh);
+    PointWelder welder(mesh.points);
     mesh.corners.reserve(size_t{count} * 3);
     for (uint32_t t = 0; t < count; t++) {
         size_t at = HEADER_BYTES + COUNT_BYTES + size_t{t} * TRIANGLE_BYTES + FIRST_CORNER;
@@ -118,7 +118,7 @@ bool read_binary(const std::string& bytes, SourceMesh& mesh, std::string& error,
 class AsciiStl {
 public:
     AsciiStl(const std::string& bytes, SourceMesh& mesh, Progress* progress)
-        : bytes_(bytes), words_(bytes), mesh_(mesh), welder_(mesh), progress_(progress)
+        : bytes_(bytes), words_(bytes), mesh_(mesh), welder_(mesh.points), progress_(progress)
     {
     }
 

@@ -1,5 +1,5 @@
 // Strict decimal numbers and quoted lines for the text readers.
-#include "tools/text_numbers.h"
+#include "tools/import/text_numbers.h"
 
 #include <cctype>
 #include <cmath>

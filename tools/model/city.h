@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/v10_model.h"
+#include "tools/model/model.h"
 
 constexpr uint32_t DEFAULT_CITY_SEED = 1;
 constexpr int DEFAULT_CITY_BLOCKS = 7;  // blocks along each side

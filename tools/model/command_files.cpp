@@ -1,7 +1,7 @@
 // Inputs opened without waiting and noted; outputs written to standard
 // output, through devices and FIFOs, past symbolic links, or by replacing
 // a regular file whole.
-#include "tools/v10_files.h"
+#include "tools/model/command_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,9 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "scene/v10.h"
-#include "tools/model_files.h"
-#include "tools/v10_commands.h"
+#include "platform/regular_file.h"
+#include "tools/model/safe_reads.h"
 
 namespace {
 
@@ -153,26 +152,14 @@ void note_input_file(int fd, const std::string& path)
 
 int open_input_file(const std::string& path, std::string& error)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
+    RegularFile file = open_regular_file(path.c_str());
+    if (file.fd < 0) {
+        error = file.error ? std::strerror(file.error)
+                           : std::string("it is ") + file_kind(file.info.st_mode) + ", and only a regular file is read";
         return -1;
     }
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        error = std::strerror(errno);
-        close(fd);
-        return -1;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = std::string("it is ") + file_kind(info.st_mode) + ", and only a regular file is read";
-        close(fd);
-        return -1;
-    }
-    // Reads of a regular file never wait anyway; the flag only kept open from waiting.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    note_input_file(fd, path);
-    return fd;
+    note_input_file(file.fd, path);
+    return file.fd;
 }
 
 std::string output_name(const std::string& path) { return path == STANDARD_OUTPUT ? "standard output" : path; }
@@ -220,12 +207,4 @@ OutputResult write_output(const std::string& path, const std::string& bytes, std
         return OutputResult::failed;
     }
     return OutputResult::written;
-}
-
-int output_exit_status(const char* command, OutputResult result, const std::string& error)
-{
-    if (result == OutputResult::written)
-        return EXIT_OK;
-    std::fprintf(stderr, "v10 %s: %s\n", command, error.c_str());
-    return result == OutputResult::is_an_input ? EXIT_USAGE : EXIT_REFUSED;
 }

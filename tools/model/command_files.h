@@ -40,8 +40,3 @@ OutputResult write_output(const std::string& path, const std::string& bytes, std
 // output may be written. A command with several outputs checks them all
 // before it writes the first.
 OutputResult check_output(const std::string& path, std::string& error);
-
-// The exit status for a result: 0 when written; otherwise, after printing
-// "v10 COMMAND: error", 2 for an output that is an input and 1 for a write
-// that failed.
-int output_exit_status(const char* command, OutputResult result, const std::string& error);

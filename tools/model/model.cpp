@@ -1,6 +1,6 @@
 // Encoding, checking and safely writing V10 files, and reading them back
 // through the viewer's loader.
-#include "tools/v10_model.h"
+#include "tools/model/model.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include "display/video.h"
-#include "hosts/shared/png.h"
+#include "hosts/shared/dac_colour.h"
 #include "pipeline/pipeline.h"
 #include "scene/tables.h"
 #include "scene/v10.h"
-#include "tools/v10_cli.h"
+#include "tools/model/counted.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/v10_files.h"
+#include "tools/model/command_files.h"
 
 struct ModelPolygon {
     std::vector<int> index;  // 0-based vertex indices, outline order

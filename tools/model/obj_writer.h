@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/v10_model.h"
+#include "tools/model/model.h"
 
 // OBJ text with y up; faces use the materials of mtl_text when mtl_name
 // (the library's file name) is given.

@@ -1,15 +1,15 @@
 // Safe reads of model files and of the files they name.
-#include "tools/model_files.h"
-#include "tools/v10_files.h"
+#include "tools/model/safe_reads.h"
+#include "tools/model/command_files.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -22,28 +22,15 @@ std::string size_text(size_t bytes)
                                              : std::to_string(bytes) + " bytes";
 }
 
-// Reads an open file to its end; why says what failed.
-bool read_open_file(int fd, size_t max_bytes, std::string& bytes, std::string& why)
+// Reads an open regular file of the size given to its end; why says what failed.
+bool read_open_file(int fd, off_t file_size, size_t max_bytes, std::string& bytes, std::string& why)
 {
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        why = "it is a folder";
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        why = "it is not a regular file";
-        return false;
-    }
-    if (static_cast<unsigned long long>(info.st_size) > max_bytes) {
+    if (static_cast<unsigned long long>(file_size) > max_bytes) {
         why = "it is larger than " + size_text(max_bytes);
         return false;
     }
     bytes.clear();
-    bytes.reserve(static_cast<size_t>(info.st_size));
+    bytes.reserve(static_cast<size_t>(file_size));
     std::vector<char> buffer(READ_CHUNK);
     for (;;) {
         ssize_t n = read(fd, buffer.data(), buffer.size());
@@ -65,16 +52,18 @@ bool read_open_file(int fd, size_t max_bytes, std::string& bytes, std::string& w
 
 bool open_and_read(const std::string& path, size_t max_bytes, std::string& bytes, std::string& why)
 {
-    // Without blocking: opening a FIFO would wait for a writer.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        why = errno == ENOENT ? "it does not exist" : std::strerror(errno);
+    RegularFile file = open_regular_file(path.c_str());
+    if (file.fd < 0) {
+        if (file.error == 0)
+            why = S_ISDIR(file.info.st_mode) ? "it is a folder" : "it is not a regular file";
+        else
+            why = file.error == ENOENT ? "it does not exist" : std::strerror(file.error);
         return false;
     }
-    bool ok = read_open_file(fd, max_bytes, bytes, why);
+    bool ok = read_open_file(file.fd, file.info.st_size, max_bytes, bytes, why);
     if (ok)
-        note_input_file(fd, path);  // no output of the command may replace it
-    close(fd);
+        note_input_file(file.fd, path);  // no output of the command may replace it
+    close(file.fd);
     return ok;
 }
 

@@ -1,17 +1,12 @@
-// Argument and file helpers of the v10 subcommands.
-#include "tools/v10_cli.h"
+// Argument, message and exit status helpers of the v10 subcommands.
+#include "tools/v10/cli.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/v10_commands.h"
-
-std::string counted(size_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+#include "tools/v10/commands.h"
 
 bool parse_int_argument(const char* text, long start, long end, long& out)
 {
@@ -45,4 +40,12 @@ int refuse(const char* command, const std::string& what)
 {
     std::fprintf(stderr, "v10 %s: %s\n", command, what.c_str());
     return EXIT_REFUSED;
+}
+
+int output_exit_status(const char* command, OutputResult result, const std::string& error)
+{
+    if (result == OutputResult::written)
+        return EXIT_OK;
+    std::fprintf(stderr, "v10 %s: %s\n", command, error.c_str());
+    return result == OutputResult::is_an_input ? EXIT_USAGE : EXIT_REFUSED;
 }

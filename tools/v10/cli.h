@@ -1,11 +1,10 @@
-// Small helpers the v10 subcommands share: numbers from arguments and the
-// one-line messages.
+// Small helpers the v10 subcommands share: numbers from arguments, the
+// one-line messages and the exit status of an output.
 #pragma once
 
 #include <string>
 
-// "1 vertex", "3 vertices": a count with the word for it.
-std::string counted(size_t n, const char* one, const char* many);
+#include "tools/model/command_files.h"
 
 // A whole number from start..end, or false.
 bool parse_int_argument(const char* text, long start, long end, long& out);
@@ -19,3 +18,8 @@ int usage_error(const char* command, const std::string& why, const char* usage);
 
 // Prints "v10 COMMAND: what" on standard error and returns the refusal exit status.
 int refuse(const char* command, const std::string& what);
+
+// The exit status for a result: 0 when written; otherwise, after printing
+// "v10 COMMAND: error", 2 for an output that is an input and 1 for a write
+// that failed.
+int output_exit_status(const char* command, OutputResult result, const std::string& error);

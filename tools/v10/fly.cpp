@@ -23,11 +23,12 @@
 #include "hosts/shared/replay.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
-#include "tools/model_files.h"
-#include "tools/v10_cli.h"
-#include "tools/v10_commands.h"
-#include "tools/v10_files.h"
-#include "tools/v10_model.h"
+#include "tools/model/safe_reads.h"
+#include "tools/model/counted.h"
+#include "tools/v10/cli.h"
+#include "tools/v10/commands.h"
+#include "tools/model/command_files.h"
+#include "tools/model/model.h"
 
 namespace fs = std::filesystem;
 

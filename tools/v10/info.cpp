@@ -6,10 +6,10 @@
 
 #include "scene/tables.h"
 #include "scene/v10.h"
-#include "tools/ear_clip.h"
-#include "tools/v10_cli.h"
-#include "tools/v10_commands.h"
-#include "tools/v10_model.h"
+#include "tools/import/geometry/ear_clip.h"
+#include "tools/v10/cli.h"
+#include "tools/v10/commands.h"
+#include "tools/model/model.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "skyroam_version.h"
-#include "tools/v10_commands.h"
+#include "tools/v10/commands.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Greedy merging of coplanar triangles: each polygon grows from its seed
 // across its edges while the triangle beyond lies in the seed's plane,
 // shares its ramp and leaves the outline convex.
-#include "tools/coplanar_merge.h"
+#include "tools/import/geometry/coplanar_merge.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,9 +79,9 @@ int third_corner(const std::array<int, 3>& t, int u, int v)
 
 }  // namespace
 
-std::vector<ModelPolygon> merge_coplanar(const std::vector<Point3>& points,
-                                         const std::vector<std::array<int, 3>>& triangles,
-                                         const std::vector<int>& ramps, int max_verts)
+std::vector<MergedPolygon> merge_coplanar(const std::vector<Point3>& points,
+                                          const std::vector<std::array<int, 3>>& triangles,
+                                          const std::vector<int>& ramps, int max_verts)
 {
     size_t count = triangles.size();
     std::vector<Vec3> normal(count);
@@ -98,7 +98,7 @@ std::vector<ModelPolygon> merge_coplanar(const std::vector<Point3>& points,
     std::stable_sort(seeds.begin(), seeds.end(), [&](size_t a, size_t b) { return area[a] > area[b]; });
 
     std::vector<char> used(count, 0);
-    std::vector<ModelPolygon> polygons;
+    std::vector<MergedPolygon> polygons;
     for (size_t seed : seeds) {
         if (used[seed])
             continue;

@@ -5,13 +5,19 @@
 #include <array>
 #include <vector>
 
-#include "tools/ear_clip.h"
-#include "tools/v10_model.h"
+#include "tools/import/geometry/ear_clip.h"
+
+// A merged polygon: its outline over the points, and the ramp its
+// triangles share.
+struct MergedPolygon {
+    std::vector<int> index;
+    int ramp = 0;
+};
 
 // Merges triangles (counter-clockwise from the front, over points) that
 // share an edge, a ramp and their plane, to within a whole unit, into
 // convex polygons of at most max_verts vertices with the same facing.
 // Every triangle ends in exactly one polygon; larger triangles seed first.
-std::vector<ModelPolygon> merge_coplanar(const std::vector<Point3>& points,
-                                         const std::vector<std::array<int, 3>>& triangles,
-                                         const std::vector<int>& ramps, int max_verts);
+std::vector<MergedPolygon> merge_coplanar(const std::vector<Point3>& points,
+                                          const std::vector<std::array<int, 3>>& triangles,
+                                          const std::vector<int>& ramps, int max_verts);

@@ -1,6 +1,6 @@
 // Convex splitting by ear clipping on the outline's own plane, with exact
 // integer arithmetic on whole-unit points.
-#include "tools/ear_clip.h"
+#include "tools/import/geometry/ear_clip.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -7,21 +7,20 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
-
-#include "tools/v10_import.h"
+#include <vector>
 
 class PointWelder {
 public:
-    explicit PointWelder(SourceMesh& mesh) : mesh_(mesh) {}
+    explicit PointWelder(std::vector<std::array<double, 3>>& points) : points_(points) {}
 
-    // The index of p among the mesh's points, added when it is new.
+    // The index of p among the points, added when it is new.
     uint32_t add(const std::array<double, 3>& p)
     {
         // + 0.0 makes -0 the same point as 0.
         Key key{p[0] + 0.0, p[1] + 0.0, p[2] + 0.0};
-        auto [it, fresh] = ids_.try_emplace(key, static_cast<uint32_t>(mesh_.points.size()));
+        auto [it, fresh] = ids_.try_emplace(key, static_cast<uint32_t>(points_.size()));
         if (fresh)
-            mesh_.points.push_back({key.x, key.y, key.z});
+            points_.push_back({key.x, key.y, key.z});
         return it->second;
     }
 
@@ -38,6 +37,6 @@ private:
             return std::hash<uint64_t>()(bits[0] * 0x9E3779B97F4A7C15ull ^ bits[1] * 0xC2B2AE3D27D4EB4Full ^ bits[2]);
         }
     };
-    SourceMesh& mesh_;
+    std::vector<std::array<double, 3>>& points_;
     std::unordered_map<Key, uint32_t, KeyHash> ids_;
 };

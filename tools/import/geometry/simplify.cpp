@@ -1,13 +1,11 @@
 // Simplification with meshoptimizer, and the ramps of the new triangles.
-#include "tools/mesh_simplify.h"
+#include "tools/import/geometry/simplify.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <meshoptimizer.h>
-
-#include "tools/progress.h"
 
 namespace {
 
@@ -191,14 +189,14 @@ std::vector<int> ramps_of(const Welded& w, const std::vector<int>& source_ramps,
 }  // namespace
 
 bool simplify_mesh(const TriangleMesh& in, size_t max_points, size_t max_triangles, double lossless_error,
-                   Simplified& out, Progress* progress)
+                   Simplified& out, const std::function<void(const char*)>& phase)
 {
-    if (progress)
-        progress->phase("welding");
+    if (phase)
+        phase("welding");
     Welded w = weld(in);
     out.welded_points = w.points.size();
-    if (progress)
-        progress->phase("simplifying");
+    if (phase)
+        phase("simplifying");
 
     std::vector<uint32_t> lossless(w.indices.size());
     float lossless_reached = 0;
@@ -242,8 +240,8 @@ bool simplify_mesh(const TriangleMesh& in, size_t max_points, size_t max_triangl
     if (triangles == 0 || triangles > max_triangles || points_used(result, w.points.size()) > max_points)
         return false;
 
-    if (progress)
-        progress->phase("colouring");
+    if (phase)
+        phase("colouring");
     out.mesh.ramps = ramps_of(w, in.ramps, result);
     out.mesh.points = std::move(w.points);
     out.mesh.triangles.resize(triangles);

@@ -6,9 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
-
-class Progress;
 
 struct TriangleMesh {
     std::vector<std::array<double, 3>> points;
@@ -28,6 +27,7 @@ struct Simplified {
 // ramp of the input triangle nearest to it. Collapses that move the surface
 // by less than lossless_error (relative to the mesh's size) are made first,
 // whatever the budget, so flat parts lose their needless points. False when
-// nothing with area is left.
+// nothing with area is left. phase, when set, is told the name of each
+// phase as it starts ("welding", "simplifying", "colouring").
 bool simplify_mesh(const TriangleMesh& in, size_t max_points, size_t max_triangles, double lossless_error,
-                   Simplified& out, Progress* progress);
+                   Simplified& out, const std::function<void(const char*)>& phase);

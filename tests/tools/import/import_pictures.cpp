@@ -9,9 +9,10 @@
 
 #include "display/video.h"
 #include "hosts/shared/png.h"
-#include "tests/tools/import_models.h"
-#include "tools/model_files.h"
-#include "tools/v10_import.h"
+#include "tests/tools/import/import_models.h"
+#include "tools/model/safe_reads.h"
+#include "tools/import/convert.h"
+#include "tools/import/formats.h"
 
 int main(int argc, char** argv)
 {

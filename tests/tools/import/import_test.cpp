@@ -19,11 +19,12 @@
 #include "scene/tables.h"
 #include "scene/trig.h"
 #include "scene/v10.h"
-#include "tests/tools/import_models.h"
+#include "tests/tools/import/import_models.h"
 #include "tests/test_support.h"
-#include "tools/model_files.h"
-#include "tools/v10_import.h"
-#include "tools/v10_obj_import.h"
+#include "tools/model/safe_reads.h"
+#include "tools/import/convert.h"
+#include "tools/import/formats.h"
+#include "tools/import/obj_read.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include "app/camera.h"
 #include "display/video.h"
-#include "model_support.h"
+#include "tests/tools/model_support.h"
 #include "pipeline/pipeline.h"
 #include "scene/tables.h"
-#include "tools/ear_clip.h"
-#include "tools/v10_city.h"
-#include "tools/v10_obj_export.h"
-#include "tools/v10_obj_import.h"
+#include "tools/import/geometry/ear_clip.h"
+#include "tools/model/city.h"
+#include "tools/model/obj_writer.h"
+#include "tools/import/obj_read.h"
 
 namespace {
 

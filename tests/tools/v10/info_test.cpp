@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "model_support.h"
+#include "tests/tools/model_support.h"
 #include "scene/v10.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include "app/camera.h"
 #include "display/video.h"
-#include "model_support.h"
+#include "tests/tools/model_support.h"
 #include "pipeline/pipeline.h"
 #include "scene/tables.h"
-#include "tools/ear_clip.h"
-#include "tools/v10_city.h"
+#include "tools/import/geometry/ear_clip.h"
+#include "tools/model/city.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The import's test models, their files in every format, and a plain
 // rasteriser of their full triangles.
-#include "tests/tools/import_models.h"
+#include "tests/tools/import/import_models.h"
 
 #include <algorithm>
 #include <cmath>

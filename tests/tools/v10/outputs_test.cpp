@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "model_support.h"
+#include "tests/tools/model_support.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

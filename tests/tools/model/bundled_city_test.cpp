@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "model_support.h"
+#include "tests/tools/model_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "model_support.h"
+#include "tests/tools/model_support.h"
 
 namespace {
 
