@@ -95,6 +95,13 @@ int run_v10(const std::string& args, std::string& err)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+test::RunResult v10(const std::vector<std::string>& args, const std::string& folder)
+{
+    std::vector<std::string> argv{V10_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::run(argv, folder, {});
+}
+
 void write_bytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
+#include "tests/test_support.h"
 #include "tools/model/model.h"
 
 namespace model_test {
@@ -34,6 +36,9 @@ std::string scratch(const std::string& name);
 
 // Runs the v10 tool; returns its exit status and what it wrote on stderr.
 int run_v10(const std::string& args, std::string& err);
+
+// Runs v10 with args in folder; the exit status and what it said.
+test::RunResult v10(const std::vector<std::string>& args, const std::string& folder);
 
 // Writes bytes to a file.
 void write_bytes(const std::string& path, const std::string& bytes);

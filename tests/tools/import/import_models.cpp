@@ -509,6 +509,14 @@ TestMesh pawn()
     return m;
 }
 
+std::string float_bytes(std::initializer_list<float> values)
+{
+    std::string s;
+    for (float f : values)
+        s.append(reinterpret_cast<const char*>(&f), sizeof f);
+    return s;
+}
+
 const char* form_name(Form form)
 {
     switch (form) {

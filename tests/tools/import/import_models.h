@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ TestMesh sphere();      // about 20000 triangles
 TestMesh torus_knot();  // a (2, 3) knot, a tube around it
 TestMesh house(bool coloured);  // a gabled box, each flat face a grid of many triangles
 TestMesh pawn();        // a chess pawn, turned on a lathe: a real-looking model
+
+// Floats as a little-endian file holds them, for hand-made binary files.
+std::string float_bytes(std::initializer_list<float> values);
 
 // The ways a model is written; every one is read by v10 import.
 enum class Form { obj, gltf_with_bin, gltf_embedded, glb, stl_binary, stl_ascii, ply_binary, ply_ascii };
