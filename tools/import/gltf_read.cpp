@@ -11,11 +11,11 @@
 #include <stb_image.h>
 #include <tiny_gltf.h>
 
-#include "tools/import/readers.h"
-#include "tools/model/safe_reads.h"
 #include "tools/import/geometry/point_welder.h"
 #include "tools/import/geometry/srgb.h"
+#include "tools/import/readers.h"
 #include "tools/import/text_numbers.h"
+#include "tools/model/safe_reads.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include <tiny_obj_loader.h>
 
-#include "tools/model/safe_reads.h"
 #include "tools/import/progress.h"
 #include "tools/import/text_numbers.h"
 #include "tools/model/counted.h"
 #include "tools/model/model.h"
+#include "tools/model/safe_reads.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "tools/import/readers.h"
 #include "tools/import/progress.h"
+#include "tools/import/readers.h"
 #include "tools/import/text_numbers.h"
 
 namespace {

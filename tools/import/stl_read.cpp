@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "tools/import/readers.h"
 #include "tools/import/geometry/point_welder.h"
 #include "tools/import/progress.h"
+#include "tools/import/readers.h"
 #include "tools/import/text_numbers.h"
 
 namespace {

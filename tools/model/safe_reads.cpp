@@ -1,6 +1,5 @@
 // Safe reads of model files and of the files they name.
 #include "tools/model/safe_reads.h"
-#include "tools/model/command_files.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/regular_file.h"
+#include "tools/model/command_files.h"
 
 namespace {
 

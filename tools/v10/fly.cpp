@@ -16,19 +16,19 @@
 
 #include "app/viewer.h"
 #include "hosts/headless/host.h"
+#include "hosts/shared/frame_files.h"
 #include "hosts/shared/gif.h"
 #include "hosts/shared/gif_timing.h"
 #include "hosts/shared/host_select.h"
-#include "hosts/shared/frame_files.h"
 #include "hosts/shared/replay.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
-#include "tools/model/safe_reads.h"
+#include "tools/model/command_files.h"
 #include "tools/model/counted.h"
+#include "tools/model/model.h"
+#include "tools/model/safe_reads.h"
 #include "tools/v10/cli.h"
 #include "tools/v10/commands.h"
-#include "tools/model/command_files.h"
-#include "tools/model/model.h"
 
 namespace fs = std::filesystem;
 

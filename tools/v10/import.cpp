@@ -6,16 +6,16 @@
 #include <cstdlib>
 
 #include "scene/tables.h"
-#include "tools/import/readers.h"
-#include "tools/model/safe_reads.h"
-#include "tools/import/progress.h"
-#include "tools/model/counted.h"
-#include "tools/v10/cli.h"
-#include "tools/v10/commands.h"
 #include "tools/import/convert.h"
 #include "tools/import/formats.h"
-#include "tools/model/command_files.h"
 #include "tools/import/obj_read.h"
+#include "tools/import/progress.h"
+#include "tools/import/readers.h"
+#include "tools/model/command_files.h"
+#include "tools/model/counted.h"
+#include "tools/model/safe_reads.h"
+#include "tools/v10/cli.h"
+#include "tools/v10/commands.h"
 
 namespace {
 

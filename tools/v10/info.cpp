@@ -7,9 +7,9 @@
 #include "scene/tables.h"
 #include "scene/v10.h"
 #include "tools/import/geometry/ear_clip.h"
+#include "tools/model/model.h"
 #include "tools/v10/cli.h"
 #include "tools/v10/commands.h"
-#include "tools/model/model.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "hosts/shared/png.h"
 #include "pipeline/pipeline.h"
 #include "scene/trig.h"
-#include "tools/v10/cli.h"
-#include "tools/v10/commands.h"
 #include "tools/model/command_files.h"
 #include "tools/model/model.h"
+#include "tools/v10/cli.h"
+#include "tools/v10/commands.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "display/video.h"
 #include "hosts/shared/png.h"
 #include "tests/tools/import/import_models.h"
-#include "tools/model/safe_reads.h"
 #include "tools/import/convert.h"
 #include "tools/import/formats.h"
+#include "tools/model/safe_reads.h"
 
 int main(int argc, char** argv)
 {

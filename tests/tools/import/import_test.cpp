@@ -13,18 +13,18 @@
 
 #include "app/camera.h"
 #include "display/video.h"
-#include "pipeline/pipeline.h"
 #include "hosts/shared/png.h"
+#include "pipeline/pipeline.h"
 #include "scene/tables.h"
 #include "scene/trig.h"
 #include "scene/v10.h"
-#include "tests/tools/import/import_models.h"
 #include "tests/test_support.h"
+#include "tests/tools/import/import_models.h"
 #include "tests/tools/model_support.h"
-#include "tools/model/safe_reads.h"
 #include "tools/import/convert.h"
 #include "tools/import/formats.h"
 #include "tools/import/obj_read.h"
+#include "tools/model/safe_reads.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include "app/camera.h"
 #include "display/video.h"
-#include "tests/tools/model_support.h"
 #include "pipeline/pipeline.h"
 #include "scene/tables.h"
+#include "tests/tools/model_support.h"
 #include "tools/import/geometry/ear_clip.h"
+#include "tools/import/obj_read.h"
 #include "tools/model/city.h"
 #include "tools/model/obj_writer.h"
-#include "tools/import/obj_read.h"
 
 namespace {
 

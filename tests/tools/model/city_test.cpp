@@ -8,9 +8,9 @@
 
 #include "app/camera.h"
 #include "display/video.h"
-#include "tests/tools/model_support.h"
 #include "pipeline/pipeline.h"
 #include "scene/tables.h"
+#include "tests/tools/model_support.h"
 #include "tools/import/geometry/ear_clip.h"
 #include "tools/model/city.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "tests/tools/model_support.h"
 #include "scene/v10.h"
+#include "tests/tools/model_support.h"
 
 namespace {
 

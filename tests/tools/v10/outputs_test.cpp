@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/tools/model_support.h"
 #include "test_support.h"
+#include "tests/tools/model_support.h"
 
 namespace fs = std::filesystem;
 
