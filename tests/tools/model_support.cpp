@@ -6,7 +6,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "app/camera.h"
 #include "display/video.h"
@@ -81,18 +80,6 @@ std::string scratch(const std::string& name)
 {
     return testing::TempDir() + "models_test_" + std::to_string(getpid()) + "_" +
            testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
-}
-
-// Runs the v10 tool; returns its exit status and what it wrote on stderr.
-int run_v10(const std::string& args, std::string& err)
-{
-    std::string err_path = scratch("stderr.txt");
-    std::string command = std::string(V10_BINARY) + " " + args + " 2>" + err_path + " >/dev/null";
-    int status = std::system(command.c_str());
-    std::ifstream in(err_path);
-    err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::filesystem::remove(err_path);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 test::RunResult v10(const std::vector<std::string>& args, const std::string& folder)

@@ -34,9 +34,6 @@ std::string many_triangles(int n);
 // A scratch file name of this test alone: ctest runs tests side by side.
 std::string scratch(const std::string& name);
 
-// Runs the v10 tool; returns its exit status and what it wrote on stderr.
-int run_v10(const std::string& args, std::string& err);
-
 // Runs v10 with args in folder; the exit status and what it said.
 test::RunResult v10(const std::vector<std::string>& args, const std::string& folder);
 

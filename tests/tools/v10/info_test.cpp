@@ -28,16 +28,16 @@ TEST(InfoCommand, SaysWhatTheLoaderSays)
     std::string path = scratch("case.v10");
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
-        std::string err;
         write_bytes(path, bytes);
         char message[V10_MESSAGE_SIZE];
         ASSERT_FALSE(v10_check(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), message, sizeof message));
-        EXPECT_EQ(run_v10("info " + path, err), 1);
-        EXPECT_EQ(err, "v10 info: " + path + ": " + std::string(message).substr(2));
+        test::RunResult r = v10({"info", path}, ".");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "v10 info: " + path + ": " + std::string(message).substr(2));
     }
-    std::string err;
     write_bytes(path, triangle + value(1) + value(3) + value(0) + value(1) + value(2) + value(2));
-    EXPECT_EQ(run_v10("info " + path, err), 0) << err;
+    test::RunResult r = v10({"info", path}, ".");
+    EXPECT_EQ(r.status, 0) << r.err;
     std::filesystem::remove(path);
 }
 
