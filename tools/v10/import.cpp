@@ -1,5 +1,5 @@
-// v10 import (and v10 from-obj, its OBJ-only name for scripts): a model
-// file of any format the import reads, turned into a V10 file.
+// v10 import: a model file of any format the import reads, turned into a
+// V10 file.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "tools/model/safe_reads.h"
 #include "tools/v10/cli.h"
 #include "tools/v10/commands.h"
+#include "tools/v10/import.h"
 
 namespace {
 
@@ -44,10 +45,6 @@ constexpr const char* USAGE =
     "A model over the limits is simplified (meshoptimizer), then neighbouring flat\n"
     "triangles of one colour are merged into convex polygons. Colours become the\n"
     "nearest palette ramp.\n";
-
-constexpr const char* FROM_OBJ_NOTE =
-    "\n'v10 from-obj' is 'v10 import' that reads every file as OBJ:\n"
-    "  v10 from-obj MODEL.obj -o OUT.v10 [the options above]\n";
 
 constexpr long MIN_LIMIT = 1;
 
@@ -142,12 +139,15 @@ void print_summary(const char* command, const Arguments& args, const ImportedMod
     std::fputs(notes.empty() ? "\n" : ")\n", stderr);
 }
 
-int run_import(const char* command, int argc, char** argv, bool obj_only)
+}  // namespace
+
+int run_import(const char* command, int argc, char** argv, const char* obj_only_usage)
 {
+    bool obj_only = obj_only_usage != nullptr;
     Arguments args;
     std::string usage = USAGE;
     if (obj_only)
-        usage += FROM_OBJ_NOTE;
+        usage += obj_only_usage;
     int status = parse_arguments(command, argc, argv, usage, args);
     if (status >= 0)
         return status;
@@ -175,8 +175,4 @@ int run_import(const char* command, int argc, char** argv, bool obj_only)
     return EXIT_OK;
 }
 
-}  // namespace
-
-int v10_import(int argc, char** argv) { return run_import("import", argc, argv, false); }
-
-int v10_from_obj(int argc, char** argv) { return run_import("from-obj", argc, argv, true); }
+int v10_import(int argc, char** argv) { return run_import("import", argc, argv, nullptr); }
