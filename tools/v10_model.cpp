@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "display/video.h"
-#include "hosts/shared/png.h"
+#include "media/png.h"
 #include "pipeline/pipeline.h"
 #include "scene/tables.h"
 #include "scene/v10.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/shared/dac_colour.h"
-#include "hosts/shared/gif_decode.h"
-#include "hosts/shared/png.h"
+#include "media/dac_colour.h"
+#include "media/gif_decode.h"
+#include "media/png.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "display/video.h"
-#include "hosts/shared/png.h"
+#include "media/png.h"
 #include "tests/tools/import_models.h"
 #include "tools/model_files.h"
 #include "tools/v10_import.h"

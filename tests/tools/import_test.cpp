@@ -15,7 +15,7 @@
 #include "app/camera.h"
 #include "display/video.h"
 #include "pipeline/pipeline.h"
-#include "hosts/shared/png.h"
+#include "media/png.h"
 #include "scene/tables.h"
 #include "scene/trig.h"
 #include "scene/v10.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "hosts/shared/dac_colour.h"
-#include "hosts/shared/gif_decode.h"
-#include "hosts/shared/host_select.h"
+#include "media/dac_colour.h"
+#include "media/gif_decode.h"
+#include "hosts/common/host_exit.h"
 #include "hosts/window/host.h"
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

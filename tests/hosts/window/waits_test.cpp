@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "hosts/shared/host_select.h"
+#include "hosts/common/host_exit.h"
 #include "hosts/window/host.h"
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 #include "test_support.h"
 
 namespace {
