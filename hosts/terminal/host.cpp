@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "hosts/common/console_text.h"
-#include "hosts/common/delivery.h"
+#include "hosts/common/input_to_pc.h"
 #include "media/frame_files.h"
 #include "hosts/common/host_exit.h"
 #include "hosts/common/pacing.h"

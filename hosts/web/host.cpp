@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "hosts/common/console_text.h"
-#include "hosts/common/delivery.h"
+#include "hosts/common/input_to_pc.h"
 #include "hosts/common/dos_keys.h"
 #include "hosts/common/pacing.h"
 #include "hosts/common/prompt.h"
@@ -29,7 +29,7 @@
 #include "hosts/common/record.h"
 #include "hosts/common/replay.h"
 #include "hosts/common/settings.h"
-#include "hosts/common/slice_motion.h"
+#include "hosts/common/gathered_motion.h"
 #include "hosts/web/keys.h"
 #include "hosts/web/page_calls.h"
 #include "hosts/web/picture.h"
@@ -486,7 +486,7 @@ int start_web_host()
         return bad_setting(error);
     hashing = web_keeps_hashes();
     start_delivery();
-    start_slice_motion();
+    start_gathered_motion();
     pc_error_output = write_error;
     pace = pace_clock(settings.hz);
     last_yield = seconds_now();

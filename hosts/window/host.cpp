@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "hosts/common/console_text.h"
-#include "hosts/common/delivery.h"
+#include "hosts/common/input_to_pc.h"
 #include "media/frame_files.h"
 #include "hosts/common/host_exit.h"
 #include "hosts/common/pacing.h"
@@ -26,7 +26,7 @@
 #include "hosts/common/rates.h"
 #include "hosts/common/record.h"
 #include "hosts/common/settings.h"
-#include "hosts/common/slice_motion.h"
+#include "hosts/common/gathered_motion.h"
 #include "hosts/window/keys.h"
 #include "hosts/common/screen_picture.h"
 #include "hosts/window/recording.h"
@@ -652,7 +652,7 @@ int start_window_host()
     pace = pace_clock(settings.hz);
     focused = SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS;
     captured = grabbed_instead = false;
-    start_slice_motion();
+    start_gathered_motion();
     drop_typed = false;
     frames_failed = false;
     start_delivery();

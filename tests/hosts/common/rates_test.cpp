@@ -6,7 +6,7 @@
 #include <random>
 
 #include "app/camera.h"
-#include "hosts/common/delivery.h"
+#include "hosts/common/input_to_pc.h"
 #include "hosts/common/rates.h"
 #include "platform/pc_host.h"
 #include "scene/trig.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 // Starts afresh: nothing gathered, no brake asked for.
-void start_slice_motion();
+void start_gathered_motion();
 
 // Relative motion of the pointer (or a finger), times sensitivity; what is
 // left below a whole count waits for the next motion.

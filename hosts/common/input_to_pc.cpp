@@ -1,5 +1,5 @@
 // Handing input to the PC, with the record and the rates kept up to date.
-#include "hosts/common/delivery.h"
+#include "hosts/common/input_to_pc.h"
 
 #include "hosts/common/dos_keys.h"
 #include "hosts/common/record.h"

@@ -1,12 +1,12 @@
 // Motion gathered between the slices of time and handed over at their end.
-#include "hosts/common/slice_motion.h"
+#include "hosts/common/gathered_motion.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 
-#include "hosts/common/delivery.h"
+#include "hosts/common/input_to_pc.h"
 #include "hosts/common/record.h"
 #include "platform/pc_host.h"
 
@@ -23,7 +23,7 @@ int32_t clamp_32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v,
 
 }  // namespace
 
-void start_slice_motion()
+void start_gathered_motion()
 {
     slice_horizontal = slice_vertical = 0;
     fraction_horizontal = fraction_vertical = 0;
