@@ -140,3 +140,17 @@ bool read_indexed_png(const std::string& path, std::string& pixels, int& width, 
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
+
+bool write_rgb_png(const std::string& path, const uint8_t* pixels, int width, int height, std::string& error)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, nullptr)) {
+        error = "cannot write " + path + ": " + image.message;
+        return false;
+    }
+    return true;
+}

@@ -1,4 +1,5 @@
-// 8-bit indexed PNG files, so palette indices survive exactly.
+// 8-bit indexed PNG files, so palette indices survive exactly; and plain
+// RGB ones for pictures made from them.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +21,7 @@ bool write_indexed_png(const std::string& path, const uint8_t* pixels, int width
 // as 8-bit colours.
 bool read_indexed_png(const std::string& path, std::string& pixels, int& width, int& height,
                       uint8_t palette[256][3], std::string& error);
+
+// Writes width x height RGB pixels, 3 bytes each, row after row. False
+// with a message on failure.
+bool write_rgb_png(const std::string& path, const uint8_t* pixels, int width, int height, std::string& error);

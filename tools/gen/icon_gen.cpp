@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <png.h>
 #include <string>
 #include <vector>
 
@@ -62,20 +61,6 @@ Picture scale_crop(const std::string& frame, const uint8_t palette[256][3], int 
     return out;
 }
 
-bool write_rgb_png(const std::string& path, const Picture& picture, int size)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(size);
-    image.height = static_cast<png_uint_32>(size);
-    image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, picture.data(), 0, nullptr)) {
-        std::fprintf(stderr, "icon_gen: cannot write %s: %s\n", path.c_str(), image.message);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -111,8 +96,10 @@ int main(int argc, char** argv)
             return 1;
         }
         int n = static_cast<int>(size);
-        if (!write_rgb_png((folder / "skyroam.png").string(), scale_crop(frame, palette, n), n))
+        if (!write_rgb_png((folder / "skyroam.png").string(), scale_crop(frame, palette, n).data(), n, n, error)) {
+            std::fprintf(stderr, "icon_gen: %s\n", error.c_str());
             return 1;
+        }
     }
     return 0;
 }
