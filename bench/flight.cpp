@@ -6,9 +6,9 @@
 
 #include "app/camera.h"
 #include "display/video.h"
-#include "hosts/shared/replay.h"
+#include "hosts/common/replay.h"
 #include "pipeline/pipeline.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 #include "scene/trig.h"
 #include "scene/v10.h"
 

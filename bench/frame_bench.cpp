@@ -26,7 +26,7 @@
 #include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 #include "scene/tables.h"
 
 namespace {

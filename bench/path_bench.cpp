@@ -19,7 +19,7 @@
 #include "bench/flight.h"
 #include "pipeline/pipeline.h"
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 #include "scene/camera.h"
 #include "scene/tables.h"
 

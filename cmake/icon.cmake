@@ -1,13 +1,10 @@
 # The desktop icon: the bundled city as the viewer draws it (v10 render),
-# cut square and scaled by tools/icon_gen.cpp into the sizes of the hicolor
-# theme, build/icons/NxN/skyroam.png.
+# cut square and scaled by icon_gen (tools/gen/icon_gen.cpp) into the sizes
+# of the hicolor theme, build/icons/NxN/skyroam.png.
 set(SKYROAM_ICON_SIZES 16 22 24 32 48 64 128 256)
 # The camera: south-west of the city, looking at its skyline.
 set(SKYROAM_ICON_VIEW --at -2400 1500 0 --yaw 900)
 set(SKYROAM_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
-
-add_executable(icon_gen tools/icon_gen.cpp)
-target_link_libraries(icon_gen PRIVATE skyroam_hosts)
 
 set(icon_files)
 foreach(size ${SKYROAM_ICON_SIZES})

@@ -304,8 +304,8 @@ OutlineBox outline_box(const ClipVertex* c, int count)
 // spans are the ones fill_polygon's edge tables give: a monotone outline's
 // from its two sides, any other's from walking its edges into the sides
 // reset to 320 and 0. Every row from the top to the bottom of a closed
-// outline is crossed at least twice, so the walk leaves side_a no greater
-// than side_b, and taking the smaller as the left crossing changes nothing.
+// outline is crossed at least twice, so the walk leaves forward_side no greater
+// than backward_side, and taking the smaller as the left crossing changes nothing.
 // A crossing lies between the columns of its edge's ends, clamped to the
 // screen, so every span lies within the box's columns.
 void paint_visible_part(const Polygon& polygon)
@@ -330,9 +330,9 @@ void paint_visible_part(const Polygon& polygon)
     if (s.monotone) {
         trace_sides(c, count, s, top, bottom);
     } else {
-        set_rows(side_a, first, last, SCREEN_WIDTH);
-        set_rows(side_b, first, last, 0);
-        walk_outline(c, count, side_a, side_b);
+        set_rows(forward_side, first, last, SCREEN_WIDTH);
+        set_rows(backward_side, first, last, 0);
+        walk_outline(c, count, forward_side, backward_side);
     }
     Block b = block_of(static_cast<uint8_t>(polygon.shade & SHADE_BYTE_MASK));
     if (r - cols.base <= WORD_BITS)

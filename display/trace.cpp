@@ -5,8 +5,8 @@
 #include "scene/cpu.h"
 #include "scene/lanes.h"
 
-int32_t side_a[SCREEN_HEIGHT + TRACE_LANES];
-int32_t side_b[SCREEN_HEIGHT + TRACE_LANES];
+int32_t forward_side[SCREEN_HEIGHT + TRACE_LANES];
+int32_t backward_side[SCREEN_HEIGHT + TRACE_LANES];
 
 namespace {
 
@@ -196,6 +196,6 @@ void walk_outline(const ClipVertex* c, int count, int32_t* left, int32_t* right)
 
 void trace_sides(const ClipVertex* c, int count, const OutlineShape& shape, int32_t from, int32_t to)
 {
-    trace_side(side_a, c, count, shape.top_entry, 1, shape.bottom, from, to);
-    trace_side(side_b, c, count, shape.top_entry, count - 1, shape.bottom, from, to);
+    trace_side(forward_side, c, count, shape.top_entry, 1, shape.bottom, from, to);
+    trace_side(backward_side, c, count, shape.top_entry, count - 1, shape.bottom, from, to);
 }

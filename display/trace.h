@@ -18,10 +18,12 @@ inline void set_rows(int32_t* table, int32_t first, int32_t last, int32_t v)
 }
 
 // The crossings of the two sides of an outline, per row, with room for a
-// last group of rows to run past row 199; written by trace_sides and by
-// the painters' edge walks.
-extern int32_t side_a[SCREEN_HEIGHT + TRACE_LANES];
-extern int32_t side_b[SCREEN_HEIGHT + TRACE_LANES];
+// last group of rows to run past row 199: the side met going forward round
+// the outline from its top (in vertex order) and the side met going
+// backward. Written by trace_sides, and by the painters' edge walks, which
+// keep the left crossing in forward_side and the right in backward_side.
+extern int32_t forward_side[SCREEN_HEIGHT + TRACE_LANES];
+extern int32_t backward_side[SCREEN_HEIGHT + TRACE_LANES];
 
 // A row's span from the sides' crossings: the smaller is its first column,
 // the larger the column after its last.
@@ -31,7 +33,7 @@ struct RowSpan {
 
 inline RowSpan row_span(int32_t y)
 {
-    int32_t a = side_a[y], b = side_b[y];
+    int32_t a = forward_side[y], b = backward_side[y];
     return {a < b ? a : b, a < b ? b : a};
 }
 
@@ -53,7 +55,7 @@ void walk_edge(int32_t* left, int32_t* right, int32_t x0, int32_t y0, int32_t x1
 // Every edge of the outline, the closing one last, walked into the tables.
 void walk_outline(const ClipVertex* c, int count, int32_t* left, int32_t* right);
 
-// The crossings of a monotone outline's two sides into side_a and side_b,
+// The crossings of a monotone outline's two sides into forward_side and backward_side,
 // clamped to 0..320, for its rows within rows from .. to - 1 (0 <= from,
 // to <= 200): per row the smaller is the left crossing and the larger the
 // right one. Up to 3 rows past the last may be written too.

@@ -2,6 +2,7 @@
 // current folder in the wide form, a screenful at a time.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <string>
@@ -12,7 +13,7 @@
 
 #include "platform/code_page.h"
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 
 namespace {
 
@@ -42,10 +43,29 @@ bool has_v10_extension(const char* name)
     return n > e && strcasecmp(name + n - e, EXTENSION) == 0;
 }
 
+// The folder listed, as opendir and stat take it.
+std::string listed_folder() { return pc_current_folder.empty() ? "." : pc_current_folder; }
+
 bool is_file(const std::string& name)
 {
     struct stat info;
-    return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return stat((listed_folder() + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The whole path of the folder listed, as the listing's heading shows it.
+bool folder_path(std::vector<char>& path)
+{
+    if (pc_current_folder.empty())
+        return getcwd(path.data(), path.size()) != nullptr;
+    char* whole = realpath(pc_current_folder.c_str(), nullptr);
+    if (!whole)
+        return false;
+    std::string text = whole;
+    std::free(whole);
+    if (text.size() >= path.size())
+        return false;
+    std::memcpy(path.data(), text.c_str(), text.size() + 1);
+    return true;
 }
 
 bool before(const std::string& a, const std::string& b)
@@ -72,7 +92,7 @@ int run_directory_listing()
 {
     std::vector<char> cwd(4096);
     DIR* dir = nullptr;
-    if (getcwd(cwd.data(), cwd.size()) == nullptr || (dir = opendir(".")) == nullptr)
+    if (!folder_path(cwd) || (dir = opendir(listed_folder().c_str())) == nullptr)
         return 1;
     std::vector<std::string> names;
     while (dirent* entry = readdir(dir))

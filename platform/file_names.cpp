@@ -8,6 +8,7 @@
 
 #include "platform/code_page.h"
 #include "platform/pc.h"
+#include "platform/pc_host.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ bool pc_find_file(const char* name, char* path, size_t size)
 {
     std::string typed = name;
     typed.erase(typed.find_last_not_of(' ') + 1);
+    if (!pc_current_folder.empty() && !typed.empty() && typed[0] != '/')
+        typed = pc_current_folder + "/" + typed;
     struct stat info;
     size_t slash = typed.rfind('/');
     std::string base = slash == std::string::npos ? typed : typed.substr(slash + 1);

@@ -4,11 +4,12 @@
 #include <cstring>
 
 #include "platform/code_page.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 
 uint8_t pc_display_ram[PC_DISPLAY_BYTES];
 const Host* pc_host;
 void (*pc_error_output)(const char* text);
+std::string pc_current_folder;
 TextScreen pc_text_screen;
 int pc_video_mode;
 uint8_t pc_dac[DAC_ENTRIES][3];

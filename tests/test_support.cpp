@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "hosts/shared/png.h"
+#include "media/png.h"
 
 namespace test {
 

@@ -7,15 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
-#include "hosts/shared/console_text.h"
-#include "hosts/shared/delivery.h"
-#include "hosts/shared/frame_files.h"
-#include "hosts/shared/host_select.h"
-#include "hosts/shared/prompt.h"
-#include "hosts/shared/replay.h"
+#include "hosts/common/console_text.h"
+#include "hosts/common/input_to_pc.h"
+#include "hosts/common/host_exit.h"
+#include "hosts/common/prompt.h"
+#include "hosts/common/replay.h"
+#include "media/frame_files.h"
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 
 namespace {
 
@@ -60,6 +61,9 @@ void write_console(const char* text)
     std::fputs(console_utf8(text).c_str(), stdout);
 }
 
+// Called after each frame shown besides its frame file; set at start-up.
+void (*frame_shown)();
+
 void write_frame()
 {
     std::string error;
@@ -68,29 +72,31 @@ void write_frame()
         std::fprintf(stderr, "skyroam: %s\n", error.c_str());
         std::exit(EXIT_SETUP_ERROR);
     }
+    if (frame_shown)
+        frame_shown();
 }
 
 // The console must have reached standard output: a full disk fails the run.
 void shut_down()
 {
     close_replay();
+    pc_current_folder.clear();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "skyroam: cannot write the console to standard output: %s\n", std::strerror(errno));
         host_failed(EXIT_OUTPUT_FAILED);
     }
 }
 
-const Host HEADLESS_HOST = {
-    "headless", nullptr, write_console, write_frame, play_slice, play_slice, stdin_read_line, shut_down, nullptr,
-};
+// The host's hooks, as the options of the run have them; set at start-up.
+Host headless_host;
 
 // Opens the replay; a regular file is checked whole first, in one pass
 // that keeps one line at a time, so that a bad line anywhere refuses it
 // before anything runs. False after a message.
-bool open_replay(const char* path)
+bool open_replay(const std::string& path)
 {
     replay_name = path;
-    replay.file = std::fopen(path, "rb");
+    replay.file = std::fopen(path.c_str(), "rb");
     struct stat info;
     std::string why;
     if (!replay.file)
@@ -101,7 +107,7 @@ bool open_replay(const char* path)
         why = "it is a folder";
     if (!why.empty()) {
         close_replay();
-        std::fprintf(stderr, "skyroam: cannot read the replay file %s: %s\n", path, why.c_str());
+        std::fprintf(stderr, "skyroam: cannot read the replay file %s: %s\n", path.c_str(), why.c_str());
         return false;
     }
     if (!S_ISREG(info.st_mode))
@@ -112,7 +118,8 @@ bool open_replay(const char* path)
     while ((read = read_replay_slice(replay, slice, error)) == ReplayRead::slice) {
     }
     if (read == ReplayRead::bad || std::fseek(replay.file, 0, SEEK_SET) != 0) {
-        std::fprintf(stderr, "skyroam: %s: %s\n", path, read == ReplayRead::bad ? error.c_str() : std::strerror(errno));
+        std::fprintf(stderr, "skyroam: %s: %s\n", path.c_str(),
+                     read == ReplayRead::bad ? error.c_str() : std::strerror(errno));
         close_replay();
         return false;
     }
@@ -122,16 +129,28 @@ bool open_replay(const char* path)
 
 }  // namespace
 
-int start_headless_host()
+int start_headless_host(const HeadlessOptions& options)
 {
     close_replay();
-    if (const char* path = std::getenv("SKYROAM_REPLAY"); path && *path && !open_replay(path))
+    if (!options.replay.empty() && !open_replay(options.replay))
         return EXIT_SETUP_ERROR;
-    if (std::string error; !start_frame_files(error)) {
+    if (std::string error; !start_frame_files(options.frames, error)) {
         close_replay();
         std::fprintf(stderr, "skyroam: %s\n", error.c_str());
         return EXIT_SETUP_ERROR;
     }
-    pc_host = &HEADLESS_HOST;
+    frame_shown = options.frame_shown;
+    headless_host = Host{
+        "headless", nullptr, options.console ? write_console : nullptr, write_frame, play_slice, play_slice,
+        options.read_line ? options.read_line : stdin_read_line, shut_down, nullptr,
+    };
+    pc_current_folder = options.folder;
+    pc_host = &headless_host;
     return 0;
+}
+
+bool check_replay_text(const std::string& text, std::string& error)
+{
+    std::vector<ReplaySlice> slices;
+    return parse_replay(text, slices, error);
 }

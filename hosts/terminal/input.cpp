@@ -25,7 +25,7 @@ constexpr uint8_t CONTINUATION_MASK = 0xC0;
 constexpr uint8_t CONTINUATION_BITS = 0x80;
 
 // DOS scan codes of the keys without a character that only the terminal's
-// bytes give here (the others are in hosts/shared/dos_keys.h).
+// bytes give here (the others are in hosts/common/dos_keys.h).
 constexpr int SCAN_CTRL_AT = 0x03;  // Ctrl+@ (the terminal's NUL byte)
 constexpr int SCAN_ALT_1 = 0x78;    // Alt+1 .. Alt+9, Alt+0 run on from here
 constexpr int SCAN_ALT_MINUS = 0x82;

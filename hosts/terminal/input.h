@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/shared/dos_keys.h"
+#include "hosts/common/dos_keys.h"
 
 enum class InputKind {
     key,            // a key with a character: code is its DOS key code

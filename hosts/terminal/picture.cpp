@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hosts/shared/dac_colour.h"
-#include "platform/pc_inside.h"
+#include "media/dac_colour.h"
+#include "platform/pc_host.h"
 
 namespace {
 

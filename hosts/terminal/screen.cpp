@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "hosts/shared/console_text.h"
+#include "hosts/common/console_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hosts/terminal/picture.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 
 enum class ColourDepth { true_colour, palette_256 };
 

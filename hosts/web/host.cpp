@@ -20,21 +20,21 @@
 #include <string>
 #include <vector>
 
-#include "hosts/shared/console_text.h"
-#include "hosts/shared/delivery.h"
-#include "hosts/shared/dos_keys.h"
-#include "hosts/shared/pacing.h"
-#include "hosts/shared/prompt.h"
-#include "hosts/shared/rates.h"
-#include "hosts/shared/record.h"
-#include "hosts/shared/replay.h"
-#include "hosts/shared/settings.h"
-#include "hosts/shared/slice_motion.h"
+#include "hosts/common/console_text.h"
+#include "hosts/common/input_to_pc.h"
+#include "hosts/common/dos_keys.h"
+#include "hosts/common/pacing.h"
+#include "hosts/common/prompt.h"
+#include "hosts/common/rates.h"
+#include "hosts/common/record.h"
+#include "hosts/common/replay.h"
+#include "hosts/common/settings.h"
+#include "hosts/common/gathered_motion.h"
 #include "hosts/web/keys.h"
 #include "hosts/web/page_calls.h"
 #include "hosts/web/picture.h"
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 
 namespace {
 
@@ -486,7 +486,7 @@ int start_web_host()
         return bad_setting(error);
     hashing = web_keeps_hashes();
     start_delivery();
-    start_slice_motion();
+    start_gathered_motion();
     pc_error_output = write_error;
     pace = pace_clock(settings.hz);
     last_yield = seconds_now();

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "hosts/shared/dos_keys.h"
+#include "hosts/common/dos_keys.h"
 #include "platform/code_page.h"
 
 namespace {

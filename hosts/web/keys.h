@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/shared/dos_keys.h"
+#include "hosts/common/dos_keys.h"
 
 // The modifiers held with a key.
 struct KeyModifiers {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "hosts/shared/dac_colour.h"
+#include "media/dac_colour.h"
 #include "platform/pc.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // The page's picture of the PC's screen: palette indices as the RGBA pixels
-// of a canvas (screen_layout of hosts/shared/screen_picture.h places it), and the
+// of a canvas (screen_layout of hosts/common/screen_picture.h places it), and the
 // hash of a presented frame.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "hosts/shared/screen_picture.h"
-#include "platform/pc_inside.h"
+#include "hosts/common/screen_picture.h"
+#include "platform/pc_host.h"
 
 // Palette indices through a 6-bit palette into RGBA bytes, as a canvas's
 // ImageData holds them.

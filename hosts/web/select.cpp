@@ -1,5 +1,5 @@
 // In the web build the page is the one host there is.
-#include "hosts/shared/host_select.h"
+#include "hosts/host_select.h"
 #include "hosts/web/host.h"
 
 int start_host() { return start_web_host(); }

@@ -16,23 +16,23 @@
 #include <thread>
 #include <unistd.h>
 
-#include "hosts/shared/console_text.h"
-#include "hosts/shared/delivery.h"
-#include "hosts/shared/frame_files.h"
-#include "hosts/shared/host_select.h"
-#include "hosts/shared/pacing.h"
-#include "hosts/shared/png.h"
-#include "hosts/shared/prompt.h"
-#include "hosts/shared/rates.h"
-#include "hosts/shared/record.h"
-#include "hosts/shared/settings.h"
-#include "hosts/shared/slice_motion.h"
+#include "hosts/common/console_text.h"
+#include "hosts/common/input_to_pc.h"
+#include "media/frame_files.h"
+#include "hosts/common/host_exit.h"
+#include "hosts/common/pacing.h"
+#include "media/png.h"
+#include "hosts/common/prompt.h"
+#include "hosts/common/rates.h"
+#include "hosts/common/record.h"
+#include "hosts/common/settings.h"
+#include "hosts/common/gathered_motion.h"
 #include "hosts/window/keys.h"
-#include "hosts/shared/screen_picture.h"
+#include "hosts/common/screen_picture.h"
 #include "hosts/window/recording.h"
 #include "platform/code_page.h"
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 
 namespace {
 
@@ -624,7 +624,7 @@ std::string open_window()
 int start_window_host()
 {
     std::string error;
-    if (!read_host_settings(settings, error) || !start_frame_files(error)) {
+    if (!read_host_settings(settings, error) || !start_frame_files(settings.frames, error)) {
         std::fprintf(stderr, "skyroam: %s\n", error.c_str());
         return EXIT_BAD_SETTING;
     }
@@ -652,7 +652,7 @@ int start_window_host()
     pace = pace_clock(settings.hz);
     focused = SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS;
     captured = grabbed_instead = false;
-    start_slice_motion();
+    start_gathered_motion();
     drop_typed = false;
     frames_failed = false;
     start_delivery();

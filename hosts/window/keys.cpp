@@ -1,7 +1,7 @@
 // Desktop keys as DOS key codes.
 #include "hosts/window/keys.h"
 
-#include "hosts/shared/dos_keys.h"
+#include "hosts/common/dos_keys.h"
 
 namespace {
 

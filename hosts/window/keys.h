@@ -9,4 +9,4 @@
 // Backspace, Tab, or 0 followed by a PC scan code (arrows, F-keys, Home, ...).
 // Printable keys give nothing here: they arrive as text.
 std::vector<uint8_t> dos_key_codes(const SDL_Keysym& key);
-// Typed text arrives through deliver_text (hosts/shared/delivery.h).
+// Typed text arrives through deliver_text (hosts/common/input_to_pc.h).

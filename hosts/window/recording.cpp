@@ -14,10 +14,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "hosts/shared/gif.h"
-#include "hosts/shared/gif_timing.h"
+#include "media/gif.h"
+#include "media/gif_timing.h"
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/camera.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 #include "scene/trig.h"
 
 namespace {

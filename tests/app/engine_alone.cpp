@@ -7,7 +7,7 @@
 
 #include "app/viewer.h"
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 #include "scene/tables.h"
 #include "scene/v10.h"
 

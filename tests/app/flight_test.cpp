@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "app/camera.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 #include "scene/trig.h"
 #include "test_support.h"
 

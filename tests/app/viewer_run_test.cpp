@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "app/viewer.h"
-#include "hosts/shared/png.h"
+#include "media/png.h"
 #include "scene/v10.h"
 #include "test_support.h"
 

@@ -5,7 +5,7 @@
 
 #include "display/video.h"
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 
 namespace {
 

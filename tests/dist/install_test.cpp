@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/shared/png.h"
+#include "media/png.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "display/video.h"
 #include "fuzz_support.h"
 #include "pipeline/pipeline.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 #include "scene/tables.h"
 #include "scene/trig.h"
 #include "scene/v10.h"

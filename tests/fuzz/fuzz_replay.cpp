@@ -15,9 +15,9 @@
 #include "display/video.h"
 #include "fuzz_support.h"
 #include "hosts/headless/host.h"
-#include "hosts/shared/host_select.h"
-#include "hosts/shared/replay.h"
-#include "platform/pc_inside.h"
+#include "hosts/common/host_exit.h"
+#include "hosts/common/replay.h"
+#include "platform/pc_host.h"
 #include "scene/tables.h"
 #include "scene/trig.h"
 
@@ -99,7 +99,9 @@ size_t slices_before_end(const std::vector<ReplaySlice>& slices)
 
 void play(const std::vector<ReplaySlice>& slices)
 {
-    fuzz::require(start_headless_host() == 0, "the headless host takes a replay that parses");
+    HeadlessOptions options;
+    options.replay = replay_path;
+    fuzz::require(start_headless_host(options) == 0, "the headless host takes a replay that parses");
     headless_host = pc_host;
     counted_host = *pc_host;
     counted_host.console_written = nullptr;
@@ -160,8 +162,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     close(fd);
     replay_path = name.data();
     std::atexit(remove_replay);
-    setenv("SKYROAM_REPLAY", replay_path.c_str(), 1);
-    unsetenv("SKYROAM_FRAMES");
     build_row_table();
     build_trig_tables();
     clear_scene();

@@ -31,7 +31,7 @@
 #include "hosts/terminal/input.h"
 #include "hosts/terminal/picture.h"
 #include "hosts/terminal/screen.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 
 namespace {
 

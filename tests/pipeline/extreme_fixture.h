@@ -11,7 +11,7 @@
 #include "display/video.h"
 #include "fuzz/scene_checks.h"
 #include "pipeline/pipeline.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 #include "scene/tables.h"
 #include "scene/trig.h"
 #include "scene/v10.h"

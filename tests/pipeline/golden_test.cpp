@@ -24,7 +24,7 @@
 #include "display/fill.h"
 #include "display/video.h"
 #include "pipeline/pipeline.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 #include "reference/compare.h"
 #include "reference/frame.h"
 #include "scene/tables.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "platform/pc.h"
+#include "platform/pc_host.h"
 #include "test_support.h"
 
 namespace {
@@ -43,6 +44,12 @@ TEST(FileNames, TrailingSpacesAndLetterCaseAsDos)
         char path[4096];
         ASSERT_TRUE(pc_find_file((dir + "/" + c.typed).c_str(), path, sizeof path)) << c.typed;
         EXPECT_EQ(std::string(path), dir + "/" + c.found) << "'" << c.typed << "'";
+        // The same name typed in the PC's current folder; a name that is
+        // only spaces names nothing there either.
+        pc_current_folder = dir;
+        ASSERT_TRUE(pc_find_file(c.typed.c_str(), path, sizeof path)) << c.typed;
+        EXPECT_EQ(std::string(path), c.found.empty() ? "" : dir + "/" + c.found) << "'" << c.typed << "' in the folder";
+        pc_current_folder.clear();
     }
     char small[8];
     EXPECT_FALSE(pc_find_file("much-too-long.v10", small, sizeof small));

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 
 namespace {
 

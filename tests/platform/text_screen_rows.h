@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 
 // Row `row` of the text screen without its trailing blanks.
 inline std::string screen_row(int row)

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 #include "text_screen_rows.h"
 
 namespace {

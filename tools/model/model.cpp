@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "display/video.h"
-#include "hosts/shared/dac_colour.h"
+#include "media/dac_colour.h"
 #include "pipeline/pipeline.h"
 #include "scene/tables.h"
 #include "scene/v10.h"

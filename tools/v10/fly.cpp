@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <strings.h>
@@ -16,13 +15,11 @@
 
 #include "app/viewer.h"
 #include "hosts/headless/host.h"
-#include "hosts/shared/frame_files.h"
-#include "hosts/shared/gif.h"
-#include "hosts/shared/gif_timing.h"
-#include "hosts/shared/host_select.h"
-#include "hosts/shared/replay.h"
+#include "media/frame_files.h"
+#include "media/gif.h"
+#include "media/gif_timing.h"
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 #include "tools/model/command_files.h"
 #include "tools/model/counted.h"
 #include "tools/model/model.h"
@@ -77,9 +74,6 @@ struct Options {
 
 // The options of the run; set by v10_fly before the flight.
 Options options;
-// The headless host's hooks, and the same with this command's own: no
-// console, the model's name at the prompt, frames to the output.
-Host flight_host;
 // The name typed at the prompt.
 std::string typed_name;
 // Passes seen so far, candidates (passes that may be written) seen, and
@@ -266,29 +260,16 @@ bool prepare_folder(std::string& error)
 // the model's folder. Returns 0, or the headless host's exit status.
 int fly(const std::string& replay_path, const std::string& model_folder)
 {
-    setenv("SKYROAM_REPLAY", replay_path.c_str(), 1);
-    unsetenv("SKYROAM_FRAMES");
-    int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (!model_folder.empty() && chdir(model_folder.c_str()) != 0) {
-        failure = "cannot enter the model's folder " + model_folder + ": " + std::strerror(errno);
-        if (back >= 0)
-            close(back);
-        return EXIT_REFUSED;
-    }
-    int status = start_headless_host();
+    HeadlessOptions flight;
+    flight.replay = replay_path;
+    flight.folder = model_folder;
+    flight.console = false;
+    flight.read_line = answer_prompt;
+    flight.frame_shown = frame_presented;
+    int status = start_headless_host(flight);
     if (status == 0) {
-        flight_host = *pc_host;
-        flight_host.console_written = nullptr;
-        flight_host.read_line = answer_prompt;
-        flight_host.frame_presented = frame_presented;
-        pc_host = &flight_host;
         skyroam_main();
         stop_host();
-    }
-    if (back >= 0) {
-        if (fchdir(back) != 0)
-            std::perror("v10 fly: cannot return to the starting folder");
-        close(back);
     }
     return status;
 }
@@ -370,10 +351,9 @@ int v10_fly(int argc, char** argv)
 
     // The replay is checked whole before anything is written.
     std::string text, error;
-    std::vector<ReplaySlice> slices;
     if (!read_regular_file(options.replay, MAX_REPLAY_BYTES, text, error))
         return refuse(COMMAND, error);
-    if (!parse_replay(text, slices, error)) {
+    if (!check_replay_text(text, error)) {
         std::fprintf(stderr, "v10 %s: %s: %s\n", COMMAND, options.replay.c_str(), error.c_str());
         return EXIT_USAGE;
     }

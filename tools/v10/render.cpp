@@ -8,7 +8,7 @@
 
 #include "app/camera.h"
 #include "display/video.h"
-#include "hosts/shared/png.h"
+#include "media/png.h"
 #include "pipeline/pipeline.h"
 #include "scene/trig.h"
 #include "tools/model/command_files.h"

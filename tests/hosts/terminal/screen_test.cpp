@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hosts/terminal/screen.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 
 namespace {
 

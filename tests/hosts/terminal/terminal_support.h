@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/shared/png.h"
+#include "media/png.h"
 #include "hosts/terminal/picture.h"
 #include "test_support.h"
 

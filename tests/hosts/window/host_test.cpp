@@ -15,15 +15,16 @@
 
 #include "app/camera.h"
 #include "app/viewer.h"
-#include "hosts/shared/console_font.h"
-#include "hosts/shared/host_select.h"
-#include "hosts/shared/png.h"
-#include "hosts/shared/prompt.h"
-#include "hosts/shared/replay.h"
+#include "hosts/common/console_font.h"
+#include "hosts/common/host_exit.h"
+#include "media/png.h"
+#include "hosts/common/prompt.h"
+#include "hosts/common/replay.h"
 #include "hosts/window/host.h"
-#include "hosts/shared/screen_picture.h"
+#include "sdl_events.h"
+#include "hosts/common/screen_picture.h"
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 #include "scene/trig.h"
 #include "scene/v10.h"
 #include "test_support.h"
@@ -70,71 +71,13 @@ std::string box_scene()
     return test::v10_bytes(vertices, polygons);
 }
 
-void push(SDL_Event e)
-{
-    e.common.timestamp = SDL_GetTicks();
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-}
-
-SDL_Event key_event(SDL_Keycode sym, uint16_t mod = KMOD_NONE)
-{
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = SDL_GetWindowID(window_host_window());
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    e.key.keysym.mod = mod;
-    return e;
-}
-
-SDL_Event text_event(const char* utf8)
-{
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = SDL_GetWindowID(window_host_window());
-    std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
-    return e;
-}
-
-SDL_Event motion_event(int xrel, int yrel)
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = SDL_GetWindowID(window_host_window());
-    e.motion.xrel = xrel;
-    e.motion.yrel = yrel;
-    return e;
-}
-
-SDL_Event window_event(Uint8 which)
-{
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(window_host_window());
-    e.window.event = which;
-    return e;
-}
-
-// A drop event; SDL frees a file's path once the event is taken.
-SDL_Event drop_event(Uint32 type, const char* path = nullptr)
-{
-    SDL_Event e{};
-    e.type = type;
-    e.drop.windowID = SDL_GetWindowID(window_host_window());
-    e.drop.file = path ? SDL_strdup(path) : nullptr;
-    return e;
-}
-
-SDL_Event click_event(Uint8 button = SDL_BUTTON_LEFT)
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.windowID = SDL_GetWindowID(window_host_window());
-    e.button.button = button;
-    e.button.state = SDL_PRESSED;
-    return e;
-}
+using test::click_event;
+using test::drop_event;
+using test::key_event;
+using test::motion_event;
+using test::push;
+using test::text_event;
+using test::window_event;
 
 std::vector<int> take_keys()
 {

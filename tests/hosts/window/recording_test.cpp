@@ -9,29 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "hosts/shared/dac_colour.h"
-#include "hosts/shared/gif_decode.h"
-#include "hosts/shared/host_select.h"
+#include "media/dac_colour.h"
+#include "media/gif_decode.h"
+#include "hosts/common/host_exit.h"
 #include "hosts/window/host.h"
+#include "sdl_events.h"
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// A key pressed in the window, and the slice of time that takes it.
 void press(SDL_Keycode sym, uint16_t mod)
 {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = SDL_GetWindowID(window_host_window());
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    e.key.keysym.mod = mod;
-    e.common.timestamp = SDL_GetTicks();
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    test::push(test::key_event(sym, mod));
     pc_host->input_tick();
 }
 
@@ -78,11 +72,7 @@ std::string frame(int n)
 TEST_F(WindowRecording, CtrlAltF5RecordsThePresentedFramesIntoTheNextFreeGif)
 {
     test::write_file("skyroam-0001.gif", "taken");
-    SDL_Event focus{};
-    focus.type = SDL_WINDOWEVENT;
-    focus.window.windowID = SDL_GetWindowID(window_host_window());
-    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-    SDL_PushEvent(&focus);
+    test::push(test::window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
     pc_host->input_tick();
     pc_set_video_mode(VIDEO_MODE_GRAPHICS);
     for (int i = 0; i < DAC_ENTRIES; i++) {

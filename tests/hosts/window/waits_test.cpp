@@ -6,10 +6,11 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "hosts/shared/host_select.h"
+#include "hosts/common/host_exit.h"
 #include "hosts/window/host.h"
+#include "sdl_events.h"
 #include "platform/pc.h"
-#include "platform/pc_inside.h"
+#include "platform/pc_host.h"
 #include "test_support.h"
 
 namespace {
@@ -23,16 +24,7 @@ uint8_t frame[PC_DISPLAY_BYTES];
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-void push_escape()
-{
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = SDL_GetWindowID(window_host_window());
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = SDLK_ESCAPE;
-    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-    SDL_PushEvent(&e);
-}
+void push_escape() { test::push(test::key_event(SDLK_ESCAPE)); }
 
 class WindowWaits : public ::testing::Test {
 protected:

@@ -13,7 +13,7 @@
 
 #include "app/camera.h"
 #include "display/video.h"
-#include "hosts/shared/png.h"
+#include "media/png.h"
 #include "pipeline/pipeline.h"
 #include "scene/tables.h"
 #include "scene/trig.h"

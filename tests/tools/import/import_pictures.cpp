@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "display/video.h"
-#include "hosts/shared/png.h"
+#include "media/png.h"
 #include "tests/tools/import/import_models.h"
 #include "tools/import/convert.h"
 #include "tools/import/formats.h"

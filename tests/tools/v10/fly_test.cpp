@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/shared/dac_colour.h"
-#include "hosts/shared/gif_decode.h"
-#include "hosts/shared/png.h"
+#include "media/dac_colour.h"
+#include "media/gif_decode.h"
+#include "media/png.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -185,6 +185,28 @@ TEST_F(FlyCommand, AStillFlightIsOneFrame)
     test::DecodedGif gif = test::decode_gif((folder / "still.gif").string());
     ASSERT_EQ(gif.frames.size(), 1u);
     EXPECT_NEAR(gif.frames[0].delay_cs, 702 / 0.70086, 1.0);
+}
+
+// The viewer finds the model in its own folder, however the names are
+// given and wherever v10 fly is run from, and the folder run from is kept.
+TEST_F(FlyCommand, TheModelsFolderIsTheViewersWhereverTheCommandRuns)
+{
+    const std::string replay = turning_flight(30);
+    ASSERT_EQ(fly(replay, {"-o", "here.gif"}).status, 0);
+    fs::create_directory(folder / "elsewhere");
+    const std::string model = (folder / "city.v10").string(), flight = (folder / "flight.replay").string();
+    test::RunResult r = test::run({V10_BINARY, "fly", model, flight, "-o", "there.gif"}, (folder / "elsewhere").string(), {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = test::run({V10_BINARY, "fly", "../city.v10", "../flight.replay", "-o", "../relative.gif"},
+                  (folder / "elsewhere").string(), {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string here = test::read_file((folder / "here.gif").string());
+    EXPECT_EQ(test::read_file((folder / "elsewhere" / "there.gif").string()), here);
+    EXPECT_EQ(test::read_file((folder / "relative.gif").string()), here);
+    // A model the viewer cannot find from its folder is refused, not flown.
+    r = test::run({V10_BINARY, "fly", "missing/city.v10", flight, "-o", "none.gif"}, (folder / "elsewhere").string(), {});
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(fs::exists(folder / "elsewhere" / "none.gif"));
 }
 
 TEST_F(FlyCommand, BadInputWritesNothing)

@@ -1,0 +1,93 @@
+// SDL events for the window host's tests, addressed to its window and
+// pushed into SDL's queue as the desktop would send them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cstdio>
+
+#include "hosts/window/host.h"
+
+namespace test {
+
+// An event of type for the host's window: the window's id in the member
+// that type uses, everything else zero.
+inline SDL_Event window_event_of(Uint32 type)
+{
+    SDL_Event e{};
+    e.type = type;
+    Uint32 id = SDL_GetWindowID(window_host_window());
+    switch (type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: e.key.windowID = id; break;
+    case SDL_TEXTINPUT: e.text.windowID = id; break;
+    case SDL_MOUSEMOTION: e.motion.windowID = id; break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: e.button.windowID = id; break;
+    case SDL_WINDOWEVENT: e.window.windowID = id; break;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPBEGIN:
+    case SDL_DROPCOMPLETE: e.drop.windowID = id; break;
+    default: ADD_FAILURE() << "no window member known for SDL event type " << type;
+    }
+    return e;
+}
+
+inline SDL_Event key_event(SDL_Keycode sym, uint16_t mod = KMOD_NONE)
+{
+    SDL_Event e = window_event_of(SDL_KEYDOWN);
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+inline SDL_Event text_event(const char* utf8)
+{
+    SDL_Event e = window_event_of(SDL_TEXTINPUT);
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
+    return e;
+}
+
+inline SDL_Event motion_event(int xrel, int yrel)
+{
+    SDL_Event e = window_event_of(SDL_MOUSEMOTION);
+    e.motion.xrel = xrel;
+    e.motion.yrel = yrel;
+    return e;
+}
+
+inline SDL_Event window_event(Uint8 which)
+{
+    SDL_Event e = window_event_of(SDL_WINDOWEVENT);
+    e.window.event = which;
+    return e;
+}
+
+// A drop event; SDL frees a file's path once the event is taken.
+inline SDL_Event drop_event(Uint32 type, const char* path = nullptr)
+{
+    SDL_Event e = window_event_of(type);
+    e.drop.file = path ? SDL_strdup(path) : nullptr;
+    return e;
+}
+
+inline SDL_Event click_event(Uint8 button = SDL_BUTTON_LEFT)
+{
+    SDL_Event e = window_event_of(SDL_MOUSEBUTTONDOWN);
+    e.button.button = button;
+    e.button.state = SDL_PRESSED;
+    return e;
+}
+
+// Puts an event into SDL's queue, stamped with the time now.
+inline void push(SDL_Event e)
+{
+    e.common.timestamp = SDL_GetTicks();
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+}  // namespace test

@@ -1,0 +1,267 @@
+// Animated GIFs: the grid of moments that keeps a flight's speed, and the
+// encoder, whose frames giflib decodes back exactly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <sys/resource.h>
+#include <csignal>
+#include <vector>
+
+#include "media/gif.h"
+#include "media/gif_decode.h"
+#include "media/gif_timing.h"
+#include "media/dac_colour.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int W = 64, H = 40;
+
+struct Frame {
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(W * H);
+    uint8_t dac[256][3];
+};
+
+Frame pattern(int seed)
+{
+    Frame f;
+    for (int i = 0; i < 256; i++)
+        for (int c = 0; c < 3; c++)
+            f.dac[i][c] = static_cast<uint8_t>((i * (c + 3) + c * 11) & 0x3F);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            f.pixels[y * W + x] = static_cast<uint8_t>(((x * 7 + y * 13 + seed) ^ (x / 3)) % 240);  // 240.. unused
+    return f;
+}
+
+std::string indices(const Frame& f) { return std::string(f.pixels.begin(), f.pixels.end()); }
+
+void expect_palette(const test::DecodedFrame& decoded, const Frame& f)
+{
+    int wrong = 0;
+    for (int i = 0; i < 256; i++)
+        for (int c = 0; c < 3; c++)
+            wrong += decoded.palette[i][c] != widen_dac_component(f.dac[i][c]);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(GifTiming, KeepsTheFlightsSpeedWithNoDelayUnderTwoHundredths)
+{
+    for (int every : {1, 2, 3, 7}) {
+        SCOPED_TRACE(every);
+        GifTiming timing = gif_timing(every);
+        const int64_t candidates = 2000;
+        std::vector<int64_t> kept, starts;
+        for (int64_t c = 0; c < candidates; c++)
+            if (int64_t start; gif_timing_keeps(timing, c, start)) {
+                kept.push_back(c);
+                starts.push_back(start);
+            }
+        int64_t end = gif_timing_end_cs(timing, candidates, starts.back());
+        double exact_cs = candidates * every * 100 / 70.086;
+        EXPECT_NEAR(static_cast<double>(end), exact_cs, exact_cs * 0.01);
+        EXPECT_NEAR(static_cast<double>(end), exact_cs, 2.0);
+        ASSERT_EQ(starts.front(), 0);
+        for (size_t i = 0; i < starts.size(); i++) {
+            int64_t next = i + 1 < starts.size() ? starts[i + 1] : end;
+            EXPECT_GE(next - starts[i], GIF_MIN_DELAY_CS) << i;
+            // The frame shown is the candidate nearest its moment.
+            double moment = kept[i] * every * 100 / 70.086;
+            EXPECT_LE(std::abs(moment - static_cast<double>(starts[i])), every * 100 / 70.086 / 2 + 0.5 + 1e-9) << i;
+        }
+        if (every >= 2) {
+            EXPECT_EQ(kept.size(), static_cast<size_t>(candidates));  // each is slow enough to show
+        } else {
+            // Every pass is 1.43 hundredths: frames come at 50 a second.
+            EXPECT_NEAR(static_cast<double>(kept.size()), exact_cs / 2, 1.0);
+        }
+    }
+}
+
+// Writes frames into path with a file size limit of 2000 bytes (the limit
+// signal ignored, so writes fail as on a full disk); exits with 7 and the
+// message when writing failed.
+[[noreturn]] void write_past_a_size_limit(const fs::path& path)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = {2000, 2000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    GifWriter gif;
+    std::string why;
+    bool ok = gif_open(gif, path.string(), W, H, why);
+    for (int i = 0; ok && i < 50; i++) {
+        Frame next = pattern(i * 17);
+        ok = gif_add_frame(gif, next.pixels.data(), next.dac, i * 2, why);
+    }
+    ok = ok && gif_finish(gif, 100, why);
+    gif_abandon(gif);  // as a caller does after a failure
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(ok ? 0 : 7);
+}
+
+class GifWriterTest : public ::testing::Test {
+protected:
+    fs::path folder = test::make_temp_dir();
+    fs::path path = folder / "out.gif";
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::vector<fs::path> files() const
+    {
+        std::vector<fs::path> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename());
+        return names;
+    }
+};
+
+TEST_F(GifWriterTest, FramesDecodeBackToTheirIndicesPaletteAndDelays)
+{
+    Frame first = pattern(0);
+    Frame moved = first;  // a small change in the middle
+    for (int y = 10; y < 14; y++)
+        for (int x = 20; x < 31; x++)
+            moved.pixels[y * W + x] = static_cast<uint8_t>(x + y);
+    moved.pixels[10 * W + 25] = first.pixels[10 * W + 25];  // one unchanged pixel inside
+    Frame recoloured = moved;  // the palette changes, but of no index shown
+    recoloured.dac[250][1] ^= 0x15;
+    Frame both = pattern(5);  // everything changes, under yet another palette
+    std::memcpy(both.dac, recoloured.dac, sizeof both.dac);
+    both.dac[7][0] ^= 1;
+    both.dac[both.pixels[3]][2] ^= 2;
+    Frame back = first;  // the first palette again
+
+    GifWriter gif;
+    std::string error;
+    ASSERT_TRUE(gif_open(gif, path.string(), W, H, error)) << error;
+    const std::vector<std::pair<const Frame*, int64_t>> shown = {
+        {&first, 0}, {&moved, 3}, {&moved, 5}, {&recoloured, 9}, {&both, 12}, {&back, 20}};
+    for (auto [frame, start] : shown)
+        ASSERT_TRUE(gif_add_frame(gif, frame->pixels.data(), frame->dac, start, error)) << error;
+    EXPECT_FALSE(fs::exists(path));  // only under its own name when whole
+    ASSERT_TRUE(gif_finish(gif, 27, error)) << error;
+    EXPECT_EQ(files(), std::vector<fs::path>{"out.gif"});
+    EXPECT_EQ(static_cast<int64_t>(fs::file_size(path)), gif.bytes);
+
+    test::DecodedGif decoded = test::decode_gif(path.string());
+    EXPECT_EQ(decoded.width, W);
+    EXPECT_EQ(decoded.height, H);
+    EXPECT_TRUE(decoded.loops);
+    // The repeated frame lengthens the one before it.
+    const std::vector<const Frame*> frames = {&first, &moved, &recoloured, &both, &back};
+    const std::vector<int> delays = {3, 6, 3, 8, 7};
+    ASSERT_EQ(decoded.frames.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(decoded.frames[i].indices, indices(*frames[i]));
+        expect_palette(decoded.frames[i], *frames[i]);
+        EXPECT_EQ(decoded.frames[i].delay_cs, delays[i]);
+    }
+    // Only the changed rectangle is stored; a colour table of its own only
+    // where the palette is not the first frame's.
+    EXPECT_EQ(decoded.frames[1].rect.left, 20);
+    EXPECT_EQ(decoded.frames[1].rect.top, 10);
+    EXPECT_EQ(decoded.frames[1].rect.width, 11);
+    EXPECT_EQ(decoded.frames[1].rect.height, 4);
+    EXPECT_EQ(decoded.frames[2].rect.width * decoded.frames[2].rect.height, 1);  // no pixel changes colour
+    const std::vector<bool> local = {false, false, true, true, false};
+    for (size_t i = 0; i < local.size(); i++)
+        EXPECT_EQ(decoded.frames[i].local_table, local[i]) << i;
+}
+
+TEST_F(GifWriterTest, ColoursThatChangeAreDrawnAgainAndTransparencyOnlyWhereSmaller)
+{
+    Frame first = pattern(0);
+    // A palette change of the colour of pixels that keep their index: they
+    // must be drawn again, or a viewer would keep the old colour.
+    Frame recoloured = first;
+    uint8_t v = first.pixels[5 * W + 9];
+    recoloured.dac[v][0] ^= 0x20;
+    // A frame whose changed rectangle is mostly unchanged: a ring of new
+    // pixels around a large untouched middle (transparency is smaller), and
+    // a frame whose whole rectangle changes (no transparency to gain).
+    Frame ring = recoloured, filled;
+    for (int y = 2; y < 38; y++)
+        for (int x = 2; x < 62; x++)
+            if (y < 4 || y >= 36 || x < 4 || x >= 60)
+                ring.pixels[y * W + x] = 255;
+    filled = ring;
+    for (int y = 2; y < 38; y++)
+        for (int x = 2; x < 62; x++)
+            filled.pixels[y * W + x] = static_cast<uint8_t>(y * 3 + x * 5 + 1);
+
+    GifWriter gif;
+    std::string error;
+    ASSERT_TRUE(gif_open(gif, path.string(), W, H, error)) << error;
+    int64_t start = 0;
+    for (const Frame* f : {&first, &recoloured, &ring, &filled}) {
+        ASSERT_TRUE(gif_add_frame(gif, f->pixels.data(), f->dac, start, error)) << error;
+        start += 2;
+    }
+    ASSERT_TRUE(gif_finish(gif, start, error)) << error;
+    test::DecodedGif decoded = test::decode_gif(path.string());
+    ASSERT_EQ(decoded.frames.size(), 4u);
+    EXPECT_EQ(decoded.frames[1].indices, indices(recoloured));
+    EXPECT_EQ(decoded.frames[2].indices, indices(ring));
+    EXPECT_EQ(decoded.frames[3].indices, indices(filled));
+    // Every pixel of index v changed colour, so each lies in the stored
+    // rectangle, and no index v there is transparent.
+    const test::DecodedFrame& f = decoded.frames[1];
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            if (first.pixels[y * W + x] == v) {
+                EXPECT_TRUE(x >= f.rect.left && x < f.rect.left + f.rect.width && y >= f.rect.top &&
+                            y < f.rect.top + f.rect.height);
+            }
+    EXPECT_NE(f.transparent, v);
+    EXPECT_NE(decoded.frames[2].transparent, -1);
+    EXPECT_EQ(decoded.frames[3].transparent, -1);
+}
+
+TEST_F(GifWriterTest, AStillFlightIsOneFrameShownForTheWholeFlight)
+{
+    Frame still = pattern(3);
+    GifWriter one, many;
+    std::string error;
+    fs::path one_path = folder / "one.gif";
+    ASSERT_TRUE(gif_open(one, one_path.string(), W, H, error));
+    ASSERT_TRUE(gif_add_frame(one, still.pixels.data(), still.dac, 0, error));
+    ASSERT_TRUE(gif_finish(one, 2, error));
+    ASSERT_TRUE(gif_open(many, path.string(), W, H, error));
+    for (int64_t t = 0; t < 100000; t += 2)  // longer than one delay can hold
+        ASSERT_TRUE(gif_add_frame(many, still.pixels.data(), still.dac, t, error));
+    ASSERT_TRUE(gif_finish(many, 100000, error));
+    EXPECT_LE(fs::file_size(path), fs::file_size(one_path) + 40);
+    test::DecodedGif decoded = test::decode_gif(path.string());
+    EXPECT_EQ(test::total_delay_cs(decoded), 100000);
+    ASSERT_EQ(decoded.frames.size(), 2u);  // 65535 hundredths, then a frame that changes nothing
+    EXPECT_EQ(decoded.frames[1].indices, indices(still));
+}
+
+TEST_F(GifWriterTest, FailuresLeaveNoFileUnderTheName)
+{
+    GifWriter gif;
+    std::string error;
+    EXPECT_FALSE(gif_open(gif, (folder / "missing" / "out.gif").string(), W, H, error));
+    EXPECT_NE(error.find("missing/out.gif"), std::string::npos) << error;
+
+    // Nothing added.
+    ASSERT_TRUE(gif_open(gif, path.string(), W, H, error));
+    EXPECT_FALSE(gif_finish(gif, 10, error));
+    EXPECT_TRUE(files().empty());
+
+    // Abandoned half way, and a disk that fills up (a file size limit).
+    Frame f = pattern(1);
+    ASSERT_TRUE(gif_open(gif, path.string(), W, H, error));
+    ASSERT_TRUE(gif_add_frame(gif, f.pixels.data(), f.dac, 0, error));
+    gif_abandon(gif);
+    EXPECT_TRUE(files().empty());
+    EXPECT_EXIT(write_past_a_size_limit(path),
+        ::testing::ExitedWithCode(7), "cannot write .*out.gif: File too large");
+    EXPECT_TRUE(files().empty());
+}
+
+}  // namespace
