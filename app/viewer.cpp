@@ -5,7 +5,6 @@
 #include "display/video.h"
 #include "pipeline/pipeline.h"
 #include "platform/pc.h"
-#include "scene/trig.h"
 #include "scene/v10.h"
 
 int quit_requested;
@@ -40,12 +39,9 @@ int skyroam_main()
     pc_set_video_mode(VIDEO_MODE_TEXT);
     for (const char* text : BANNER_TEXTS)
         pc_console_write(text);
-    build_row_table();
-    build_trig_tables();
     init_camera();
     load_model();
-    compute_face_normals();
-    init_light();
+    ready_scene();
     show_help();
     run_viewer();
     pc_set_video_mode(VIDEO_MODE_TEXT);

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "app/camera.h"
-#include "display/video.h"
 #include "hosts/shared/replay.h"
 #include "pipeline/pipeline.h"
 #include "platform/pc_inside.h"
@@ -25,10 +24,7 @@ bool load_flight_scene(const std::string& model_path, std::string& error)
             error.pop_back();
         return false;
     }
-    build_row_table();
-    build_trig_tables();
-    compute_face_normals();
-    init_light();
+    ready_scene();
     return true;
 }
 

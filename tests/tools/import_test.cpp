@@ -68,10 +68,7 @@ bool load_scene(const Model& m)
     char message[V10_MESSAGE_SIZE] = "";
     if (!v10_load_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), message, sizeof message))
         return false;
-    build_row_table();
-    build_trig_tables();
-    compute_face_normals();
-    init_light();
+    ready_scene();
     return true;
 }
 
