@@ -13,7 +13,9 @@ namespace {
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_HELP = '?';
 constexpr int KEY_CODE_MASK = 0xFF;
-// A write the original made after entering graphics; nothing depends on it.
+// Written once graphics mode is on, as the frame loop starts. Nothing reads
+// the port, so nothing depends on the write; the PC passes it to its host
+// like any port write.
 constexpr uint16_t PORT_MISC_OUTPUT = 0x2C2;
 constexpr uint8_t MISC_OUTPUT_VALUE = 0x63;
 }  // namespace
