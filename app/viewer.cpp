@@ -1,7 +1,7 @@
 // Start-up order, the help screen and the frame loop with its two keys.
 #include "app/viewer.h"
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "display/video.h"
 #include "pipeline/pipeline.h"
 #include "platform/pc.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "hosts/shared/replay.h"
 #include "pipeline/pipeline.h"
 #include "platform/pc_inside.h"

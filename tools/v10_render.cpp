@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "display/video.h"
 #include "hosts/shared/png.h"
 #include "pipeline/pipeline.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "platform/pc_inside.h"
 #include "scene/trig.h"
 #include "test_support.h"

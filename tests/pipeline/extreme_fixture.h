@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "display/video.h"
 #include "fuzz/scene_checks.h"
 #include "pipeline/pipeline.h"

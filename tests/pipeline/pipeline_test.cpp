@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "display/video.h"
 #include "pipeline/outline.h"
 #include "pipeline/pipeline.h"

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "display/video.h"
 #include "pipeline/pipeline.h"
 #include "hosts/shared/png.h"

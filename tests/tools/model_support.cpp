@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sys/wait.h>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "display/video.h"
 #include "pipeline/pipeline.h"
 #include "scene/tables.h"

@@ -5,7 +5,7 @@
 #include <climits>
 #include <random>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "hosts/shared/delivery.h"
 #include "hosts/shared/rates.h"
 #include "platform/pc_inside.h"

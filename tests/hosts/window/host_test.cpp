@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "app/viewer.h"
 #include "hosts/shared/console_font.h"
 #include "hosts/shared/host_select.h"
