@@ -214,7 +214,7 @@ TEST(ManualPages, RenderWithoutWarningsAndHaveTheUsualSections)
 // Every variable in the README's tables is in the page's ENVIRONMENT.
 TEST(ManualPages, ViewerPageNamesEveryVariableOfTheReadme)
 {
-    std::string environment = page_section(test::read_file(SOURCE_DIR "/dist/skyroam.6"), "ENVIRONMENT");
+    std::string environment = page_section(test::read_file(SOURCE_DIR "/share/skyroam.6"), "ENVIRONMENT");
     std::istringstream readme(test::read_file(SOURCE_DIR "/README.md"));
     const std::string row = "| `SKYROAM_";
     int variables = 0;
