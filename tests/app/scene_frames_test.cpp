@@ -112,8 +112,8 @@ TEST_F(SceneFrames, HeadlessViewerShowsWhatRenderDraws)
     ASSERT_EQ(r.status, 0) << r.err;
     auto shown = test::read_frames(frames);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(shown[0] == expected);
-    EXPECT_TRUE(shown[1] == expected);  // an unchanged camera draws the same frame
+    EXPECT_EQ(test::frame_difference(shown[0], expected), "");
+    EXPECT_EQ(test::frame_difference(shown[1], expected), "");  // an unchanged camera draws the same frame
 }
 
 TEST_F(SceneFrames, RenderWritesAnIndexedPngWithThePalette)
