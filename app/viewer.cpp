@@ -1,11 +1,10 @@
 // Start-up order, the help screen and the frame loop with its two keys.
 #include "app/viewer.h"
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "display/video.h"
 #include "pipeline/pipeline.h"
 #include "platform/pc.h"
-#include "scene/trig.h"
 #include "scene/v10.h"
 
 int quit_requested;
@@ -14,7 +13,9 @@ namespace {
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_HELP = '?';
 constexpr int KEY_CODE_MASK = 0xFF;
-// A write the original made after entering graphics; nothing depends on it.
+// Written once graphics mode is on, as the frame loop starts. Nothing reads
+// the port, so nothing depends on the write; the PC passes it to its host
+// like any port write.
 constexpr uint16_t PORT_MISC_OUTPUT = 0x2C2;
 constexpr uint8_t MISC_OUTPUT_VALUE = 0x63;
 }  // namespace
@@ -40,12 +41,9 @@ int skyroam_main()
     pc_set_video_mode(VIDEO_MODE_TEXT);
     for (const char* text : BANNER_TEXTS)
         pc_console_write(text);
-    build_row_table();
-    build_trig_tables();
     init_camera();
     load_model();
-    compute_face_normals();
-    init_light();
+    ready_scene();
     show_help();
     run_viewer();
     pc_set_video_mode(VIDEO_MODE_TEXT);

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "display/video.h"
 #include "hosts/common/replay.h"
 #include "pipeline/pipeline.h"
@@ -25,10 +25,7 @@ bool load_flight_scene(const std::string& model_path, std::string& error)
             error.pop_back();
         return false;
     }
-    build_row_table();
-    build_trig_tables();
-    compute_face_normals();
-    init_light();
+    ready_scene();
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/camera.h"
+#include "scene/camera_state.h"
 
 // Loads the model and does the start-up work a frame needs (row table,
 // angle tables, face normals, light). On failure says why in error.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "scene/camera.h"
+#include "scene/camera_state.h"
 
 // Makes the OSMesa context (once per process: llvmpipe reads its thread
 // count then) and uploads the scene tables' model as triangles.

@@ -20,7 +20,7 @@
 #include "pipeline/pipeline.h"
 #include "platform/pc.h"
 #include "platform/pc_host.h"
-#include "scene/camera.h"
+#include "scene/camera_state.h"
 #include "scene/tables.h"
 
 namespace {

@@ -3,8 +3,11 @@
 
 #include <cstdint>
 
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 200;
+#include "platform/pc.h"
+
+// The frame is graphics mode's screen.
+constexpr int SCREEN_WIDTH = GRAPHICS_WIDTH;
+constexpr int SCREEN_HEIGHT = GRAPHICS_HEIGHT;
 constexpr int SCREEN_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
 constexpr int PALETTE_ENTRIES = 256;
 // Only the low 8 bits of a polygon's shade reach its pixels.

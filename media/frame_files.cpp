@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int FRAME_WIDTH = 320;
-constexpr int FRAME_HEIGHT = 200;
-
 // Where presented frames go ("" for nowhere) and how many were written;
 // set by start_frame_files, counted by write_frame_file.
 std::string frames_folder;
@@ -60,5 +57,5 @@ bool write_frame_file(std::string& error)
         return true;
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06u.png", frames_written++);
-    return write_whole_frame(frames_folder + name, pc_display_ram, FRAME_WIDTH, FRAME_HEIGHT, error);
+    return write_whole_frame(frames_folder + name, pc_display_ram, GRAPHICS_WIDTH, GRAPHICS_HEIGHT, error);
 }

@@ -13,7 +13,7 @@ constexpr double CS_PER_SECOND = 100;
 GifTiming gif_timing(int every)
 {
     GifTiming timing;
-    timing.candidate_cs = std::max(every, 1) * CS_PER_SECOND / GIF_PASSES_PER_SECOND;
+    timing.candidate_cs = std::max(every, 1) * CS_PER_SECOND / VGA_REFRESH_HZ;
     timing.slot_cs = std::max(timing.candidate_cs, static_cast<double>(GIF_MIN_DELAY_CS));
     return timing;
 }

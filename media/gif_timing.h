@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
+#include "platform/pc.h"
+
 // The shortest delay a frame is given, in hundredths of a second.
 constexpr int GIF_MIN_DELAY_CS = 2;
-// Passes per second at which a GIF replays a flight.
-constexpr double GIF_PASSES_PER_SECOND = 70.086;
 
 // The grid of moments of one flight. The candidates are the passes that
 // may be shown (every pass, or every K-th), numbered from 0; slots are the

@@ -1,5 +1,5 @@
 // The frame pipeline: the per-frame stages in the order render_frame runs
-// them, and the start-up work on normals and light.
+// them, and the start-up work on normals and light that ready_scene runs.
 #pragma once
 
 #include "scene/fixed.h"
@@ -31,3 +31,8 @@ void init_light();
 void shade_polygons();
 void render_frame();
 void draw_frame();
+
+// Readies the scene just loaded for its frames: the row table, the angle
+// tables, the face normals and the light (ready_scene.cpp). Run once the
+// scene tables are filled, before the first frame.
+void ready_scene();

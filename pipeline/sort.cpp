@@ -131,11 +131,13 @@ int32_t outline_depth(const Polygon& p)
     return wrap_add(lo, hi) >> 1;
 }
 
-// The order is the one the plain sort by compare_depth gives, and stable: polygons of equal
-// depth keep the increasing index order in which culling listed them, the
-// order of the C library's merge sort that drew these frames before. It
-// is a radix sort on the depth above the smallest one, with only as many
-// passes of at most a byte as the spread of the depths needs.
+// The order is the one the plain frame's stable sort by compare_depth
+// gives (reference/frame.cpp): polygons of equal depth keep the increasing
+// index order in which culling listed them. Which of two polygons of the
+// same depth is painted last decides pixels, so that order is fixed rather
+// than left to a sort free to swap them: every build draws the same frame.
+// It is a radix sort on the depth above the smallest one, with only as
+// many passes of at most a byte as the spread of the depths needs.
 void order_visible()
 {
     int n = visible_count;

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "pipeline/pipeline.h"
-#include "scene/camera.h"
+#include "scene/camera_state.h"
 #include "scene/cpu.h"
 #include "scene/trig.h"
 

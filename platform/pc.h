@@ -8,12 +8,24 @@
 
 constexpr int VIDEO_MODE_TEXT = 0x03;      // 80x25 colour text
 constexpr int VIDEO_MODE_GRAPHICS = 0x13;  // 320x200, 256 colours
-constexpr size_t PC_DISPLAY_BYTES = 64000;
+
+// The two modes' screens: text mode's cells, graphics mode's pixels (one
+// palette index each, row by row).
+constexpr int TEXT_COLUMNS = 80;
+constexpr int TEXT_ROWS = 25;
+constexpr int GRAPHICS_WIDTH = 320;
+constexpr int GRAPHICS_HEIGHT = 200;
+constexpr size_t PC_DISPLAY_BYTES = size_t{GRAPHICS_WIDTH} * GRAPHICS_HEIGHT;
+
+// The VGA shows both modes at 70.086 frames a second (a 25.175 MHz dot
+// clock over 800 x 449 dots); a host that paces the program presents at
+// this rate.
+constexpr double VGA_REFRESH_HZ = 70.086;
 
 constexpr uint16_t PORT_DAC_WRITE_INDEX = 0x3C8;
 constexpr uint16_t PORT_DAC_DATA = 0x3C9;
 
-// Graphics-mode display memory; pixel (x, y) is byte y * 320 + x.
+// Graphics-mode display memory; pixel (x, y) is byte y * GRAPHICS_WIDTH + x.
 extern uint8_t pc_display_ram[PC_DISPLAY_BYTES];
 
 // Sets a BIOS video mode; the screen is cleared either way.

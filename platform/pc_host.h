@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-constexpr int TEXT_COLUMNS = 80;
-constexpr int TEXT_ROWS = 25;
+#include "platform/pc.h"
+
 constexpr int DAC_ENTRIES = 256;
 constexpr int DAC_COMPONENT_MASK = 0x3F;  // the DAC keeps 6 bits per component
 constexpr int KEY_QUEUE_SIZE = 256;

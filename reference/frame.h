@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "display/video.h"
-#include "scene/camera.h"
+#include "scene/camera_state.h"
 #include "scene/tables.h"
 
 namespace reference {

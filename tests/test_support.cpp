@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "media/png.h"
+#include "platform/pc.h"
 
 namespace test {
 
@@ -83,6 +84,16 @@ std::string make_temp_dir()
         throw std::runtime_error("mkdtemp failed");
     temp_folders.paths.push_back(buffer.data());
     return buffer.data();
+}
+
+RunFolder make_run_folder(const std::string& model_name, const std::string& model_bytes)
+{
+    RunFolder folder{make_temp_dir(), ""};
+    folder.frames = folder.dir + "/frames";
+    if (mkdir(folder.frames.c_str(), 0700) != 0)
+        throw std::runtime_error("cannot make " + folder.frames);
+    write_file(folder.dir + "/" + model_name, model_bytes);
+    return folder;
 }
 
 void write_file(const std::string& path, const std::string& bytes)
@@ -178,6 +189,23 @@ size_t lit_pixels(const std::string& frame)
     for (char c : frame)
         n += c != 0;
     return n;
+}
+
+std::string frame_difference(const std::string& actual, const std::string& expected)
+{
+    if (actual.size() != expected.size())
+        return std::to_string(actual.size()) + " bytes instead of " + std::to_string(expected.size());
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < actual.size(); i++)
+        if (actual[i] != expected[i] && differing++ == 0)
+            first = i;
+    if (differing == 0)
+        return "";
+    std::ostringstream text;
+    text << differing << " pixels differ; the first, (" << first % GRAPHICS_WIDTH << ", " << first / GRAPHICS_WIDTH
+         << "), is " << +static_cast<uint8_t>(actual[first]) << " instead of "
+         << +static_cast<uint8_t>(expected[first]);
+    return text.str();
 }
 
 }  // namespace test

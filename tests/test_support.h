@@ -35,6 +35,14 @@ void use_offscreen_window();
 
 // A fresh empty folder under the system's temporary folder.
 std::string make_temp_dir();
+
+// A fresh folder where a whole run of the viewer starts: one model file in
+// it, and an empty frames/ folder for the frames the run writes.
+struct RunFolder {
+    std::string dir;
+    std::string frames;  // dir + "/frames"
+};
+RunFolder make_run_folder(const std::string& model_name, const std::string& model_bytes);
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 
@@ -60,5 +68,9 @@ std::vector<std::string> read_frames(const std::string& frames_dir);
 
 // Pixels of a frame that are not the background (index 0).
 size_t lit_pixels(const std::string& frame);
+
+// "" when two frames of 320x200 indices are the same; otherwise how many
+// pixels differ and the first of them, with both its values.
+std::string frame_difference(const std::string& actual, const std::string& expected);
 
 }  // namespace test

@@ -14,8 +14,6 @@ constexpr int TEXT_CELL_WIDTH = 9;
 constexpr int TEXT_CELL_HEIGHT = 16;
 constexpr int TEXT_PIXEL_WIDTH = TEXT_COLUMNS * TEXT_CELL_WIDTH;   // 720
 constexpr int TEXT_PIXEL_HEIGHT = TEXT_ROWS * TEXT_CELL_HEIGHT;    // 400
-constexpr int GRAPHICS_WIDTH = 320;
-constexpr int GRAPHICS_HEIGHT = 200;
 
 // Palette indices of the text picture: grey characters on black.
 constexpr uint8_t TEXT_BACKGROUND = 0;
@@ -24,7 +22,7 @@ constexpr uint8_t TEXT_FOREGROUND = 7;
 extern const uint8_t TEXT_PALETTE[DAC_ENTRIES][3];
 
 // The cursor blinks on and off every 16 frames of the 70 Hz display.
-constexpr double CURSOR_BLINK_SECONDS = 16 / 70.086;
+constexpr double CURSOR_BLINK_SECONDS = 16 / VGA_REFRESH_HZ;
 // True while the blinking cursor is lit, seconds after any fixed start.
 bool cursor_lit(double seconds);
 // Seconds until the cursor next turns on or off.

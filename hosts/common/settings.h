@@ -4,13 +4,12 @@
 
 #include <string>
 
+#include "platform/pc.h"
+
 enum class ScaleMode { sharp, nearest, linear };
 
-// The VGA's vertical refresh, the default pace of the frame loop.
-constexpr double VGA_REFRESH_HZ = 70.086;
-
 struct HostSettings {
-    double hz = VGA_REFRESH_HZ;       // SKYROAM_HZ: presentations per second, 0 unpaced
+    double hz = VGA_REFRESH_HZ;       // SKYROAM_HZ: presentations per second, 0 unpaced (default: the VGA's refresh)
     ScaleMode scale = ScaleMode::sharp;  // SKYROAM_SCALE
     bool crt_aspect = true;           // SKYROAM_ASPECT: 4:3 picture (1) or square pixels (0)
     double mouse = 1.0;               // SKYROAM_MOUSE: counts per unit of relative motion

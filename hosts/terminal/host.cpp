@@ -134,8 +134,8 @@ void read_terminal_size()
                                   LEAST_PIXEL_ASPECT, MOST_PIXEL_ASPECT);
     PictureLayout fitted = fit_picture(terminal_columns, terminal_rows, pixel_aspect);
     if (fitted.width != layout.width || fitted.height != layout.height) {
-        filter_across = box_axis(PICTURE_WIDTH, fitted.width);
-        filter_down = box_axis(PICTURE_HEIGHT, fitted.height);
+        filter_across = box_axis(GRAPHICS_WIDTH, fitted.width);
+        filter_down = box_axis(GRAPHICS_HEIGHT, fitted.height);
     }
     layout = fitted;
 }

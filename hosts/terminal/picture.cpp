@@ -54,7 +54,7 @@ PictureLayout fit_picture(int columns, int rows, double pixel_aspect)
         pixel_aspect = 1.0;
     // A hair more, so that a width of exactly 80 does not come out as 79.999.
     double widest = canvas_height * SHAPE_WIDTH / (SHAPE_HEIGHT * pixel_aspect) + 1e-9;
-    layout.width = std::max(1, std::min({layout.columns, static_cast<int>(widest), PICTURE_WIDTH}));
+    layout.width = std::max(1, std::min({layout.columns, static_cast<int>(widest), GRAPHICS_WIDTH}));
     double tall = layout.width * SHAPE_HEIGHT * pixel_aspect / SHAPE_WIDTH;
     layout.height = std::clamp(static_cast<int>(std::lround(tall)), 1, canvas_height);
     layout.left = (layout.columns - layout.width) / 2;

@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int PICTURE_WIDTH = 320;
-constexpr int PICTURE_HEIGHT = 200;
+#include "platform/pc.h"
 
 // A half-block pixel is half a cell: a cell holds an upper and a lower one.
 constexpr int PIXELS_PER_CELL_ROW = 2;

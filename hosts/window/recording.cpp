@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int FRAME_WIDTH = 320;
-constexpr int FRAME_HEIGHT = 200;
 constexpr int MAX_RECORDING_NUMBER = 9999;
 // Frames waiting for the encoder at most: about 4 MB, over a second of
 // flight at 50 frames a second.
@@ -133,7 +131,7 @@ void start_recording()
     auto* r = new Recording;
     r->name = name;
     r->path = getcwd(folder, sizeof folder) ? std::string(folder) + "/" + name : name;
-    if (!gif_open(r->gif, r->path, FRAME_WIDTH, FRAME_HEIGHT, error)) {
+    if (!gif_open(r->gif, r->path, GRAPHICS_WIDTH, GRAPHICS_HEIGHT, error)) {
         std::fprintf(stderr, "skyroam: not recording: %s\n", error.c_str());
         delete r;
         return;

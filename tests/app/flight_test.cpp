@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sys/stat.h>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "platform/pc_host.h"
 #include "scene/trig.h"
 #include "test_support.h"
@@ -44,20 +43,17 @@ std::vector<Camera> states_after(const std::vector<Motion>& passes)
     return states;
 }
 
+// Two towers either side of the view axis and a floor below the eye.
+std::string towers()
+{
+    std::vector<test::V10Vertex> v = {{-300, -200, -100}, {-300, -200, 300}, {-100, -200, 300}, {-100, -200, -100},
+                                      {150, 100, -100},   {150, 100, 200},   {350, 100, 200},   {350, 100, -100},
+                                      {-3000, -3000, -100}, {3000, -3000, -100}, {3000, 3000, -100}, {-3000, 3000, -100}};
+    return test::v10_bytes(v, {{{0, 1, 2, 3}, 2}, {{4, 5, 6, 7}, 12}, {{8, 9, 10, 11}, 3}});
+}
+
 class Flight : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = test::make_temp_dir();
-        frames = dir + "/frames";
-        mkdir(frames.c_str(), 0700);
-        // Two towers either side of the view axis and a floor below the eye.
-        std::vector<test::V10Vertex> v = {{-300, -200, -100}, {-300, -200, 300}, {-100, -200, 300}, {-100, -200, -100},
-                                          {150, 100, -100},   {150, 100, 200},   {350, 100, 200},   {350, 100, -100},
-                                          {-3000, -3000, -100}, {3000, -3000, -100}, {3000, 3000, -100}, {-3000, 3000, -100}};
-        test::write_file(dir + "/scene.v10",
-                         test::v10_bytes(v, {{{0, 1, 2, 3}, 2}, {{4, 5, 6, 7}, 12}, {{8, 9, 10, 11}, 3}}));
-    }
     std::string render(const Camera& c)
     {
         auto r = test::run({V10_BINARY, "render", "scene.v10", "--at", fixed_text(c.x), fixed_text(c.y), fixed_text(c.z),
@@ -66,7 +62,9 @@ protected:
         EXPECT_EQ(r.status, 0) << r.err;
         return test::read_file(dir + "/expected.raw");
     }
-    std::string dir, frames;
+    const test::RunFolder folder = test::make_run_folder("scene.v10", towers());
+    const std::string& dir = folder.dir;
+    const std::string& frames = folder.frames;
 };
 
 TEST_F(Flight, ReplayedMotionGivesTheFramesOfTheComputedCameras)
@@ -86,7 +84,7 @@ TEST_F(Flight, ReplayedMotionGivesTheFramesOfTheComputedCameras)
     EXPECT_NE(states.back().yaw, 0);
     EXPECT_NE(states.back().y, CAMERA_START_Y);
     for (size_t i = 0; i < states.size(); i++)
-        EXPECT_TRUE(shown[i] == render(states[i])) << "frame " << i << " differs";
+        EXPECT_EQ(test::frame_difference(shown[i], render(states[i])), "") << "frame " << i;
     // The flight did change the view.
     EXPECT_FALSE(shown.front() == shown.back());
 }
@@ -101,7 +99,7 @@ TEST_F(Flight, MotionDuringTheHelpScreenReachesTheNextUpdate)
     ASSERT_EQ(states[1].yaw, 4);
     ASSERT_EQ(shown.size(), 3u);
     for (size_t i = 0; i < states.size(); i++)
-        EXPECT_TRUE(shown[i] == render(states[i])) << "frame " << i << " differs";
+        EXPECT_EQ(test::frame_difference(shown[i], render(states[i])), "") << "frame " << i;
 }
 
 }  // namespace

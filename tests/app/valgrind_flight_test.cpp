@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <sys/stat.h>
 
 #include "test_support.h"
 
@@ -43,15 +42,12 @@ std::string flight_replay(int& passes)
 
 TEST(Valgrind, HeadlessFlightThroughTheCityHasNoErrorAndNoLeak)
 {
-    std::string dir = test::make_temp_dir();
     std::string city = test::read_file(CITY_MODEL);
     ASSERT_FALSE(city.empty());
-    test::write_file(dir + "/city.v10", city);
+    const auto [dir, frames] = test::make_run_folder("city.v10", city);
     int passes = 0;
     test::write_file(dir + "/flight.replay", flight_replay(passes));
     ASSERT_GE(passes, 300);
-    std::string frames = dir + "/frames";
-    ASSERT_EQ(mkdir(frames.c_str(), 0700), 0);
 
     auto r = test::run({VALGRIND_BINARY, "--quiet", "--error-exitcode=" + std::to_string(VALGRIND_ERROR_STATUS),
                         "--leak-check=full", "--show-leak-kinds=definite,indirect,possible",

@@ -43,14 +43,9 @@ size_t count(const std::string& haystack, const std::string& needle)
 
 class ViewerRun : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = test::make_temp_dir();
-        frames = dir + "/frames";
-        mkdir(frames.c_str(), 0700);
-        test::write_file(dir + "/tri.v10", TRIANGLE);
-    }
-    std::string dir, frames;
+    const test::RunFolder folder = test::make_run_folder("tri.v10", TRIANGLE);
+    const std::string& dir = folder.dir;
+    const std::string& frames = folder.frames;
 };
 
 TEST_F(ViewerRun, TranscriptListsModelFilesAndShowsHelp)

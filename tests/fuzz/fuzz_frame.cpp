@@ -18,7 +18,7 @@
 //                           input ends. A valid small file reads as is.
 #include <cstring>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "display/video.h"
 #include "fuzz_support.h"
 #include "pipeline/pipeline.h"

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "app/viewer.h"
 #include "display/video.h"
 #include "fuzz_support.h"

@@ -51,7 +51,7 @@ const int KNOWN_SCANS[] = {0x03, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16,
                            0x85, 0x86};
 
 // The pictures and the text screen drawn; rebuilt for every input.
-uint8_t display[PICTURE_WIDTH * PICTURE_HEIGHT];
+uint8_t display[GRAPHICS_WIDTH * GRAPHICS_HEIGHT];
 uint8_t dac[DAC_ENTRIES][3];
 TextScreen text_screen;
 
@@ -314,12 +314,12 @@ void check_picture(int columns, int rows, ColourDepth depth, double aspect, fuzz
     fuzz::require(layout.left >= 0 && layout.top >= 0 && layout.left + layout.width <= columns &&
                       layout.top + layout.height <= 2 * rows,
                   "the picture lies within the terminal");
-    fuzz::require(layout.width <= PICTURE_WIDTH, "the picture is no wider than the screen");
+    fuzz::require(layout.width <= GRAPHICS_WIDTH, "the picture is no wider than the screen");
     std::vector<uint32_t> scaled;
-    scale_picture(display, dac, box_axis(PICTURE_WIDTH, layout.width), box_axis(PICTURE_HEIGHT, layout.height), scaled);
+    scale_picture(display, dac, box_axis(GRAPHICS_WIDTH, layout.width), box_axis(GRAPHICS_HEIGHT, layout.height), scaled);
     Canvas wanted, shown;
     compose_canvas(layout, scaled, depth, wanted);
-    fuzz::require(wanted.columns <= PICTURE_WIDTH && wanted.rows <= PICTURE_WIDTH,
+    fuzz::require(wanted.columns <= GRAPHICS_WIDTH && wanted.rows <= GRAPHICS_WIDTH,
                   "the canvas is sized by the picture, not the terminal");
 
     ModelTerminal terminal(columns, rows, wanted.top, wanted.left, wanted.rows, wanted.columns);

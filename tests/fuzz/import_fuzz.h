@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "fuzz_support.h"
 #include "pipeline/pipeline.h"
 #include "scene_checks.h"

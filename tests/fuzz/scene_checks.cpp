@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "display/video.h"
 #include "pipeline/pipeline.h"
 #include "platform/pc.h"

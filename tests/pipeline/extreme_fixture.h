@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "display/video.h"
 #include "fuzz/scene_checks.h"
 #include "pipeline/pipeline.h"
@@ -26,12 +26,6 @@ struct Motion {
 
 class Extreme : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        build_row_table();
-        build_trig_tables();
-    }
-
     void load(const std::string& name)
     {
         clear_scene();
@@ -39,8 +33,7 @@ protected:
         ASSERT_EQ(v10_load_file((EXTREME_DIR + name).c_str(), message, sizeof message), V10Result::loaded)
             << name << ": " << message;
         ASSERT_EQ(checks::loaded_scene_fault(), "") << name;
-        compute_face_normals();
-        init_light();
+        ready_scene();
         init_camera();
         mouse_turn = 0;
         mouse_move = 0;

@@ -11,13 +11,14 @@
 #include <random>
 #include <vector>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "display/video.h"
 #include "pipeline/outline.h"
 #include "pipeline/pipeline.h"
 #include "reference/frame.h"
 #include "scene/tables.h"
 #include "scene/trig.h"
+#include "tests/scene/records.h"
 
 namespace {
 
@@ -150,14 +151,10 @@ TEST_F(Pipeline, TransformAndNormalsMatchThePlainTurnForAnyInput)
                 Vector3 r = reference::turn(camera, n.x, n.y, n.z);
                 turned = {wrap_neg(r.x), wrap_neg(r.y), wrap_neg(r.z)};
             }
-            ASSERT_TRUE(v.x == m.x && v.y == m.y && v.z == m.z && v.vx == view.x && v.vy == view.y && v.vz == view.z)
-                << "trial " << trial << ", vertex " << i << " of " << count << ": (" << v.vx << ", " << v.vy << ", " << v.vz
-                << ") instead of (" << view.x << ", " << view.y << ", " << view.z << ")";
-            ASSERT_TRUE(p.normal.x == n.x && p.normal.y == n.y && p.normal.z == n.z && p.view_normal.x == turned.x &&
-                        p.view_normal.y == turned.y && p.view_normal.z == turned.z)
-                << "trial " << trial << ", polygon " << i << " of " << count << ": (" << p.view_normal.x << ", "
-                << p.view_normal.y << ", " << p.view_normal.z << ") instead of (" << turned.x << ", " << turned.y << ", "
-                << turned.z << ")";
+            ASSERT_EQ(v, (Vertex{m.x, m.y, m.z, view.x, view.y, view.z}))
+                << "trial " << trial << ", vertex " << i << " of " << count;
+            ASSERT_EQ(p.normal, n) << "trial " << trial << ", polygon " << i << " of " << count;
+            ASSERT_EQ(p.view_normal, turned) << "trial " << trial << ", polygon " << i << " of " << count;
         }
     }
 }
@@ -659,8 +656,7 @@ TEST_F(Pipeline, OutlinePassMatchesTheStagesInTurn)
             ASSERT_EQ(p.shade, q.shade) << "round " << round << ", polygon " << i;
             for (int k = 0; k < p.clip_count; k++) {
                 const ClipVertex &a = p.clip[k], &b = q.clip[k];
-                ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.sx == b.sx && a.sy == b.sy && a.sz == b.sz)
-                    << "round " << round << ", polygon " << i << ", entry " << k;
+                ASSERT_EQ(a, b) << "round " << round << ", polygon " << i << ", entry " << k;
             }
         }
     }

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "display/video.h"
 #include "pipeline/pipeline.h"
 #include "scene/tables.h"
@@ -26,10 +26,7 @@ void load_scene(const Model& m)
     char message[V10_MESSAGE_SIZE] = "";
     ASSERT_TRUE(v10_load_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), message, sizeof message))
         << message;
-    build_row_table();
-    build_trig_tables();
-    compute_face_normals();
-    init_light();
+    ready_scene();
 }
 
 Model default_city()

@@ -52,8 +52,6 @@ constexpr const char* USAGE =
     "  --aspect     the 4:3 shape of the window's picture: 320 x 240 at scale 1\n";
 
 constexpr const char* COMMAND = "fly";
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 200;
 constexpr int CRT_HEIGHT = 240;  // 4:3 at 320 columns
 constexpr int MAX_SCALE = 4;
 constexpr long MAX_PASS = 2000000000;
@@ -116,11 +114,11 @@ bool written_through(const std::string& path)
 // or, for the 4:3 shape, the source row under the middle of each row.
 void prepare_scaling()
 {
-    out_width = SCREEN_WIDTH * options.scale;
-    out_height = (options.aspect ? CRT_HEIGHT : SCREEN_HEIGHT) * options.scale;
+    out_width = GRAPHICS_WIDTH * options.scale;
+    out_height = (options.aspect ? CRT_HEIGHT : GRAPHICS_HEIGHT) * options.scale;
     source_row.resize(out_height);
     for (int y = 0; y < out_height; y++)
-        source_row[y] = (2 * y + 1) * SCREEN_HEIGHT / (2 * out_height);
+        source_row[y] = (2 * y + 1) * GRAPHICS_HEIGHT / (2 * out_height);
     scaled.resize(static_cast<size_t>(out_width) * out_height);
 }
 
@@ -129,13 +127,13 @@ const uint8_t* output_frame()
     if (options.scale == 1 && !options.aspect)
         return pc_display_ram;
     for (int y = 0; y < out_height; y++) {
-        const uint8_t* from = pc_display_ram + source_row[y] * SCREEN_WIDTH;
+        const uint8_t* from = pc_display_ram + source_row[y] * GRAPHICS_WIDTH;
         uint8_t* to = &scaled[static_cast<size_t>(y) * out_width];
         if (y > 0 && source_row[y] == source_row[y - 1]) {
             std::memcpy(to, to - out_width, out_width);
             continue;
         }
-        for (int x = 0; x < SCREEN_WIDTH; x++)
+        for (int x = 0; x < GRAPHICS_WIDTH; x++)
             std::memset(to + x * options.scale, from[x], options.scale);
     }
     return scaled.data();

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "display/video.h"
 #include "media/png.h"
 #include "pipeline/pipeline.h"
@@ -103,10 +103,7 @@ int v10_render(int argc, char** argv)
     std::string error;
     if (!load_v10_input(model, error))
         return refuse(COMMAND, std::string(model) + ": " + error);
-    build_row_table();
-    build_trig_tables();
-    compute_face_normals();
-    init_light();
+    ready_scene();
     render_frame();
 
     std::string bytes;

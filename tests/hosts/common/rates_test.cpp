@@ -5,7 +5,7 @@
 #include <climits>
 #include <random>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "hosts/common/input_to_pc.h"
 #include "hosts/common/rates.h"
 #include "platform/pc_host.h"

@@ -39,17 +39,17 @@ TEST(TerminalPicture, LargestCentredFourByThreePicture)
 TEST(TerminalPicture, BoxWeightsCoverEverySourcePixelOnce)
 {
     for (int length : {1, 7, 64, 199, 200, 240, 320, 321, 640}) {
-        BoxAxis axis = box_axis(PICTURE_HEIGHT, length);
-        std::vector<int> per_source(PICTURE_HEIGHT, 0);
+        BoxAxis axis = box_axis(GRAPHICS_HEIGHT, length);
+        std::vector<int> per_source(GRAPHICS_HEIGHT, 0);
         for (const auto& pixel : axis.pixels) {
             int sum = 0;
             for (const BoxWeight& w : pixel) {
                 sum += w.weight;
                 per_source[w.source] += w.weight;
             }
-            EXPECT_EQ(sum, PICTURE_HEIGHT) << length;
+            EXPECT_EQ(sum, GRAPHICS_HEIGHT) << length;
         }
-        for (int s = 0; s < PICTURE_HEIGHT; s++)
+        for (int s = 0; s < GRAPHICS_HEIGHT; s++)
             EXPECT_EQ(per_source[s], length) << length << " source " << s;
     }
 }
@@ -68,25 +68,25 @@ TEST(TerminalPicture, ScalingAveragesTheAreaEachPixelCovers)
 {
     uint8_t dac[256][3];
     grey_dac(dac);
-    std::vector<uint8_t> pixels(PICTURE_WIDTH * PICTURE_HEIGHT);
-    for (int y = 0; y < PICTURE_HEIGHT; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++)
-            pixels[y * PICTURE_WIDTH + x] = x % 2 ? 252 : 0;  // alternate black and white columns
+    std::vector<uint8_t> pixels(GRAPHICS_WIDTH * GRAPHICS_HEIGHT);
+    for (int y = 0; y < GRAPHICS_HEIGHT; y++)
+        for (int x = 0; x < GRAPHICS_WIDTH; x++)
+            pixels[y * GRAPHICS_WIDTH + x] = x % 2 ? 252 : 0;  // alternate black and white columns
     pixels[0] = 7;                                            // one red pixel in the corner
     std::vector<uint32_t> out;
 
-    scale_picture(pixels.data(), dac, box_axis(PICTURE_WIDTH, 160), box_axis(PICTURE_HEIGHT, 100), out);
+    scale_picture(pixels.data(), dac, box_axis(GRAPHICS_WIDTH, 160), box_axis(GRAPHICS_HEIGHT, 100), out);
     ASSERT_EQ(out.size(), 160u * 100u);
     EXPECT_EQ(out[1], 0x808080u);  // half white (255 widened), half black: 127.5 rounds up
     EXPECT_EQ(out[0], 0xBF8080u);  // red, white / black, white: 765 / 4 = 191.25, 510 / 4 = 127.5
     EXPECT_EQ(out[160 * 99 + 159], 0x808080u);
 
-    scale_picture(pixels.data(), dac, box_axis(PICTURE_WIDTH, 640), box_axis(PICTURE_HEIGHT, 200), out);
+    scale_picture(pixels.data(), dac, box_axis(GRAPHICS_WIDTH, 640), box_axis(GRAPHICS_HEIGHT, 200), out);
     EXPECT_EQ(out[2], 0xFFFFFFu);  // scaled up: each source pixel twice
     EXPECT_EQ(out[3], 0xFFFFFFu);
     EXPECT_EQ(out[4], 0x000000u);
 
-    scale_picture(pixels.data(), dac, box_axis(PICTURE_WIDTH, 1), box_axis(PICTURE_HEIGHT, 1), out);
+    scale_picture(pixels.data(), dac, box_axis(GRAPHICS_WIDTH, 1), box_axis(GRAPHICS_HEIGHT, 1), out);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0] >> 16, static_cast<uint32_t>(std::lround((255.0 * 32000 + 255) / 64000)));
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "app/viewer.h"
 #include "hosts/common/console_font.h"
 #include "hosts/common/host_exit.h"

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "display/video.h"
 #include "media/png.h"
 #include "pipeline/pipeline.h"
@@ -61,10 +61,7 @@ bool load_scene(const Model& m)
     char message[V10_MESSAGE_SIZE] = "";
     if (!v10_load_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), message, sizeof message))
         return false;
-    build_row_table();
-    build_trig_tables();
-    compute_face_normals();
-    init_light();
+    ready_scene();
     return true;
 }
 

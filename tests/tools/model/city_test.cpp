@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "display/video.h"
 #include "pipeline/pipeline.h"
 #include "scene/tables.h"

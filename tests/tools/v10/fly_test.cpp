@@ -13,13 +13,14 @@
 #include "media/dac_colour.h"
 #include "media/gif_decode.h"
 #include "media/png.h"
+#include "platform/pc.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double PASSES_PER_CS = 70.086 / 100;
+constexpr double PASSES_PER_CS = VGA_REFRESH_HZ / 100;
 
 // A flight from the start camera: Enter leaves the help screen, then a
 // slow turn to the right while flying forward, so every frame differs.

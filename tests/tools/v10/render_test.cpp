@@ -4,11 +4,12 @@
 
 #include <sys/stat.h>
 
+#include "platform/pc.h"
 #include "test_support.h"
 
 namespace {
 
-constexpr int W = 320;
+constexpr int W = GRAPHICS_WIDTH;
 
 // A square of side 2h centred on the view axis at model y, facing the start camera.
 std::vector<test::V10Vertex> square(int16_t y, int16_t h, int16_t dx = 0, int16_t dz = 0)
@@ -37,7 +38,7 @@ protected:
     {
         ASSERT_EQ(frame.size(), 64000u);
         size_t wrong = 0;
-        for (int y = 0; y < 200; y++)
+        for (int y = 0; y < GRAPHICS_HEIGHT; y++)
             for (int x = 0; x < W; x++) {
                 bool in = x >= x0 && x < x1 && y >= y0 && y < y1;
                 wrong += static_cast<uint8_t>(frame[y * W + x]) != (in ? value : 0);
@@ -84,7 +85,7 @@ TEST_F(SceneFrames, FloorCrossingTheNearPlaneIsClipped)
     std::string floor = test::v10_bytes({{-2000, -1000, -100}, {2000, -1000, -100}, {2000, 2000, -100}, {-2000, 2000, -100}},
                                         {{{0, 1, 2, 3}, 4}});
     std::string frame = render(floor);
-    expect_rect(frame, 0, 132, W, 200, 4 * 16 + 15);  // the floor is at right angles to the view axis: darkest
+    expect_rect(frame, 0, 132, W, GRAPHICS_HEIGHT, 4 * 16 + 15);  // the floor is at right angles to the view axis: darkest
 }
 
 TEST_F(SceneFrames, CameraOptionsMoveTheView)
@@ -111,8 +112,8 @@ TEST_F(SceneFrames, HeadlessViewerShowsWhatRenderDraws)
     ASSERT_EQ(r.status, 0) << r.err;
     auto shown = test::read_frames(frames);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(shown[0] == expected);
-    EXPECT_TRUE(shown[1] == expected);  // an unchanged camera draws the same frame
+    EXPECT_EQ(test::frame_difference(shown[0], expected), "");
+    EXPECT_EQ(test::frame_difference(shown[1], expected), "");  // an unchanged camera draws the same frame
 }
 
 TEST_F(SceneFrames, RenderWritesAnIndexedPngWithThePalette)

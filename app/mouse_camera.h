@@ -1,7 +1,7 @@
 // The mouse camera: the two rates that fly the camera, and its start.
 #pragma once
 
-#include "scene/camera.h"
+#include "scene/camera_state.h"
 #include "scene/fixed.h"
 
 constexpr int MOUSE_RATE_LIMIT = 256;

@@ -1,4 +1,4 @@
-// In the web build the page is the one host there is.
+// The web build's factory: there the page is the one host there is.
 #include "hosts/host_select.h"
 #include "hosts/web/host.h"
 

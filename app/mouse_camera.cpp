@@ -1,5 +1,5 @@
 // The mouse as a joystick: motion sets rates that hold while it rests.
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 
 #include "platform/pc.h"
 

@@ -1,7 +1,7 @@
 // The mouse camera: rates that hold, clamps, steps, the yaw wrap, the move.
 #include <gtest/gtest.h>
 
-#include "app/camera.h"
+#include "app/mouse_camera.h"
 #include "platform/pc_host.h"
 #include "scene/trig.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "media/png.h"
+#include "platform/pc.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -53,10 +54,8 @@ constexpr int ICON_SIZES[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // The frame is shown 4:3: a square of it is all 200 rows by the middle 240
 // of its 320 columns.
-constexpr int FRAME_WIDTH = 320;
-constexpr int FRAME_HEIGHT = 200;
 constexpr int SQUARE_WIDTH = 240;
-constexpr int SQUARE_LEFT = (FRAME_WIDTH - SQUARE_WIDTH) / 2;
+constexpr int SQUARE_LEFT = (GRAPHICS_WIDTH - SQUARE_WIDTH) / 2;
 
 // The sections every manual page has, in this order.
 const std::vector<std::string> PAGE_SECTIONS = {"NAME",  "SYNOPSIS",    "DESCRIPTION", "ENVIRONMENT",
@@ -215,7 +214,7 @@ TEST(ManualPages, RenderWithoutWarningsAndHaveTheUsualSections)
 // Every variable in the README's tables is in the page's ENVIRONMENT.
 TEST(ManualPages, ViewerPageNamesEveryVariableOfTheReadme)
 {
-    std::string environment = page_section(test::read_file(SOURCE_DIR "/dist/skyroam.6"), "ENVIRONMENT");
+    std::string environment = page_section(test::read_file(SOURCE_DIR "/share/skyroam.6"), "ENVIRONMENT");
     std::istringstream readme(test::read_file(SOURCE_DIR "/README.md"));
     const std::string row = "| `SKYROAM_";
     int variables = 0;
@@ -271,8 +270,8 @@ TEST(Icons, AreTheCityPictureAtEverySize)
     int width = 0, height = 0;
     uint8_t palette[256][3];
     ASSERT_TRUE(read_indexed_png(work + "/city.png", frame, width, height, palette, error)) << error;
-    ASSERT_EQ(width, FRAME_WIDTH);
-    ASSERT_EQ(height, FRAME_HEIGHT);
+    ASSERT_EQ(width, GRAPHICS_WIDTH);
+    ASSERT_EQ(height, GRAPHICS_HEIGHT);
 
     for (int size : ICON_SIZES) {
         SCOPED_TRACE(size);
@@ -287,12 +286,12 @@ TEST(Icons, AreTheCityPictureAtEverySize)
         for (int oy = 0; oy < size; oy++)
             for (int ox = 0; ox < size; ox++) {
                 int x0 = ox * SQUARE_WIDTH / size, x1 = ((ox + 1) * SQUARE_WIDTH + size - 1) / size;
-                int y0 = oy * FRAME_HEIGHT / size, y1 = ((oy + 1) * FRAME_HEIGHT + size - 1) / size;
+                int y0 = oy * GRAPHICS_HEIGHT / size, y1 = ((oy + 1) * GRAPHICS_HEIGHT + size - 1) / size;
                 for (int c = 0; c < 3; c++) {
                     int low = 255, high = 0;
                     for (int y = y0; y < y1; y++)
                         for (int x = x0; x < x1; x++) {
-                            uint8_t index = static_cast<uint8_t>(frame[y * FRAME_WIDTH + SQUARE_LEFT + x]);
+                            uint8_t index = static_cast<uint8_t>(frame[y * GRAPHICS_WIDTH + SQUARE_LEFT + x]);
                             low = std::min<int>(low, palette[index][c]);
                             high = std::max<int>(high, palette[index][c]);
                         }
