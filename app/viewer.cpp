@@ -14,9 +14,14 @@ namespace {
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_HELP = '?';
 constexpr int KEY_CODE_MASK = 0xFF;
+constexpr int KEY_EXTENDED = 0;  // a key without a character: 0, then its scan code
 // A write the original made after entering graphics; nothing depends on it.
 constexpr uint16_t PORT_MISC_OUTPUT = 0x2C2;
 constexpr uint8_t MISC_OUTPUT_VALUE = 0x63;
+// Set when the frame loop has read the 0 of an extended key, so the next
+// code it reads is that key's scan code; written by the key test only.
+bool scan_code_follows;
+
 }  // namespace
 
 const char* const BANNER_TEXTS[4] = {
@@ -44,6 +49,7 @@ int skyroam_main()
     build_trig_tables();
     init_camera();
     load_model();
+    init_height_limits();
     compute_face_normals();
     init_light();
     show_help();
@@ -62,7 +68,9 @@ void show_help()
 }
 
 // One pass: at most one key, the camera, one frame. The pass that reads
-// ESC still moves the camera and draws before the loop ends.
+// ESC still moves the camera and draws before the loop ends. An extended
+// key takes two passes: its 0, then its scan code, which is compared with
+// ESC and "?" like any code and else may be a flight key.
 void run_viewer()
 {
     init_display();
@@ -71,10 +79,14 @@ void run_viewer()
     while (!quit_requested) {
         if (pc_key_available()) {
             int key = pc_read_key() & KEY_CODE_MASK;
+            bool scan_code = scan_code_follows;
+            scan_code_follows = !scan_code && key == KEY_EXTENDED;
             if (key == KEY_ESCAPE)
                 quit_requested = 1;
             else if (key == KEY_HELP)
                 show_help();
+            else if (scan_code)
+                steer_camera(key);
         }
         update_camera();
         render_frame();

@@ -26,6 +26,8 @@
 #include "hosts/shared/rates.h"
 #include "hosts/shared/record.h"
 #include "hosts/shared/settings.h"
+#include "hosts/shared/status_text.h"
+#include "hosts/shared/wheel.h"
 #include "hosts/shared/slice_motion.h"
 #include "hosts/window/keys.h"
 #include "hosts/shared/screen_picture.h"
@@ -113,7 +115,7 @@ std::string window_title()
     if (recording_active())
         title += TITLE_SEPARATOR + std::string(RECORDING_NOTE) + recording_name();
     if (in_graphics())
-        title += TITLE_SEPARATOR + rates_text(delivered_rates());
+        title += TITLE_SEPARATOR + status_text(delivered_rates());
     return title;
 }
 
@@ -386,6 +388,11 @@ void handle_event(const SDL_Event& e)
         if (captured)
             gather_motion(e.motion.xrel, e.motion.yrel, settings.mouse);
         break;
+    case SDL_MOUSEWHEEL:
+        // The wheel climbs and descends, a notch a press of Page Up or Down.
+        if (in_graphics())
+            gather_wheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY);
+        break;
     case SDL_MOUSEBUTTONDOWN:
         // The middle button brakes, captured or not; the others capture.
         if (in_graphics() && e.button.button == SDL_BUTTON_MIDDLE) {
@@ -653,6 +660,7 @@ int start_window_host()
     focused = SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS;
     captured = grabbed_instead = false;
     start_slice_motion();
+    start_wheel();
     drop_typed = false;
     frames_failed = false;
     start_delivery();

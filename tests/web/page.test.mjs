@@ -317,19 +317,19 @@ describe('input', () => {
     await sleep(100);
     await page.keyboard.press('ArrowLeft');
     await page.keyboard.press('ArrowLeft');
-    await waitReadout(page, 'turn -64  speed 0');
+    await waitReadout(page, 'turn -64  speed 0  height 0  pitch 0');
     const turning = await framesFrom(page, (await view(page)).presented, 5);
     assert.equal(new Set(turning).size, 5, 'the arrows keep the view turning');
 
     // Space brakes, and so does the middle button: the view stands still.
     await page.keyboard.press('Space');
-    await waitReadout(page, 'turn 0  speed 0');
+    await waitReadout(page, 'turn 0  speed 0  height 0  pitch 0');
     await assertStill(page, 'after Space');
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press('ArrowUp');
-    await waitReadout(page, 'turn 0  speed -64');
+    await waitReadout(page, 'turn 0  speed -64  height 0  pitch 0');
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'middle' });
-    await waitReadout(page, 'turn 0  speed 0');
+    await waitReadout(page, 'turn 0  speed 0  height 0  pitch 0');
     await assertStill(page, 'after the middle button');
     assert.equal((await view(page)).state, 'flight');
 
@@ -386,9 +386,9 @@ describe('input', () => {
     assert.notEqual((await view(page)).hashes.at(-1), still, 'the drag turned the view');
     // Across the whole picture is 320 counts.
     const counts = Math.trunc(200 * 320 / (await canvasBox(page)).width);
-    await waitReadout(page, `turn +${counts}  speed 0`);
+    await waitReadout(page, `turn +${counts}  speed 0  height 0  pitch 0`);
     await page.tap('#brake');
-    await waitReadout(page, 'turn 0  speed 0');
+    await waitReadout(page, 'turn 0  speed 0  height 0  pitch 0');
     await assertStill(page, 'after the Brake button');
 
     await page.keyboard.down('Alt');
