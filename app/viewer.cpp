@@ -67,27 +67,33 @@ void show_help()
     init_display();
 }
 
+// At most one key, without waiting. An extended key takes two passes: its
+// 0, then its scan code, which is compared with ESC and "?" like any code
+// and else may be a flight key.
+void test_key()
+{
+    if (!pc_key_available())
+        return;
+    int key = pc_read_key() & KEY_CODE_MASK;
+    bool scan_code = scan_code_follows;
+    scan_code_follows = !scan_code && key == KEY_EXTENDED;
+    if (key == KEY_ESCAPE)
+        quit_requested = 1;
+    else if (key == KEY_HELP)
+        show_help();
+    else if (scan_code)
+        steer_camera(key);
+}
+
 // One pass: at most one key, the camera, one frame. The pass that reads
-// ESC still moves the camera and draws before the loop ends. An extended
-// key takes two passes: its 0, then its scan code, which is compared with
-// ESC and "?" like any code and else may be a flight key.
+// ESC still moves the camera and draws before the loop ends.
 void run_viewer()
 {
     init_display();
     pc_port_write(PORT_MISC_OUTPUT, MISC_OUTPUT_VALUE);
     render_frame();
     while (!quit_requested) {
-        if (pc_key_available()) {
-            int key = pc_read_key() & KEY_CODE_MASK;
-            bool scan_code = scan_code_follows;
-            scan_code_follows = !scan_code && key == KEY_EXTENDED;
-            if (key == KEY_ESCAPE)
-                quit_requested = 1;
-            else if (key == KEY_HELP)
-                show_help();
-            else if (scan_code)
-                steer_camera(key);
-        }
+        test_key();
         update_camera();
         render_frame();
     }
