@@ -414,6 +414,59 @@ describe('input', () => {
     await page.close();
   });
 
+  test('Page Up, Home, the wheel and a two-finger drag raise and tilt the view; Space stops the climb', async () => {
+    const page = await open('?file=city.v10&hashes=1', { width: 1000, height: 800, hasTouch: true });
+    await waitState(page, 'help');
+    await page.keyboard.press('Space');
+    await waitState(page, 'flight');
+    await framesAfter(page, 10);
+    const level = (await view(page)).hashes.at(-1);
+    const height = async () => Number((await readout(page)).match(/height (-?\d+)/)[1]);
+    const waitHeight = (what, above) => waitFor(page, what, (least) => {
+      const m = /height (-?\d+)/.exec(document.getElementById('readout').textContent);
+      return m && Number(m[1]) > least;
+    }, 5000, above);
+
+    await page.keyboard.press('PageUp');
+    await page.keyboard.press('Home');
+    await waitFor(page, 'pitch +8', () => / {2}pitch \+8$/.test(document.getElementById('readout').textContent));
+    await waitHeight('the climb', 5);
+    assert.notEqual((await view(page)).hashes.at(-1), level, 'the view rose and tilted');
+    await page.keyboard.press('Space');
+    await sleep(400);
+    const braked = await height();
+    await assertStill(page, 'after Space');
+    assert.equal(await height(), braked, 'the brake stopped the climb');
+
+    // The wheel over the picture: a notch up is a press of Page Up.
+    const box = await stageBox(page);
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel({ deltaY: -100 });
+    await waitHeight('the wheel\'s climb', braked + 5);
+    await page.keyboard.press('Space');
+    await sleep(400);
+    const wheeled = await height();
+
+    // Two fingers dragged up climb as well.
+    const session = await page.createCDPSession();
+    const x = box.x + box.width / 2, y = box.y + box.height / 2;
+    const fingers = (dy) => [{ x: x - 40, y: y + dy, id: 1 }, { x: x + 40, y: y + dy, id: 2 }];
+    await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(0) });
+    for (let i = 1; i <= 10; i++) await session.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(-10 * i) });
+    await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await session.detach();
+    await waitHeight('the drag\'s climb', wheeled + 5);
+    assert.match(await readout(page), /^turn 0  speed 0 /, 'two fingers do not steer');
+
+    await page.keyboard.press('End');
+    await page.keyboard.press('End');
+    await waitFor(page, 'pitch -8', () => / {2}pitch -8$/.test(document.getElementById('readout').textContent));
+    await page.keyboard.press('Delete');
+    await waitFor(page, 'level', () => / {2}pitch 0$/.test(document.getElementById('readout').textContent));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('a dropped .v10 is listed and loads; a bad one gets the loader\'s message', async () => {
     const boxes = join(work, 'boxes.v10');
     writeFileSync(boxes, readFileSync(join(ROOT, 'tests/data/golden/boxes-1000.v10')));
