@@ -27,10 +27,10 @@ int clamp_rate(int rate)
 
 int clamp_pitch(int pitch)
 {
-    if (pitch < -PITCH_LIMIT)
-        return -PITCH_LIMIT;
-    if (pitch > PITCH_LIMIT)
-        return PITCH_LIMIT;
+    if (pitch < -PITCH_DOWN_LIMIT)
+        return -PITCH_DOWN_LIMIT;
+    if (pitch > PITCH_UP_LIMIT)
+        return PITCH_UP_LIMIT;
     return pitch;
 }
 

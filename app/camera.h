@@ -15,10 +15,14 @@ constexpr int CLIMB_STEP = 32;
 // The highest the camera climbs: far above any model, and far enough inside
 // the 16.16 range that a model point below is still within reach of it.
 constexpr Fixed HEIGHT_CEILING = 16384 * FIXED_ONE;
-// A press of Home or End turns the pitch by this many of the 1024 steps,
-// up to PITCH_LIMIT either way (positive looks up).
+// A press of Home or End turns the pitch by this many of the 1024 steps
+// (positive looks up). Looking down, the painter's order stays as sound as
+// in the level view all the way to straight down; looking up it falls off
+// past 96 steps, where tall walls seen from below start to be painted over
+// what stands in front of them.
 constexpr int PITCH_STEP = 8;
-constexpr int PITCH_LIMIT = 128;
+constexpr int PITCH_UP_LIMIT = 96;
+constexpr int PITCH_DOWN_LIMIT = 256;
 
 // The flight keys, as the PC delivers them: 0, then one of these scan codes.
 constexpr int SCAN_HOME = 0x47;       // looks up

@@ -129,7 +129,7 @@ TEST_F(Climb, ThePitchStepsWithinItsLimitAndLevels)
     EXPECT_EQ(pc_flight_readout().pitch, PITCH_STEP);
     for (int i = 0; i < 40; i++)
         press(SCAN_HOME);
-    EXPECT_EQ(camera.pitch, PITCH_LIMIT);
+    EXPECT_EQ(camera.pitch, PITCH_UP_LIMIT);
     press(SCAN_DELETE);
     EXPECT_EQ(camera.pitch, 0);
     press(SCAN_END);
@@ -137,7 +137,8 @@ TEST_F(Climb, ThePitchStepsWithinItsLimitAndLevels)
     EXPECT_EQ(pc_flight_readout().pitch, -PITCH_STEP);
     for (int i = 0; i < 40; i++)
         press(SCAN_END);
-    EXPECT_EQ(signed_pitch(camera.pitch), -PITCH_LIMIT);
+    EXPECT_EQ(signed_pitch(camera.pitch), -PITCH_DOWN_LIMIT) << "straight down";
+    EXPECT_EQ(camera.pitch, ANGLE_STEPS - PITCH_DOWN_LIMIT);
     EXPECT_EQ(climb_rate, 0);
     EXPECT_EQ(camera.z, 0);
 }
@@ -230,7 +231,8 @@ TEST_F(Climb, RandomKeyStreamsKeepTheHeightAndPitchWithinTheirLimits)
             pass();
             ASSERT_GE(camera.z, height_floor) << "trial " << trial << " step " << step;
             ASSERT_LE(camera.z, HEIGHT_CEILING) << "trial " << trial << " step " << step;
-            ASSERT_LE(std::abs(signed_pitch(camera.pitch)), PITCH_LIMIT);
+            ASSERT_LE(signed_pitch(camera.pitch), PITCH_UP_LIMIT);
+            ASSERT_GE(signed_pitch(camera.pitch), -PITCH_DOWN_LIMIT);
             ASSERT_TRUE(camera.pitch >= 0 && camera.pitch < ANGLE_STEPS);
             ASSERT_LE(std::abs(climb_rate), MOUSE_RATE_LIMIT);
             ASSERT_EQ(pc_flight_readout().height, fixed_to_int(camera.z));

@@ -162,7 +162,7 @@ TEST_F(WindowFlightKeys, PageDownAndEndDescendAndLookDownToTheirLimits)
         push(key_event(SDLK_END));
     push(key_event(SDLK_PAGEDOWN));
     passes(90);
-    EXPECT_EQ(signed_pitch(camera.pitch), -PITCH_LIMIT);
+    EXPECT_EQ(signed_pitch(camera.pitch), -PITCH_DOWN_LIMIT);
     EXPECT_EQ(camera.z, height_floor) << "the city's lowest point";
     EXPECT_EQ(climb_rate, 0);
 }
