@@ -464,6 +464,29 @@ describe('input', () => {
     await page.keyboard.press('Delete');
     await waitFor(page, 'level', () => / {2}pitch 0$/.test(document.getElementById('readout').textContent));
     assert.deepEqual(page.errors, []);
+
+    // The saved flight, climbs, pitches and brakes as the keys they were, replays natively.
+    await page.keyboard.press('Escape');
+    await waitState(page, 'ended');
+    const hashes = (await view(page)).hashes;
+    const downloads = mkdtempSync(join(work, 'downloads-'));
+    const saving = await browser.target().createCDPSession();
+    await saving.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await page.click('#save-flight');
+    let record = null;
+    for (let i = 0; i < 50 && !record; i++) {
+      await sleep(100);
+      const file = join(downloads, 'skyroam-flight.replay');
+      if (existsSync(file)) record = readFileSync(file, 'utf8');
+    }
+    await saving.detach();
+    assert.ok(record, 'the flight was saved');
+    assert.match(record, /^0,73 /m, 'Page Up as the PC\'s extended key');
+    assert.match(record, /0,76/, 'the brake stopped the climb with its key');
+    const native = nativeFrames(record);
+    assert.equal(native.length, hashes.length, 'the record replays into as many frames');
+    const first = hashes.findIndex((h, i) => h !== native[i].hash);
+    assert.equal(first, -1, `frame ${first} of the record's replay differs from the page's`);
     await page.close();
   });
 
