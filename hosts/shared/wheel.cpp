@@ -1,6 +1,7 @@
 // Wheel travel into presses of the climb keys.
 #include "hosts/shared/wheel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "hosts/shared/delivery.h"
@@ -22,10 +23,13 @@ void start_wheel() { wheel_rest = 0; }
 
 void gather_wheel(double notches)
 {
+    if (!std::isfinite(notches))
+        return;
     wheel_rest += notches;
     double whole = std::trunc(wheel_rest);
     wheel_rest -= whole;
-    for (int left = static_cast<int>(std::fabs(whole)); left > 0; left--) {
+    // Whatever the travel, no more presses than can wait: the count fits an int.
+    for (int left = static_cast<int>(std::min(std::fabs(whole), double{MOST_KEYS_WAITING})); left > 0; left--) {
         if (pc_keys_waiting() + 2 > MOST_KEYS_WAITING)
             break;
         deliver_key(KEY_EXTENDED);
