@@ -13,11 +13,16 @@ namespace {
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_HELP = '?';
 constexpr int KEY_CODE_MASK = 0xFF;
+constexpr int KEY_EXTENDED = 0;  // a key without a character: 0, then its scan code
 // Written once graphics mode is on, as the frame loop starts. Nothing reads
 // the port, so nothing depends on the write; the PC passes it to its host
 // like any port write.
 constexpr uint16_t PORT_MISC_OUTPUT = 0x2C2;
 constexpr uint8_t MISC_OUTPUT_VALUE = 0x63;
+// Set when the frame loop has read the 0 of an extended key, so the next
+// code it reads is that key's scan code; written by the key test only.
+bool scan_code_follows;
+
 }  // namespace
 
 const char* const BANNER_TEXTS[4] = {
@@ -44,6 +49,7 @@ int skyroam_main()
     init_camera();
     load_model();
     ready_scene();
+    init_height_limits();
     show_help();
     run_viewer();
     pc_set_video_mode(VIDEO_MODE_TEXT);
@@ -59,6 +65,24 @@ void show_help()
     init_display();
 }
 
+// At most one key, without waiting. An extended key takes two passes: its
+// 0, then its scan code, which is compared with ESC and "?" like any code
+// and else may be a flight key.
+void test_key()
+{
+    if (!pc_key_available())
+        return;
+    int key = pc_read_key() & KEY_CODE_MASK;
+    bool scan_code = scan_code_follows;
+    scan_code_follows = !scan_code && key == KEY_EXTENDED;
+    if (key == KEY_ESCAPE)
+        quit_requested = 1;
+    else if (key == KEY_HELP)
+        show_help();
+    else if (scan_code)
+        steer_camera(key);
+}
+
 // One pass: at most one key, the camera, one frame. The pass that reads
 // ESC still moves the camera and draws before the loop ends.
 void run_viewer()
@@ -67,13 +91,7 @@ void run_viewer()
     pc_port_write(PORT_MISC_OUTPUT, MISC_OUTPUT_VALUE);
     render_frame();
     while (!quit_requested) {
-        if (pc_key_available()) {
-            int key = pc_read_key() & KEY_CODE_MASK;
-            if (key == KEY_ESCAPE)
-                quit_requested = 1;
-            else if (key == KEY_HELP)
-                show_help();
-        }
+        test_key();
         update_camera();
         render_frame();
     }

@@ -7,6 +7,8 @@ extern int quit_requested;
 // The whole run from the banner to text mode again; returns the exit status.
 int skyroam_main();
 void run_viewer();
+// The key test of a pass of the frame loop: at most one key, acted on.
+void test_key();
 void show_help();
 
 // The console texts of the run.

@@ -52,10 +52,10 @@ void view_rotation(const Camera& c, double r[3][3])
     double sp = table_value(sin_table, c.pitch), cp = table_value(cos_table, c.pitch);
     double sy = table_value(sin_table, c.yaw), cy = table_value(cos_table, c.yaw);
     double sr = table_value(sin_table, c.roll), cr = table_value(cos_table, c.roll);
-    // pitch: x1 = tx, y1 = ty sp + tz cp, z1 = ty cp - tz sp
-    const double m1[3][3] = {{1, 0, 0}, {0, sp, cp}, {0, cp, -sp}};
-    // yaw: x2 = x1 cy - z1 sy, z2 = x1 sy + z1 cy; roll: x3 = x2 cr - y1 sr, y3 = x2 sr + y1 cr
-    const double m2[3][3] = {{cy, 0, -sy}, {0, 1, 0}, {sy, 0, cy}};
+    // yaw: x1 = tx cy - ty sy, along = tx sy + ty cy, tz kept
+    const double m1[3][3] = {{cy, -sy, 0}, {sy, cy, 0}, {0, 0, 1}};
+    // pitch: y2 = along sp + tz cp, z2 = along cp - tz sp; roll: x3 = x1 cr - y2 sr, y3 = x1 sr + y2 cr
+    const double m2[3][3] = {{1, 0, 0}, {0, sp, cp}, {0, cp, -sp}};
     const double m3[3][3] = {{cr, -sr, 0}, {sr, cr, 0}, {0, 0, 1}};
     double m21[3][3];
     for (int i = 0; i < 3; i++)

@@ -20,6 +20,8 @@ constexpr const char* USAGE_TEXT =
     "Run it in a folder with .v10 files; it lists them and asks for a name.\n"
     "FILE.V10 is typed at that prompt for you.\n"
     "Mouse left/right turns, forward/backward moves; ? shows help, ESC quits.\n"
+    "Page Up/Down (or the wheel) climb and descend, Home/End look up and down,\n"
+    "Delete levels the view.\n"
     "The middle mouse button (window) or Space (terminal) stops the camera.\n"
     "\n"
     "Options:\n"

@@ -25,14 +25,17 @@ Turns fetch_turns()
             cos_table[camera.yaw],   sin_table[camera.roll],  cos_table[camera.roll]};
 }
 
-// Pitch about x (y and z exchanged), yaw about y, roll about z; every
-// product its own fixed_mul, every sum wrapping.
+// Yaw about the vertical, then pitch about the view's horizontal axis (y
+// and z exchanged), so the pitch looks up and down whatever the heading,
+// then roll about the view axis; every product its own fixed_mul, every
+// sum wrapping. With pitch 0 or yaw 0 it is exactly the turn that pitches
+// first.
 Vector3 turn(const Turns& t, Fixed tx, Fixed ty, Fixed tz)
 {
-    Fixed y1 = wrap_add(fixed_mul(ty, t.sin_p), fixed_mul(tz, t.cos_p));
-    Fixed z1 = wrap_sub(fixed_mul(ty, t.cos_p), fixed_mul(tz, t.sin_p));
-    Fixed x2 = wrap_sub(fixed_mul(tx, t.cos_y), fixed_mul(z1, t.sin_y));
-    Fixed z2 = wrap_add(fixed_mul(tx, t.sin_y), fixed_mul(z1, t.cos_y));
+    Fixed x2 = wrap_sub(fixed_mul(tx, t.cos_y), fixed_mul(ty, t.sin_y));
+    Fixed along = wrap_add(fixed_mul(tx, t.sin_y), fixed_mul(ty, t.cos_y));
+    Fixed y1 = wrap_add(fixed_mul(along, t.sin_p), fixed_mul(tz, t.cos_p));
+    Fixed z2 = wrap_sub(fixed_mul(along, t.cos_p), fixed_mul(tz, t.sin_p));
     Fixed x3 = wrap_sub(fixed_mul(x2, t.cos_r), fixed_mul(y1, t.sin_r));
     Fixed y3 = wrap_add(fixed_mul(x2, t.sin_r), fixed_mul(y1, t.cos_r));
     return {x3, y3, z2};
@@ -128,18 +131,18 @@ struct TurnLanes {
                                                                    const __m256i& tz, __m256i& x3, __m256i& y3, __m256i& z2)
 {
     __m256i p, q;
-    fixed_mul_low(p, ty, l.sin_p);
-    fixed_mul_low(q, tz, l.cos_p);
-    const __m256i y1 = _mm256_add_epi32(p, q);
-    fixed_mul_low(p, ty, l.cos_p);
-    fixed_mul_low(q, tz, l.sin_p);
-    const __m256i z1 = _mm256_sub_epi32(p, q);
     fixed_mul_low(p, tx, l.cos_y);
-    fixed_mul_low(q, z1, l.sin_y);
+    fixed_mul_low(q, ty, l.sin_y);
     const __m256i x2 = _mm256_sub_epi32(p, q);
     fixed_mul_low(p, tx, l.sin_y);
-    fixed_mul_low(q, z1, l.cos_y);
-    z2 = _mm256_add_epi32(p, q);
+    fixed_mul_low(q, ty, l.cos_y);
+    const __m256i along = _mm256_add_epi32(p, q);
+    fixed_mul_low(p, along, l.sin_p);
+    fixed_mul_low(q, tz, l.cos_p);
+    const __m256i y1 = _mm256_add_epi32(p, q);
+    fixed_mul_low(p, along, l.cos_p);
+    fixed_mul_low(q, tz, l.sin_p);
+    z2 = _mm256_sub_epi32(p, q);
     fixed_mul_low(p, x2, l.cos_r);
     fixed_mul_low(q, y1, l.sin_r);
     x3 = _mm256_sub_epi32(p, q);

@@ -39,10 +39,11 @@ Vector3 turn(const Camera& c, Fixed x, Fixed y, Fixed z)
     const Fixed sin_p = sin_table[c.pitch], cos_p = cos_table[c.pitch];
     const Fixed sin_y = sin_table[c.yaw], cos_y = cos_table[c.yaw];
     const Fixed sin_r = sin_table[c.roll], cos_r = cos_table[c.roll];
-    const Fixed y1 = wrap_add(fixed_mul(y, sin_p), fixed_mul(z, cos_p));
-    const Fixed z1 = wrap_sub(fixed_mul(y, cos_p), fixed_mul(z, sin_p));
-    const Fixed x2 = wrap_sub(fixed_mul(x, cos_y), fixed_mul(z1, sin_y));
-    const Fixed z2 = wrap_add(fixed_mul(x, sin_y), fixed_mul(z1, cos_y));
+    // Yaw about the vertical, then pitch about the view's horizontal axis.
+    const Fixed x2 = wrap_sub(fixed_mul(x, cos_y), fixed_mul(y, sin_y));
+    const Fixed along = wrap_add(fixed_mul(x, sin_y), fixed_mul(y, cos_y));
+    const Fixed y1 = wrap_add(fixed_mul(along, sin_p), fixed_mul(z, cos_p));
+    const Fixed z2 = wrap_sub(fixed_mul(along, cos_p), fixed_mul(z, sin_p));
     const Fixed x3 = wrap_sub(fixed_mul(x2, cos_r), fixed_mul(y1, sin_r));
     const Fixed y3 = wrap_add(fixed_mul(x2, sin_r), fixed_mul(y1, cos_r));
     return {x3, y3, z2};

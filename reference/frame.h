@@ -36,8 +36,9 @@ extern int32_t edge_right[SCREEN_HEIGHT];
 // Copies the engine's scene tables, visible list and edge tables.
 void copy_scene();
 
-// Pitch about x (y and z exchanged), yaw about y, roll about z of camera c,
-// applied to a point or direction; every product its own fixed_mul.
+// Yaw about the vertical, pitch about the view's horizontal axis (y and z
+// exchanged), roll about the view axis of camera c, applied to a point or
+// direction; every product its own fixed_mul.
 Vector3 turn(const Camera& c, Fixed x, Fixed y, Fixed z);
 
 // View transform: vx, vy, vz of every vertex for the camera.

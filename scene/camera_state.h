@@ -5,8 +5,8 @@
 #include "scene/trig.h"
 
 struct Camera {
-    Fixed x, y, z;  // model space; z, the eye height, never changes
-    Angle pitch;    // always 0
+    Fixed x, y, z;  // model space; z, the eye height, changed by the climb
+    Angle pitch;    // looks up (1..) and down (..1023) from the heading; the flight keys change it
     Angle yaw;      // heading, 0..1023, changed by the mouse
     Angle roll;     // always 0
 };

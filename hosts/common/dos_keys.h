@@ -46,6 +46,10 @@ constexpr uint8_t SCAN_LEFT = SCANS_LEFT.plain;
 constexpr uint8_t SCAN_RIGHT = SCANS_RIGHT.plain;
 constexpr uint8_t SCAN_DOWN = SCANS_DOWN.plain;
 
+// The keypad's centre key, which no host sends as a key: the brake sends it
+// to stop the program's climb (the mouse rates it stops by motion).
+constexpr uint8_t SCAN_CENTRE = 0x4C;
+
 // The scan code for the modifiers held: Alt counts before Ctrl, Ctrl before Shift.
 constexpr uint8_t scan_code_for(const ScanCodes& codes, bool shift, bool ctrl, bool alt)
 {

@@ -4,6 +4,7 @@
 #include "hosts/common/dos_keys.h"
 #include "hosts/common/record.h"
 #include "platform/code_page.h"
+#include "platform/flight_readout.h"
 #include "platform/pc_host.h"
 
 namespace {
@@ -54,8 +55,14 @@ void deliver_arrow_motion(uint8_t scan)
     deliver_motion(horizontal, vertical);
 }
 
+// The climb is the program's own, so the brake asks it to stop with a key,
+// when it climbs or a key not read yet may make it climb.
 void deliver_brake()
 {
+    if (pc_flight_readout().climb != 0 || pc_keys_waiting() > 0) {
+        deliver_key(KEY_EXTENDED);
+        deliver_key(SCAN_CENTRE);
+    }
     follow_reads(rates, pc_mouse_reads());
     int32_t horizontal, vertical;
     brake_motion(rates, horizontal, vertical);

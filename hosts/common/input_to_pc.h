@@ -25,7 +25,8 @@ void deliver_motion(int32_t horizontal, int32_t vertical);
 // of the camera's rates in its direction, as mouse motion.
 void deliver_arrow_motion(uint8_t scan);
 
-// The motion that stops the camera: both rates are 0 after the next read.
+// The motion that stops the camera: both rates are 0 after the next read;
+// and the key that stops its climb, when it may be climbing.
 void deliver_brake();
 
 // One slice of a replay, as the headless host plays it at each key test and

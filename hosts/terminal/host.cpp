@@ -28,14 +28,16 @@
 #include <vector>
 
 #include "hosts/common/console_text.h"
-#include "hosts/common/input_to_pc.h"
-#include "media/frame_files.h"
 #include "hosts/common/host_exit.h"
+#include "hosts/common/input_to_pc.h"
 #include "hosts/common/pacing.h"
 #include "hosts/common/prompt.h"
 #include "hosts/common/rates.h"
 #include "hosts/common/record.h"
 #include "hosts/common/settings.h"
+#include "hosts/common/status_text.h"
+#include "hosts/common/wheel.h"
+#include "media/frame_files.h"
 #include "hosts/terminal/input.h"
 #include "hosts/terminal/picture.h"
 #include "hosts/terminal/screen.h"
@@ -58,6 +60,19 @@ constexpr double COUNTS_PER_COLUMN = 8;
 constexpr double COUNTS_PER_ROW = 16;
 // Space while flying is the brake.
 constexpr int KEY_BRAKE = ' ';
+// While flying these letters stand in for the flight keys, for terminals
+// that do not send Page Up, Page Down, Home, End or Delete: R and F climb
+// and descend, T and G look up and down (the pairs stacked as the keys
+// are), L levels the view.
+struct FlightLetter {
+    char letter;
+    uint8_t scan;
+};
+constexpr FlightLetter FLIGHT_LETTERS[] = {
+    {'r', SCANS_PAGE_UP.plain}, {'f', SCANS_PAGE_DOWN.plain}, {'t', SCANS_HOME.plain},
+    {'g', SCANS_END.plain},     {'l', SCANS_DELETE.plain},
+};
+constexpr int LETTER_CASE_BIT = 0x20;
 // The rates on the status line change at most this often.
 constexpr double STATUS_INTERVAL_SECONDS = 0.25;
 
@@ -150,7 +165,7 @@ void draw_status_line(std::string& out)
     double time = now();
     if (!status_shown.empty() && time - status_time < STATUS_INTERVAL_SECONDS)
         return;
-    std::string text = rates_text(delivered_rates()).substr(0, static_cast<size_t>(terminal_columns));
+    std::string text = status_text(delivered_rates()).substr(0, static_cast<size_t>(terminal_columns));
     if (text == status_shown)
         return;
     move_cursor(terminal_rows - 1, 0, out);
@@ -262,15 +277,32 @@ void end_slice(bool waited)
     record_end_slice(waited, pc_keys_waiting());
 }
 
+// The flight key a letter stands for while flying, or 0.
+uint8_t flight_letter_scan(int code)
+{
+    for (const FlightLetter& f : FLIGHT_LETTERS)
+        if ((code | LETTER_CASE_BIT) == f.letter)
+            return f.scan;
+    return 0;
+}
+
 void handle_events()
 {
     for (const InputEvent& e : events) {
         switch (e.kind) {
         case InputKind::key:
-            if (graphics_mode() && e.code == KEY_BRAKE)
+            if (graphics_mode() && e.code == KEY_BRAKE) {
                 brake_wanted = true;
-            else
+            } else if (uint8_t scan = graphics_mode() ? flight_letter_scan(e.code) : 0) {
+                deliver_key(KEY_EXTENDED);
+                deliver_key(scan);
+            } else {
                 deliver_key(static_cast<uint8_t>(e.code));
+            }
+            break;
+        case InputKind::wheel:
+            if (graphics_mode())
+                gather_wheel(e.code);
             break;
         case InputKind::extended_key:
             deliver_key(0);
@@ -574,6 +606,7 @@ int start_terminal_host()
     flush_some();
     brake_wanted = false;
     start_delivery();
+    start_wheel();
     errors_wait = isatty(STDERR_FILENO);
     waiting_errors.clear();
     pc_error_output = write_error;

@@ -14,6 +14,11 @@ constexpr char ESC = 0x1B;
 constexpr size_t LONGEST_SEQUENCE = 64;  // anything longer is noise, dropped
 constexpr int LEGACY_MOUSE_BYTES = 3;    // ESC [ M, then button, column, row
 constexpr int LEGACY_MOUSE_OFFSET = 32;  // those bytes carry the value plus 32
+// An SGR mouse report's button number: 64 and up (without the motion bit
+// 32) is the wheel, its low bits which way.
+constexpr int SGR_WHEEL_BITS = 0xE0;
+constexpr int SGR_WHEEL = 0x40;
+constexpr int SGR_BUTTON_BITS = 0x03;
 
 constexpr uint8_t BYTE_DELETE = 0x7F;
 constexpr uint8_t BYTE_LINE_FEED = 0x0A;
@@ -169,8 +174,13 @@ void csi_sequence(const std::string& params, char final, std::vector<InputEvent>
 {
     if (!params.empty() && params[0] == '<') {  // SGR mouse: ESC [ < b ; x ; y M (or m on release)
         std::vector<int> n = parameters(params.substr(1));
-        if ((final == 'M' || final == 'm') && n.size() == 3)
-            add(events, InputKind::mouse, 0, n[1], n[2]);
+        if ((final == 'M' || final == 'm') && n.size() == 3) {
+            // Buttons 64 and 65 are the wheel's notches up and down.
+            if ((n[0] & SGR_WHEEL_BITS) == SGR_WHEEL && (n[0] & SGR_BUTTON_BITS) <= 1)
+                add(events, InputKind::wheel, (n[0] & SGR_BUTTON_BITS) == 0 ? 1 : -1);
+            else
+                add(events, InputKind::mouse, 0, n[1], n[2]);
+        }
         return;
     }
     if (!params.empty() && (params[0] < '0' || params[0] > ';'))

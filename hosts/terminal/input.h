@@ -16,6 +16,7 @@ enum class InputKind {
     mouse,          // a mouse report: x, y are the 1-based column and row
     status_report,  // the terminal's answer to a status query
     text,           // a character beyond ASCII: text holds its bytes
+    wheel,          // a notch of the mouse wheel: code is 1 up, -1 down
 };
 
 struct InputEvent {

@@ -21,15 +21,17 @@
 #include <vector>
 
 #include "hosts/common/console_text.h"
-#include "hosts/common/input_to_pc.h"
 #include "hosts/common/dos_keys.h"
+#include "hosts/common/gathered_motion.h"
+#include "hosts/common/input_to_pc.h"
 #include "hosts/common/pacing.h"
 #include "hosts/common/prompt.h"
 #include "hosts/common/rates.h"
 #include "hosts/common/record.h"
 #include "hosts/common/replay.h"
 #include "hosts/common/settings.h"
-#include "hosts/common/gathered_motion.h"
+#include "hosts/common/status_text.h"
+#include "hosts/common/wheel.h"
 #include "hosts/web/keys.h"
 #include "hosts/web/page_calls.h"
 #include "hosts/web/picture.h"
@@ -51,6 +53,11 @@ constexpr double UNPACED_YIELD_SECONDS = 1.0 / 60;
 // A drag across the whole picture is this many counts (times SKYROAM_MOUSE).
 constexpr double COUNTS_PER_PICTURE_WIDTH = 320;
 constexpr int RGBA_BYTES = 4;
+// The wheel's travel in a notch, by the event's unit (pixels, lines, pages),
+// and a two-finger drag's travel in one, in CSS pixels.
+constexpr double WHEEL_PIXELS_PER_NOTCH = 100;
+constexpr double WHEEL_LINES_PER_NOTCH = 3;
+constexpr double DRAG_PIXELS_PER_NOTCH = 40;
 
 // Settings the page gave, read at start-up.
 HostSettings settings;
@@ -73,6 +80,10 @@ bool captured;
 // The touch that steers, and where it was last.
 int touch_id = -1;
 double touch_x, touch_y;
+// Whether two fingers are dragging (climbing and descending), and the
+// height on the page between them when last seen.
+bool two_fingers;
+double two_fingers_y;
 // The picture: whether what the page shows is out of date, the layout and
 // cursor it was drawn with, and its width on the page (CSS pixels).
 bool picture_stale = true;
@@ -118,7 +129,7 @@ void show_readout(bool at_once)
     double now = seconds_now();
     if (!at_once && now - readout_time < READOUT_INTERVAL_SECONDS)
         return;
-    std::string text = in_graphics() && !ended ? rates_text(delivered_rates()) : "";
+    std::string text = in_graphics() && !ended ? status_text(delivered_rates()) : "";
     if (text == shown_readout)
         return;
     web_readout(text.c_str());
@@ -262,6 +273,24 @@ EM_BOOL touched(int type, const EmscriptenTouchEvent* e, void*)
 {
     if (!in_graphics() || replaying || ended)
         return EM_FALSE;
+    // Two fingers dragged up or down climb or descend, as the wheel does;
+    // the finger that steered stops steering.
+    bool lifted = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
+    if (e->numTouches >= 2 && !lifted) {
+        double y = (static_cast<double>(e->touches[0].clientY) + static_cast<double>(e->touches[1].clientY)) / 2;
+        if (two_fingers && type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+            gather_wheel((two_fingers_y - y) / DRAG_PIXELS_PER_NOTCH);
+            web_wake();
+        }
+        two_fingers = true;
+        two_fingers_y = y;
+        touch_id = -1;
+        return EM_TRUE;
+    }
+    if (two_fingers) {
+        two_fingers = false;
+        return EM_TRUE;
+    }
     for (int i = 0; i < e->numTouches; i++) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged)
@@ -281,6 +310,20 @@ EM_BOOL touched(int type, const EmscriptenTouchEvent* e, void*)
             touch_y = y;
         }
     }
+    return EM_TRUE;
+}
+
+// The wheel on the picture climbs and descends while flying, a notch a
+// press of Page Up or Page Down; it scrolls nothing then.
+EM_BOOL wheeled(int, const EmscriptenWheelEvent* e, void*)
+{
+    if (!in_graphics() || replaying || ended)
+        return EM_FALSE;
+    double per_notch = e->deltaMode == DOM_DELTA_PIXEL ? WHEEL_PIXELS_PER_NOTCH
+                       : e->deltaMode == DOM_DELTA_LINE ? WHEEL_LINES_PER_NOTCH
+                                                        : 1;
+    gather_wheel(-e->deltaY / per_notch);
+    web_wake();
     return EM_TRUE;
 }
 
@@ -412,6 +455,7 @@ void listen_to_the_page()
     emscripten_set_touchmove_callback(STAGE, nullptr, EM_FALSE, touched);
     emscripten_set_touchend_callback(STAGE, nullptr, EM_FALSE, touched);
     emscripten_set_touchcancel_callback(STAGE, nullptr, EM_FALSE, touched);
+    emscripten_set_wheel_callback(STAGE, nullptr, EM_FALSE, wheeled);
     emscripten_request_animation_frame_loop(refresh, nullptr);
 }
 
@@ -487,6 +531,7 @@ int start_web_host()
     hashing = web_keeps_hashes();
     start_delivery();
     start_gathered_motion();
+    start_wheel();
     pc_error_output = write_error;
     pace = pace_clock(settings.hz);
     last_yield = seconds_now();

@@ -17,16 +17,18 @@
 #include <unistd.h>
 
 #include "hosts/common/console_text.h"
-#include "hosts/common/input_to_pc.h"
-#include "media/frame_files.h"
+#include "hosts/common/gathered_motion.h"
 #include "hosts/common/host_exit.h"
+#include "hosts/common/input_to_pc.h"
 #include "hosts/common/pacing.h"
-#include "media/png.h"
 #include "hosts/common/prompt.h"
 #include "hosts/common/rates.h"
 #include "hosts/common/record.h"
 #include "hosts/common/settings.h"
-#include "hosts/common/gathered_motion.h"
+#include "hosts/common/status_text.h"
+#include "hosts/common/wheel.h"
+#include "media/frame_files.h"
+#include "media/png.h"
 #include "hosts/window/keys.h"
 #include "hosts/common/screen_picture.h"
 #include "hosts/window/recording.h"
@@ -113,7 +115,7 @@ std::string window_title()
     if (recording_active())
         title += TITLE_SEPARATOR + std::string(RECORDING_NOTE) + recording_name();
     if (in_graphics())
-        title += TITLE_SEPARATOR + rates_text(delivered_rates());
+        title += TITLE_SEPARATOR + status_text(delivered_rates());
     return title;
 }
 
@@ -386,6 +388,11 @@ void handle_event(const SDL_Event& e)
         if (captured)
             gather_motion(e.motion.xrel, e.motion.yrel, settings.mouse);
         break;
+    case SDL_MOUSEWHEEL:
+        // The wheel climbs and descends, a notch a press of Page Up or Down.
+        if (in_graphics())
+            gather_wheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY);
+        break;
     case SDL_MOUSEBUTTONDOWN:
         // The middle button brakes, captured or not; the others capture.
         if (in_graphics() && e.button.button == SDL_BUTTON_MIDDLE) {
@@ -653,6 +660,7 @@ int start_window_host()
     focused = SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS;
     captured = grabbed_instead = false;
     start_gathered_motion();
+    start_wheel();
     drop_typed = false;
     frames_failed = false;
     start_delivery();

@@ -116,11 +116,16 @@ void play(const std::vector<ReplaySlice>& slices)
     init_camera();
     mouse_turn = 0;
     mouse_move = 0;
+    climb_rate = 0;
+    flight_key = 0;
     quit_requested = 0;
     run_viewer();
     stop_host();
 
     fuzz::require(quit_requested == 1, "the run ends by ESC");
+    fuzz::require(camera.z >= height_floor && camera.z <= HEIGHT_CEILING, "the height stays within its limits");
+    fuzz::require(signed_pitch(camera.pitch) >= -PITCH_DOWN_LIMIT && signed_pitch(camera.pitch) <= PITCH_UP_LIMIT,
+                  "the pitch stays within its limits");
     fuzz::require(slices_played >= slices_before_end(slices), "the replay is played to its end");
     fuzz::require(frames_shown >= 2, "the first frame and the ESC pass's frame are shown");
 }

@@ -188,7 +188,7 @@ std::string camera_fault()
     for (Angle a : {camera.pitch, camera.yaw, camera.roll})
         if (a < 0 || a >= ANGLE_STEPS)
             return "camera angle " + std::to_string(a) + " is outside 0.." + std::to_string(ANGLE_STEPS - 1);
-    for (int rate : {mouse_turn, mouse_move})
+    for (int rate : {mouse_turn, mouse_move, climb_rate})
         if (rate < -MOUSE_RATE_LIMIT || rate > MOUSE_RATE_LIMIT)
             return "mouse rate " + std::to_string(rate) + " is outside its clamp";
     return "";

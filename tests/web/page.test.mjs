@@ -317,19 +317,19 @@ describe('input', () => {
     await sleep(100);
     await page.keyboard.press('ArrowLeft');
     await page.keyboard.press('ArrowLeft');
-    await waitReadout(page, 'turn -64  speed 0');
+    await waitReadout(page, 'turn -64  speed 0  height 0  pitch 0');
     const turning = await framesFrom(page, (await view(page)).presented, 5);
     assert.equal(new Set(turning).size, 5, 'the arrows keep the view turning');
 
     // Space brakes, and so does the middle button: the view stands still.
     await page.keyboard.press('Space');
-    await waitReadout(page, 'turn 0  speed 0');
+    await waitReadout(page, 'turn 0  speed 0  height 0  pitch 0');
     await assertStill(page, 'after Space');
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press('ArrowUp');
-    await waitReadout(page, 'turn 0  speed -64');
+    await waitReadout(page, 'turn 0  speed -64  height 0  pitch 0');
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'middle' });
-    await waitReadout(page, 'turn 0  speed 0');
+    await waitReadout(page, 'turn 0  speed 0  height 0  pitch 0');
     await assertStill(page, 'after the middle button');
     assert.equal((await view(page)).state, 'flight');
 
@@ -386,9 +386,9 @@ describe('input', () => {
     assert.notEqual((await view(page)).hashes.at(-1), still, 'the drag turned the view');
     // Across the whole picture is 320 counts.
     const counts = Math.trunc(200 * 320 / (await canvasBox(page)).width);
-    await waitReadout(page, `turn +${counts}  speed 0`);
+    await waitReadout(page, `turn +${counts}  speed 0  height 0  pitch 0`);
     await page.tap('#brake');
-    await waitReadout(page, 'turn 0  speed 0');
+    await waitReadout(page, 'turn 0  speed 0  height 0  pitch 0');
     await assertStill(page, 'after the Brake button');
 
     await page.keyboard.down('Alt');
@@ -411,6 +411,82 @@ describe('input', () => {
     assert.ok(png, 'the picture was saved as skyroam-0001.png');
     assert.deepEqual([png.width, png.height], [320, 200]);
     await session.detach();
+    await page.close();
+  });
+
+  test('Page Up, Home, the wheel and a two-finger drag raise and tilt the view; Space stops the climb', async () => {
+    const page = await open('?file=city.v10&hashes=1', { width: 1000, height: 800, hasTouch: true });
+    await waitState(page, 'help');
+    await page.keyboard.press('Space');
+    await waitState(page, 'flight');
+    await framesAfter(page, 10);
+    const level = (await view(page)).hashes.at(-1);
+    const height = async () => Number((await readout(page)).match(/height (-?\d+)/)[1]);
+    const waitHeight = (what, above) => waitFor(page, what, (least) => {
+      const m = /height (-?\d+)/.exec(document.getElementById('readout').textContent);
+      return m && Number(m[1]) > least;
+    }, 5000, above);
+
+    await page.keyboard.press('PageUp');
+    await page.keyboard.press('Home');
+    await waitFor(page, 'pitch +8', () => / {2}pitch \+8$/.test(document.getElementById('readout').textContent));
+    await waitHeight('the climb', 5);
+    assert.notEqual((await view(page)).hashes.at(-1), level, 'the view rose and tilted');
+    await page.keyboard.press('Space');
+    await sleep(400);
+    const braked = await height();
+    await assertStill(page, 'after Space');
+    assert.equal(await height(), braked, 'the brake stopped the climb');
+
+    // The wheel over the picture: a notch up is a press of Page Up.
+    const box = await stageBox(page);
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel({ deltaY: -100 });
+    await waitHeight('the wheel\'s climb', braked + 5);
+    await page.keyboard.press('Space');
+    await sleep(400);
+    const wheeled = await height();
+
+    // Two fingers dragged up climb as well.
+    const session = await page.createCDPSession();
+    const x = box.x + box.width / 2, y = box.y + box.height / 2;
+    const fingers = (dy) => [{ x: x - 40, y: y + dy, id: 1 }, { x: x + 40, y: y + dy, id: 2 }];
+    await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(0) });
+    for (let i = 1; i <= 10; i++) await session.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(-10 * i) });
+    await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await session.detach();
+    await waitHeight('the drag\'s climb', wheeled + 5);
+    assert.match(await readout(page), /^turn 0  speed 0 /, 'two fingers do not steer');
+
+    await page.keyboard.press('End');
+    await page.keyboard.press('End');
+    await waitFor(page, 'pitch -8', () => / {2}pitch -8$/.test(document.getElementById('readout').textContent));
+    await page.keyboard.press('Delete');
+    await waitFor(page, 'level', () => / {2}pitch 0$/.test(document.getElementById('readout').textContent));
+    assert.deepEqual(page.errors, []);
+
+    // The saved flight, climbs, pitches and brakes as the keys they were, replays natively.
+    await page.keyboard.press('Escape');
+    await waitState(page, 'ended');
+    const hashes = (await view(page)).hashes;
+    const downloads = mkdtempSync(join(work, 'downloads-'));
+    const saving = await browser.target().createCDPSession();
+    await saving.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await page.click('#save-flight');
+    let record = null;
+    for (let i = 0; i < 50 && !record; i++) {
+      await sleep(100);
+      const file = join(downloads, 'skyroam-flight.replay');
+      if (existsSync(file)) record = readFileSync(file, 'utf8');
+    }
+    await saving.detach();
+    assert.ok(record, 'the flight was saved');
+    assert.match(record, /^0,73 /m, 'Page Up as the PC\'s extended key');
+    assert.match(record, /0,76/, 'the brake stopped the climb with its key');
+    const native = nativeFrames(record);
+    assert.equal(native.length, hashes.length, 'the record replays into as many frames');
+    const first = hashes.findIndex((h, i) => h !== native[i].hash);
+    assert.equal(first, -1, `frame ${first} of the record's replay differs from the page's`);
     await page.close();
   });
 

@@ -24,6 +24,7 @@ constexpr const char* USAGE =
     "Draws one frame of MODEL with the viewer's pipeline.\n"
     "  --at X Y Z   camera position in model units (default 0 1024 0)\n"
     "  --yaw A      heading 0..1023 (default 0); --pitch and --roll likewise\n"
+    "               (a pitch of 1..255 looks up from the heading, 1023 down to 769 down)\n"
     "  -o OUT.png   write an 8-bit indexed PNG with the palette\n"
     "  --raw OUT    write the 64000 palette indices as they are\n"
     "OUT may be - for standard output.\n";

@@ -31,6 +31,9 @@ std::string describe(const std::vector<InputEvent>& events)
         case InputKind::status_report:
             std::snprintf(item, sizeof item, "s%d ", e.code);
             break;
+        case InputKind::wheel:
+            std::snprintf(item, sizeof item, "w%+d ", e.code);
+            break;
         case InputKind::text:
             std::snprintf(item, sizeof item, "t");
             for (unsigned char b : e.text)
@@ -72,6 +75,7 @@ TEST(TerminalInput, KeysSequencesMouseReportsAndAnswers)
         {"\x1bOP\x1b[[A\x1b[H\x1b[F\x1b[Z", "x3B x3B x47 x4F x0F "},
         {"\x1b[<35;10;5M\x1b[<0;3;4m", "m10,5 m3,4 "},
         {"\x1b[M\x23\x2a\x25", "m10,5 "},  // the old mouse encoding
+        {"\x1b[<64;10;5M\x1b[<65;10;5M\x1b[<66;1;1M", "w+1 w-1 m1,1 "},  // the wheel up, down; sideways is no notch
         {"\x1b[0n\x1b[3n", "s0 s3 "},
         {"\x1bx\x1bQ\x1b" "1\x1b" "0", "x2D x10 x78 x81 "},  // Alt+x, Alt+Q, Alt+1, Alt+0
         {"\x1b?", ""},                                       // Alt+? has no DOS code

@@ -243,7 +243,7 @@ TEST_F(WindowHostTest, MotionReachesTheCountersWhileCaptured)
 
     pc_set_video_mode(VIDEO_MODE_GRAPHICS);
     EXPECT_TRUE(window_host_mouse_captured());
-    EXPECT_STREQ(SDL_GetWindowTitle(window_host_window()), "SKYROAM - Ctrl+F10 releases the mouse - turn 0  speed 0");
+    EXPECT_STREQ(SDL_GetWindowTitle(window_host_window()), "SKYROAM - Ctrl+F10 releases the mouse - turn 0  speed 0  height 0  pitch 0");
     push(motion_event(3, -2));
     push(motion_event(1, -1));  // 7.5 + 2.5 and -5 - 2.5: the halves add up
     pc_host->input_tick();
@@ -257,7 +257,7 @@ TEST_F(WindowHostTest, MotionReachesTheCountersWhileCaptured)
     pc_host->input_tick();
     pc_read_mouse(&h, &v);
     EXPECT_EQ(h, 0);
-    EXPECT_STREQ(SDL_GetWindowTitle(window_host_window()), "SKYROAM - turn +10  speed -7");
+    EXPECT_STREQ(SDL_GetWindowTitle(window_host_window()), "SKYROAM - turn +10  speed -7  height 0  pitch 0");
     push(click_event());
     push(motion_event(-2, 2));
     pc_host->input_tick();
@@ -295,7 +295,7 @@ TEST_F(WindowHostTest, MiddleButtonBrakesAndTheTitleShowsTheRates)
     SDL_Delay(300);  // the title follows the rates a few times a second
     pc_host->input_tick();
     EXPECT_STREQ(SDL_GetWindowTitle(window_host_window()),
-                 "SKYROAM - Ctrl+F10 releases the mouse - turn +100  speed -70");
+                 "SKYROAM - Ctrl+F10 releases the mouse - turn +100  speed -70  height 0  pitch 0");
 
     // The brake, in the next slice, in place of the slice's own motion.
     push(click_event(SDL_BUTTON_MIDDLE));
@@ -326,7 +326,7 @@ TEST_F(WindowHostTest, MiddleButtonBrakesAndTheTitleShowsTheRates)
     EXPECT_EQ(mouse_move, 0);
     SDL_Delay(300);
     pc_host->input_tick();
-    EXPECT_STREQ(SDL_GetWindowTitle(window_host_window()), "SKYROAM - turn 0  speed 0");
+    EXPECT_STREQ(SDL_GetWindowTitle(window_host_window()), "SKYROAM - turn 0  speed 0  height 0  pitch 0");
     mouse_turn = mouse_move = 0;
 }
 
@@ -450,7 +450,7 @@ TEST_F(WindowHostTest, ModeChangesKeepTheOneWindow)
         EXPECT_EQ(w, 800);
         EXPECT_EQ(h, 600);
     }
-    EXPECT_STREQ(SDL_GetWindowTitle(window), "SKYROAM - turn 0  speed 0");
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "SKYROAM - turn 0  speed 0  height 0  pitch 0");
     pc_set_video_mode(VIDEO_MODE_TEXT);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "SKYROAM");
 }

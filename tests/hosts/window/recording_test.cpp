@@ -80,11 +80,11 @@ TEST_F(WindowRecording, CtrlAltF5RecordsThePresentedFramesIntoTheNextFreeGif)
         for (int c = 0; c < 3; c++)
             pc_port_write(PORT_DAC_DATA, static_cast<uint8_t>((i * (c + 1)) & 0x3F));
     }
-    ASSERT_EQ(title(), "SKYROAM - Ctrl+F10 releases the mouse - turn 0  speed 0");
+    ASSERT_EQ(title(), "SKYROAM - Ctrl+F10 releases the mouse - turn 0  speed 0  height 0  pitch 0");
 
     testing::internal::CaptureStderr();
     press(SDLK_F5, KMOD_LCTRL | KMOD_LALT);
-    EXPECT_EQ(title(), "SKYROAM - Ctrl+F10 releases the mouse - recording skyroam-0002.gif - turn 0  speed 0");
+    EXPECT_EQ(title(), "SKYROAM - Ctrl+F10 releases the mouse - recording skyroam-0002.gif - turn 0  speed 0  height 0  pitch 0");
     EXPECT_EQ(pc_keys_waiting(), 0);
     const int passes = 150;
     std::vector<std::string> shown;
@@ -93,7 +93,7 @@ TEST_F(WindowRecording, CtrlAltF5RecordsThePresentedFramesIntoTheNextFreeGif)
         pc_present_frame(reinterpret_cast<const uint8_t*>(shown.back().data()));
     }
     press(SDLK_F5, KMOD_RCTRL | KMOD_RALT);
-    EXPECT_EQ(title(), "SKYROAM - Ctrl+F10 releases the mouse - turn 0  speed 0");
+    EXPECT_EQ(title(), "SKYROAM - Ctrl+F10 releases the mouse - turn 0  speed 0  height 0  pitch 0");
     pc_present_frame(reinterpret_cast<const uint8_t*>(frame(0).data()));  // after the stop: not recorded
     stop_host();  // waits for the encoder
     std::string err = testing::internal::GetCapturedStderr();
