@@ -71,5 +71,6 @@ int main(int argc, char** argv)
         return status;
     int status = skyroam_main();
     int host_status = stop_host();
-    return status != 0 ? status : host_status;
+    // Output that was lost says more than a file that did not load.
+    return host_status != 0 ? host_status : status;
 }

@@ -82,6 +82,7 @@ void shut_down()
 
 const Host HEADLESS_HOST = {
     "headless", nullptr, write_console, write_frame, play_slice, play_slice, stdin_read_line, shut_down, nullptr,
+    nullptr,  // no keys of its own: the help screen is the program's alone
 };
 
 // Opens the replay; a regular file is checked whole first, in one pass

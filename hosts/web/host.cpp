@@ -376,9 +376,16 @@ void shut_down()
     web_program_ended();
 }
 
+// The page's own keys and buttons, for the help screen.
+constexpr const char* HELP_KEYS = "\n"
+                                  "Space, the middle button or Brake = brake: the camera stops at once\n"
+                                  "Arrow keys = one step more turning or speed per press\n"
+                                  "A click on the picture captures the mouse; the browser lets it go on ESC\n"
+                                  "Screenshot, Save flight, Fullscreen (or Alt+Enter): the page's buttons\n";
+
 const Host WEB_HOST = {
     "web", video_mode_changed, console_written, frame_presented, input_tick, wait_for_key, read_line, shut_down,
-    port_written,
+    port_written, HELP_KEYS,
 };
 
 bool read_whole_file(const char* path, std::string& text)

@@ -21,7 +21,8 @@ std::string console;
 
 void keep_console_text(const char* text) { console += text; }
 
-const Host BARE_HOST = {"bare", nullptr, keep_console_text, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const Host BARE_HOST = {"bare", nullptr, keep_console_text, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr};
 
 bool fails(bool broken, const char* what)
 {
