@@ -11,7 +11,7 @@ namespace {
 
 constexpr int EXIT_USAGE = 2;
 
-constexpr const char* USAGE_LINE = "usage: skyroam [FILE.V10] | --help | --version\n";
+constexpr const char* TRY_HELP = "Try 'skyroam --help'.\n";
 
 constexpr const char* USAGE_TEXT =
     "Usage: skyroam [FILE.V10]\n"
@@ -38,7 +38,7 @@ constexpr const char* USAGE_TEXT =
 
 int usage_error(const char* what, const char* argument)
 {
-    std::fprintf(stderr, "skyroam: %s '%s'; %s", what, argument, USAGE_LINE);
+    std::fprintf(stderr, "skyroam: %s '%s'\n%s", what, argument, TRY_HELP);
     return EXIT_USAGE;
 }
 

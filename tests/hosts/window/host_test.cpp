@@ -748,10 +748,13 @@ void scripted_wait_for_key()
 
 // Runs the program in the window host on flight_script, writes the screens
 // at its key waits to waits.txt and exits with the status of the run.
+// The status of a scripted run whose window did not start: none of the program's own.
+constexpr int EXIT_WINDOW_DID_NOT_START = 125;
+
 [[noreturn]] void run_script_in_window()
 {
     if (start_window_host() != 0)
-        std::exit(3);
+        std::exit(EXIT_WINDOW_DID_NOT_START);
     window_hooks = pc_host;
     scripted_host = *pc_host;
     scripted_host.input_tick = scripted_input_tick;
@@ -847,15 +850,18 @@ TEST_F(WindowHostTest, AFailureLineWaitsForAKeyAndGoesToStandardError)
         const char* error;  // on standard error, a regular expression
     };
     const Case cases[] = {
-        {"cty.v10", "Cannot open input file.", "^skyroam: Cannot open input file\\.\n$"},
+        {"cty.v10", "Cannot open input file.\ncty.v10: No such file or directory",
+         "^skyroam: Cannot open input file\\. cty\\.v10: No such file or directory\n$"},
         {"short.v10", "Bad V10 file: it ends inside vertex 16 (byte 98), but it announces 32 vertices.",
          "^skyroam: Bad V10 file: it ends inside vertex 16 \\(byte 98\\), but it announces 32 vertices\\.\n$"},
-        {"pipe.v10", "Not a regular file: it is a FIFO.",
-         "^skyroam: Cannot open input file\\. Not a regular file: it is a FIFO\\.\n$"},
+        {"pipe.v10", "pipe.v10: Not a regular file: it is a FIFO.",
+         "^skyroam: Cannot open input file\\. pipe\\.v10: Not a regular file: it is a FIFO\\.\n$"},
     };
     for (const Case& c : cases) {
         fs::remove(folder.path / "waits.txt");
-        EXPECT_EXIT(fail_to_load_in_window(folder.path, c.typed), ::testing::ExitedWithCode(0), c.error) << c.typed;
+        // Nothing was loaded: the run says so in its status.
+        EXPECT_EXIT(fail_to_load_in_window(folder.path, c.typed), ::testing::ExitedWithCode(EXIT_NOT_LOADED), c.error)
+            << c.typed;
         std::string waits = read_file(folder.path / "waits.txt");
         std::string pause = std::string(c.line) + "\nPress any key to continue . . .\n\f";
         EXPECT_NE(waits.find(pause), std::string::npos) << c.typed << ": " << waits;
