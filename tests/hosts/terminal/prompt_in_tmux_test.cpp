@@ -75,6 +75,9 @@ TEST_F(TerminalPromptInTmux, AFailureLineWaitsForAKeyAndReachesStandardError)
         EXPECT_NE(screen().find(pause), std::string::npos) << "it waits: " << screen();
         keys("a");
         ASSERT_TRUE(wait_for("HELP SCREEN")) << screen();
+        // The terminal's own keys follow the help screen's lines.
+        ASSERT_TRUE(wait_for("ESC = quit\n\nSpace = brake: the camera stops at once\n")) << screen();
+        EXPECT_NE(screen().find("Ctrl+F5 = screenshot"), std::string::npos) << screen();
         keys("b");
         keys("Escape");
         ASSERT_EQ(wait_for_exit(), 3) << c.typed << ": nothing was loaded";

@@ -867,6 +867,15 @@ TEST_F(WindowHostTest, AFailureLineWaitsForAKeyAndGoesToStandardError)
         EXPECT_NE(waits.find(pause), std::string::npos) << c.typed << ": " << waits;
         EXPECT_NE(waits.find(pause + "HELP SCREEN"), std::string::npos) << "then the help screen: " << waits;
     }
+    // The help screen's own lines, then the window's keys before its last line.
+    std::string waits = read_file(folder.path / "waits.txt");
+    std::string help = "HELP SCREEN\n===========\n\nMouse left/right rotates camera on y axis\n"
+                       "Mouse forward/backward moves camera forward/backward\n? = this help screen\nESC = quit\n\n"
+                       "Middle mouse button = brake: the camera stops at once\n";
+    EXPECT_NE(waits.find(help), std::string::npos) << waits;
+    for (const char* key : {"Ctrl+F10 = release the mouse", "Ctrl+F5 = screenshot\n", "Ctrl+Shift+F5",
+                            "Alt+Enter = fullscreen", "on and off\n\nPress any key to continue.\n"})
+        EXPECT_NE(waits.find(key), std::string::npos) << key << ": " << waits;
 }
 
 // A frame that cannot be written is said once; the flight goes on, and the
