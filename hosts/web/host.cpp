@@ -22,6 +22,7 @@
 
 #include "hosts/shared/console_text.h"
 #include "hosts/shared/delivery.h"
+#include "hosts/shared/host_select.h"
 #include "hosts/shared/dos_keys.h"
 #include "hosts/shared/pacing.h"
 #include "hosts/shared/prompt.h"
@@ -373,7 +374,9 @@ void shut_down()
     ended = true;
     picture_stale = true;
     show_readout(true);
-    web_program_ended();
+    // The status the run ends with, as main has it: a failure of the host's
+    // first, then what the program set.
+    web_program_ended(host_exit_status() != 0 ? host_exit_status() : pc_exit_status());
 }
 
 // The page's own keys and buttons, for the help screen.
@@ -404,7 +407,7 @@ bool read_whole_file(const char* path, std::string& text)
 int bad_setting(const std::string& message)
 {
     std::fprintf(stderr, "skyroam: %s\n", message.c_str());
-    web_program_ended();
+    web_program_ended(EXIT_BAD_SETTING);
     ended = true;
     return EXIT_BAD_SETTING;
 }

@@ -44,7 +44,9 @@ constexpr const char* CAPTURED_NOTE = "Ctrl+F10 releases the mouse";
 constexpr const char* RECORDING_NOTE = "recording ";
 // The rates in the title change at most this often.
 constexpr double TITLE_INTERVAL_SECONDS = 0.25;
-constexpr const char* HEADLESS_HINT = "Set SKYROAM_HOST=headless to run without a window.";
+constexpr const char* NO_WINDOW_HINT =
+    "SKYROAM_HOST=terminal flies in the terminal instead (as a run in a terminal without DISPLAY does);\n"
+    "SKYROAM_HOST=headless runs without a screen.";
 constexpr int EXIT_NO_WINDOW = 1;
 constexpr int EXIT_BAD_SETTING = 2;
 
@@ -522,7 +524,7 @@ bool display_named()
 
 int no_window(const std::string& why)
 {
-    std::fprintf(stderr, "skyroam: cannot open a window: %s\n%s\n", why.c_str(), HEADLESS_HINT);
+    std::fprintf(stderr, "skyroam: cannot open a window: %s\n%s\n", why.c_str(), NO_WINDOW_HINT);
     return EXIT_NO_WINDOW;
 }
 
