@@ -20,7 +20,7 @@ constexpr const char* USAGE_TEXT =
     "Run it in a folder with .v10 files; it lists them and asks for a name.\n"
     "FILE.V10 is typed at that prompt for you.\n"
     "Mouse left/right turns, forward/backward moves; ? shows help, ESC quits.\n"
-    "The middle mouse button (window) or Space (terminal) stops the camera.\n"
+    "The middle mouse button (window) or Space (terminal) stops the camera.\n"    "Exit status: 0, or 3 when the file was not loaded (see the manual page).\n"
     "\n"
     "Options:\n"
     "  -h, --help  this text\n"
@@ -34,6 +34,8 @@ constexpr const char* USAGE_TEXT =
     "  SKYROAM_HZ=N           passes per second, 1 to 1000 (default 70.086; 0 unpaced)\n"
     "  SKYROAM_MOUSE=F        mouse sensitivity factor (default 1.0)\n"
     "  SKYROAM_RECORD=FILE    write the input delivered as a replay\n"
+    "  SKYROAM_CAPTURE_DIR=DIR  screenshots and recordings (default: the current folder\n"
+    "                         when writable, else ~/Pictures/SKYROAM)\n"
     "  SKYROAM_SCALE=sharp|nearest|linear, SKYROAM_ASPECT=0   the window's picture\n";
 
 int usage_error(const char* what, const char* argument)
