@@ -27,28 +27,13 @@ void report_failure(const std::string& text)
     pc_run_command("pause");
 }
 
-// The name as a failure line repeats it.
-std::string shown_name(const char* name)
+// The open-failure line, then the name and why it does not open.
+void report_cannot_open(const char* name, const char* why)
 {
     std::string shown = *name ? name : EMPTY_NAME;
     if (shown.size() > LONGEST_SHOWN_NAME)
         shown = shown.substr(0, LONGEST_SHOWN_NAME) + "...";
-    return shown;
-}
-
-// The open-failure line, then the name and why it does not open.
-void report_cannot_open(const char* name, const char* why)
-{
-    report_failure(std::string(CANNOT_OPEN_TEXT) + shown_name(name) + ": " + why + "\n");
-}
-
-// The loader's line of a refused file, with the name in front of what is wrong.
-void report_refused(const char* name, const std::string& message)
-{
-    size_t text = message.find_first_not_of('\n');
-    if (text == std::string::npos)
-        text = message.size();
-    report_failure(message.substr(0, text) + shown_name(name) + ": " + message.substr(text));
+    report_failure(std::string(CANNOT_OPEN_TEXT) + shown + ": " + why + "\n");
 }
 }  // namespace
 
@@ -70,7 +55,7 @@ void load_model()
         report_cannot_open(path, message);
         break;
     case V10Result::refused:
-        report_refused(path, message);
+        report_failure(message);
         break;
     }
 }

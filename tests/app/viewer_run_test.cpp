@@ -81,7 +81,7 @@ TEST_F(ViewerRun, FailureLinesWaitForAKeyThenTheEmptyViewer)
     const Case cases[] = {
         {"missing.v10", cannot_open + "missing.v10: No such file or directory\n"},
         {"", cannot_open + "(no name): No such file or directory\n"},
-        {"bad.v10", "\n\nbad.v10: Bad V10 file: it ends before the polygon count (byte 8).\n"},
+        {"bad.v10", "\n\nBad V10 file: it ends before the polygon count (byte 8).\n"},
         {std::string(5000, 'x'), cannot_open + std::string(60, 'x') + "...: File name too long\n"},  // longer than any path
         {"frames", cannot_open + "frames: Not a regular file: it is a folder.\n"},
         {"pipe.v10", cannot_open + "pipe.v10: Not a regular file: it is a FIFO.\n"},  // never opened in a way that waits

@@ -449,8 +449,8 @@ describe('input', () => {
     // The loader's message on the text screen, waiting for a key, and in the bottom line.
     await page.keyboard.type('too-big.v10\n');
     await waitState(page, 'pause');
-    const refused = 'too-big.v10: Bad V10 file: it announces 1001 vertices, but 0 to 1000 are allowed.';
-    await waitText(page, /: too-big\.v10\n\n\ntoo-big\.v10: Bad V10 file: it announces 1001 vertices, but 0 to 1000 are allowed\.\nPress any key to continue \. \. \.\n/);
+    const refused = 'Bad V10 file: it announces 1001 vertices, but 0 to 1000 are allowed.';
+    await waitText(page, /: too-big\.v10\n\n\nBad V10 file: it announces 1001 vertices, but 0 to 1000 are allowed\.\nPress any key to continue \. \. \.\n/);
     assert.equal(await message(page), refused);
     await sleep(300);
     assert.equal((await view(page)).state, 'pause', 'the message waits for a key');

@@ -56,9 +56,8 @@ TEST_F(TerminalPromptInTmux, AFailureLineWaitsForAKeyAndReachesStandardError)
     const Case cases[] = {
         {"cty.v10", "Cannot open input file.\ncty.v10: No such file or directory",
          "skyroam: Cannot open input file. cty.v10: No such file or directory\n", true},
-        // Wider than the screen: the line goes on in the next row.
-        {"short.v10", "short.v10: Bad V10 file: it ends inside vertex 1 (byte 8), but it announces 12 v\nertices.",
-         "skyroam: short.v10: Bad V10 file: it ends inside vertex 1 (byte 8), but it announces 12 vertices.\n", true},
+        {"short.v10", "Bad V10 file: it ends inside vertex 1 (byte 8), but it announces 12 vertices.",
+         "skyroam: Bad V10 file: it ends inside vertex 1 (byte 8), but it announces 12 vertices.\n", true},
         {"pipe.v10", "pipe.v10: Not a regular file: it is a FIFO.",
          "skyroam: Cannot open input file. pipe.v10: Not a regular file: it is a FIFO.\n", true},
         // On the terminal the line waits until the terminal is given back.

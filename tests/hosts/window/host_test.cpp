@@ -852,10 +852,8 @@ TEST_F(WindowHostTest, AFailureLineWaitsForAKeyAndGoesToStandardError)
     const Case cases[] = {
         {"cty.v10", "Cannot open input file.\ncty.v10: No such file or directory",
          "^skyroam: Cannot open input file\\. cty\\.v10: No such file or directory\n$"},
-        // Wider than the screen: the line goes on in the next row.
-        {"short.v10", "short.v10: Bad V10 file: it ends inside vertex 16 (byte 98), but it announces 32\n vertices.",
-         "^skyroam: short\\.v10: Bad V10 file: it ends inside vertex 16 \\(byte 98\\), but it announces 32 "
-         "vertices\\.\n$"},
+        {"short.v10", "Bad V10 file: it ends inside vertex 16 (byte 98), but it announces 32 vertices.",
+         "^skyroam: Bad V10 file: it ends inside vertex 16 \\(byte 98\\), but it announces 32 vertices\\.\n$"},
         {"pipe.v10", "pipe.v10: Not a regular file: it is a FIFO.",
          "^skyroam: Cannot open input file\\. pipe\\.v10: Not a regular file: it is a FIFO\\.\n$"},
     };
