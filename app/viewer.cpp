@@ -14,6 +14,8 @@ constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_HELP = '?';
 constexpr int KEY_CODE_MASK = 0xFF;
 constexpr int KEY_EXTENDED = 0;  // a key without a character: 0, then its scan code
+// The help screen's "Press any key" line, after which nothing else is written.
+constexpr int HELP_PROMPT_LINE = 5;
 // Written once graphics mode is on, as the frame loop starts. Nothing reads
 // the port, so nothing depends on the write; the PC passes it to its host
 // like any port write.
@@ -43,6 +45,7 @@ const char* const HELP_TEXTS[6] = {
 
 int skyroam_main()
 {
+    pc_set_exit_status(0);
     pc_set_video_mode(VIDEO_MODE_TEXT);
     for (const char* text : BANNER_TEXTS)
         pc_console_write(text);
@@ -53,14 +56,18 @@ int skyroam_main()
     show_help();
     run_viewer();
     pc_set_video_mode(VIDEO_MODE_TEXT);
-    return 0;
+    return pc_exit_status();
 }
 
+// The help screen's own lines, with the host's keys before the last one.
 void show_help()
 {
     pc_set_video_mode(VIDEO_MODE_TEXT);
-    for (const char* text : HELP_TEXTS)
+    for (const char* text : HELP_TEXTS) {
+        if (text == HELP_TEXTS[HELP_PROMPT_LINE])
+            pc_console_write(pc_host_help_keys());
         pc_console_write(text);
+    }
     pc_read_key();
     init_display();
 }

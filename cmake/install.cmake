@@ -6,7 +6,7 @@
 #   share/man/man6/skyroam.6, share/man/man1/v10.1
 #   share/applications/skyroam.desktop         starts the viewer in share/skyroam
 #   share/icons/hicolor/NxN/apps/skyroam.png   the icon, N from 16 to 256
-#   share/doc/skyroam/                         README.md with its pictures, LICENSE
+#   share/doc/skyroam/                         README.md, docs/*.md and their pictures, LICENSE
 include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/icon.cmake)
 
@@ -18,7 +18,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/share/skyroam.6 DESTINATION ${CMAKE_INSTALL_
 install(FILES ${PROJECT_SOURCE_DIR}/share/v10.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
-        FILES_MATCHING PATTERN "*.png" PATTERN "*.gif")
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "*.gif")
 foreach(size ${SKYROAM_ICON_SIZES})
   install(FILES ${SKYROAM_ICON_DIR}/${size}x${size}/skyroam.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int EXIT_USAGE = 2;
 
-constexpr const char* USAGE_LINE = "usage: skyroam [FILE.V10] | --help | --version\n";
+constexpr const char* TRY_HELP = "Try 'skyroam --help'.\n";
 
 constexpr const char* USAGE_TEXT =
     "Usage: skyroam [FILE.V10]\n"
@@ -23,6 +23,7 @@ constexpr const char* USAGE_TEXT =
     "Page Up/Down (or the wheel) climb and descend, Home/End look up and down,\n"
     "Delete levels the view.\n"
     "The middle mouse button (window) or Space (terminal) stops the camera.\n"
+    "Exit status: 0, or 3 when the file was not loaded (see the manual page).\n"
     "\n"
     "Options:\n"
     "  -h, --help  this text\n"
@@ -36,11 +37,13 @@ constexpr const char* USAGE_TEXT =
     "  SKYROAM_HZ=N           passes per second, 1 to 1000 (default 70.086; 0 unpaced)\n"
     "  SKYROAM_MOUSE=F        mouse sensitivity factor (default 1.0)\n"
     "  SKYROAM_RECORD=FILE    write the input delivered as a replay\n"
+    "  SKYROAM_CAPTURE_DIR=DIR  screenshots and recordings (default: the current folder\n"
+    "                         when writable, else ~/Pictures/SKYROAM)\n"
     "  SKYROAM_SCALE=sharp|nearest|linear, SKYROAM_ASPECT=0   the window's picture\n";
 
 int usage_error(const char* what, const char* argument)
 {
-    std::fprintf(stderr, "skyroam: %s '%s'; %s", what, argument, USAGE_LINE);
+    std::fprintf(stderr, "skyroam: %s '%s'\n%s", what, argument, TRY_HELP);
     return EXIT_USAGE;
 }
 
@@ -73,5 +76,6 @@ int main(int argc, char** argv)
         return status;
     int status = skyroam_main();
     int host_status = stop_host();
-    return status != 0 ? status : host_status;
+    // Output that was lost says more than a file that did not load.
+    return host_status != 0 ? host_status : status;
 }

@@ -35,6 +35,9 @@ int32_t mouse_vertical;
 // Reads of the mouse so far; counted by pc_read_mouse.
 uint64_t mouse_reads;
 
+// The status the run ends with; written by pc_set_exit_status.
+int exit_status;
+
 // DAC write state: the entry being written and which component comes next.
 int dac_index;
 int dac_component;
@@ -49,6 +52,12 @@ int32_t saturate_count(int64_t value)
 }
 
 }  // namespace
+
+const char* pc_host_help_keys() { return pc_host && pc_host->help_keys ? pc_host->help_keys : ""; }
+
+void pc_set_exit_status(int status) { exit_status = status; }
+
+int pc_exit_status() { return exit_status; }
 
 void pc_set_video_mode(int mode)
 {

@@ -62,6 +62,16 @@ size_t pc_read_line(char* buffer, size_t size);
 // "pause"); 0 means success.
 int pc_run_command(const char* command_line);
 
+// The keys the host adds of its own (a brake, captures, fullscreen), as
+// lines for the help screen; "" when it has none.
+const char* pc_host_help_keys();
+
+// The status the run ends with, as DOS's terminate call passes it: 0 until
+// the program sets another. A host that ends the run early (a closed
+// window) ends with it too.
+void pc_set_exit_status(int status);
+int pc_exit_status();
+
 // The file that opening a name finds, as the PC's file system finds it:
 // trailing spaces are dropped, and when nothing has exactly that name but
 // one entry of its folder matches it ignoring letter case, that entry.

@@ -32,6 +32,9 @@ struct Host {
     void (*shut_down)();
     // After a byte has been written to an I/O port.
     void (*port_written)(uint16_t port, uint8_t value);
+    // The host's own keys, for the help screen: whole lines, each ending in
+    // "\n"; null for none.
+    const char* help_keys;
 };
 
 // The host in charge; chosen once at start-up.

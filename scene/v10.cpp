@@ -31,12 +31,19 @@ const char* vertices_word(int32_t n) { return n == 1 ? "vertex" : "vertices"; }
 const char* polygons_word(int32_t n) { return n == 1 ? "polygon" : "polygons"; }
 const char* bytes_word(size_t n) { return n == 1 ? "byte" : "bytes"; }
 
+// A file that could not be opened or read: the system's reason.
+V10Result cannot_open(int error, char* message, size_t message_size)
+{
+    std::snprintf(message, message_size, "%s", std::strerror(error));
+    return V10Result::cannot_open;
+}
+
 }  // namespace
 
 const char* const LISTING_FAILED_TEXT = "\nSorry but couldn't list the V10 files of the current directory\n";
 const char* const FILENAME_PROMPT_TEXT = "\nEnter filename (filename.V10) : ";
 const char* const CANNOT_OPEN_TEXT = "\n\nCannot open input file.\n";
-const char* const NOT_REGULAR_TEXT = "Not a regular file: it is %s.\n";
+const char* const NOT_REGULAR_TEXT = "Not a regular file: it is %s.";
 
 bool v10_check(const uint8_t* data, size_t size, char* message, size_t message_size)
 {
@@ -149,24 +156,28 @@ V10Result v10_load_file(const char* path, char* message, size_t message_size)
     if (file.fd < 0) {
         if (file.error == 0)
             std::snprintf(message, message_size, NOT_REGULAR_TEXT, file_kind(file.info.st_mode));
+        else
+            return cannot_open(file.error, message, message_size);
         return V10Result::cannot_open;
     }
     int fd = file.fd;
     // A loadable model lies within the first V10_MAX_BYTES; later bytes are never read.
     size_t size = 0;
     bool failed = false;
+    int read_error = 0;
     while (size < sizeof file_bytes) {
         ssize_t n = read(fd, file_bytes + size, sizeof file_bytes - size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             failed = n < 0;
+            read_error = errno;
             break;
         }
         size += static_cast<size_t>(n);
     }
     close(fd);
     if (failed)
-        return V10Result::cannot_open;
+        return cannot_open(read_error, message, message_size);
     return v10_load_bytes(file_bytes, size, message, message_size) ? V10Result::loaded : V10Result::refused;
 }

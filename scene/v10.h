@@ -24,8 +24,9 @@ bool v10_load_bytes(const uint8_t* data, size_t size, char* message, size_t mess
 
 // Opens and loads a file. cannot_open covers a missing or unreadable file
 // and anything that is not a regular file, which is never opened in a way
-// that could wait (a FIFO, a device); for those, message is the line that
-// says what it is, otherwise empty. refused carries the check's message.
+// that could wait (a FIFO, a device); message then says why, without a line
+// end ("No such file or directory", "Not a regular file: it is a FIFO.").
+// refused carries the check's message.
 V10Result v10_load_file(const char* path, char* message, size_t message_size);
 
 // The start-up dialogue: the listing, the prompt, and loading the named file.
@@ -35,5 +36,9 @@ void load_model();
 extern const char* const LISTING_FAILED_TEXT;
 extern const char* const FILENAME_PROMPT_TEXT;
 extern const char* const CANNOT_OPEN_TEXT;
-// The line after CANNOT_OPEN_TEXT for what is not a regular file; %s says what it is.
+// Why a name that is not a regular file does not open; %s says what it is.
 extern const char* const NOT_REGULAR_TEXT;
+
+// The exit status of a run whose named file was not loaded: the flight
+// ran over the empty scene.
+constexpr int EXIT_NOT_LOADED = 3;

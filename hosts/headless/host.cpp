@@ -143,6 +143,7 @@ int start_headless_host(const HeadlessOptions& options)
     headless_host = Host{
         "headless", nullptr, options.console ? write_console : nullptr, write_frame, play_slice, play_slice,
         options.read_line ? options.read_line : stdin_read_line, shut_down, nullptr,
+        nullptr,  // no keys of its own: the help screen is the program's alone
     };
     pc_current_folder = options.folder;
     pc_host = &headless_host;

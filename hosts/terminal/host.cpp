@@ -27,6 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "hosts/common/captures.h"
 #include "hosts/common/console_text.h"
 #include "hosts/common/host_exit.h"
 #include "hosts/common/input_to_pc.h"
@@ -35,6 +36,7 @@
 #include "hosts/common/rates.h"
 #include "hosts/common/record.h"
 #include "hosts/common/settings.h"
+#include "hosts/common/screenshot.h"
 #include "hosts/common/status_text.h"
 #include "hosts/common/wheel.h"
 #include "media/frame_files.h"
@@ -147,7 +149,7 @@ void read_terminal_size()
         pixel_aspect = std::clamp(PIXELS_PER_CELL_ROW * (static_cast<double>(size.ws_xpixel) / terminal_columns) /
                                       (static_cast<double>(size.ws_ypixel) / terminal_rows),
                                   LEAST_PIXEL_ASPECT, MOST_PIXEL_ASPECT);
-    PictureLayout fitted = fit_picture(terminal_columns, terminal_rows, pixel_aspect);
+    PictureLayout fitted = fit_picture_above_status_row(terminal_columns, terminal_rows, pixel_aspect);
     if (fitted.width != layout.width || fitted.height != layout.height) {
         filter_across = box_axis(GRAPHICS_WIDTH, fitted.width);
         filter_down = box_axis(GRAPHICS_HEIGHT, fitted.height);
@@ -155,17 +157,19 @@ void read_terminal_size()
     layout = fitted;
 }
 
-// The rates on the terminal's last row, in its own colours, when the
-// picture leaves that row free; a change waits a little after the last.
+// The rates on the terminal's last row, which the picture leaves free, in
+// the terminal's own colours; a capture's notice instead for a few seconds.
+// A change of the rates waits a little after the last.
 void draw_status_line(std::string& out)
 {
-    int last_picture_row = (layout.top + layout.height - 1) / PIXELS_PER_CELL_ROW;
-    if (last_picture_row >= terminal_rows - 1)
+    if (last_picture_row(layout) >= terminal_rows - 1)
         return;
     double time = now();
-    if (!status_shown.empty() && time - status_time < STATUS_INTERVAL_SECONDS)
+    std::string notice = shown_capture_notice();
+    if (notice.empty() && !status_shown.empty() && time - status_time < STATUS_INTERVAL_SECONDS)
         return;
-    std::string text = status_text(delivered_rates()).substr(0, static_cast<size_t>(terminal_columns));
+    std::string text = (notice.empty() ? status_text(delivered_rates()) : notice);
+    text = text.substr(0, static_cast<size_t>(terminal_columns));
     if (text == status_shown)
         return;
     move_cursor(terminal_rows - 1, 0, out);
@@ -305,6 +309,12 @@ void handle_events()
                 gather_wheel(e.code);
             break;
         case InputKind::extended_key:
+            if (e.code == SCANS_F5.ctrl) {  // a host key, as in the window
+                save_screenshot(false);
+                if (graphics_mode())
+                    frame_waiting = true;  // the status row shows where it went
+                break;
+            }
             deliver_key(0);
             deliver_key(static_cast<uint8_t>(e.code));
             break;
@@ -535,9 +545,16 @@ void shut_down()
     write_waiting_errors();
 }
 
+// The terminal's own keys, for the help screen.
+constexpr const char* HELP_KEYS = "\n"
+                                  "Space = brake: the camera stops at once\n"
+                                  "Arrow keys = one step more turning or speed per press\n"
+                                  "Ctrl+F5 = screenshot (where the terminal passes the key on)\n"
+                                  "Ctrl+C = quit at once, Ctrl+Z = suspend\n";
+
 const Host TERMINAL_HOST = {
     "terminal", video_mode_changed, console_written, frame_presented, input_tick, wait_for_key, host_read_line,
-    shut_down, nullptr,
+    shut_down, nullptr, HELP_KEYS,
 };
 
 bool colour_terminal_says_24_bit()
@@ -605,6 +622,8 @@ int start_terminal_host()
     send_status_query();  // the answer tells whether frames can wait for one
     flush_some();
     brake_wanted = false;
+    reset_screenshots();
+    clear_capture_notice();
     start_delivery();
     start_wheel();
     errors_wait = isatty(STDERR_FILENO);

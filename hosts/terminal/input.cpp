@@ -43,18 +43,21 @@ struct LetterRow {
 };
 constexpr LetterRow LETTER_ROWS[] = {{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}};
 
-// What the number before "~" means in ESC [ n ~.
+// What the number before "~" means in ESC [ n ~ (ESC [ n ; m ~ with
+// modifiers m: 1 plus 1 for Shift, 2 for Alt, 4 for Ctrl).
 struct TildeKey {
     int number;
-    int scan;
+    ScanCodes scans;
 };
 constexpr TildeKey TILDE_KEYS[] = {
-    {1, SCANS_HOME.plain},    {2, SCANS_INSERT.plain},    {3, SCANS_DELETE.plain}, {4, SCANS_END.plain},
-    {5, SCANS_PAGE_UP.plain}, {6, SCANS_PAGE_DOWN.plain}, {7, SCANS_HOME.plain},   {8, SCANS_END.plain},
-    {11, SCANS_F1.plain},     {12, SCANS_F2.plain},       {13, SCANS_F3.plain},    {14, SCANS_F4.plain},
-    {15, SCANS_F5.plain},     {17, SCANS_F6.plain},       {18, SCANS_F7.plain},    {19, SCANS_F8.plain},
-    {20, SCANS_F9.plain},     {21, SCANS_F10.plain},      {23, SCANS_F11.plain},   {24, SCANS_F12.plain},
+    {1, SCANS_HOME},    {2, SCANS_INSERT},    {3, SCANS_DELETE}, {4, SCANS_END},   {5, SCANS_PAGE_UP},
+    {6, SCANS_PAGE_DOWN}, {7, SCANS_HOME},    {8, SCANS_END},    {11, SCANS_F1},   {12, SCANS_F2},
+    {13, SCANS_F3},     {14, SCANS_F4},       {15, SCANS_F5},    {17, SCANS_F6},   {18, SCANS_F7},
+    {19, SCANS_F8},     {20, SCANS_F9},       {21, SCANS_F10},   {23, SCANS_F11},  {24, SCANS_F12},
 };
+constexpr int MODIFIER_SHIFT = 1;
+constexpr int MODIFIER_ALT = 2;
+constexpr int MODIFIER_CTRL = 4;
 
 // The arrows and the other keys named by one final letter (ESC [ x or ESC O x).
 struct LetterKey {
@@ -187,9 +190,12 @@ void csi_sequence(const std::string& params, char final, std::vector<InputEvent>
         return;  // a private sequence we never asked for
     std::vector<int> n = parameters(params);
     if (final == '~') {
+        int held = n.size() > 1 && n[1] > 1 ? n[1] - 1 : 0;
         for (const TildeKey& k : TILDE_KEYS)
             if (k.number == n[0])
-                add_scan(events, k.scan, false);
+                add_scan(events,
+                         scan_code_for(k.scans, held & MODIFIER_SHIFT, held & MODIFIER_CTRL, held & MODIFIER_ALT),
+                         false);
         return;
     }
     if (final == 'n') {  // device status: 0 is "ready", 3 "malfunction"; both answer the query

@@ -62,6 +62,21 @@ PictureLayout fit_picture(int columns, int rows, double pixel_aspect)
     return layout;
 }
 
+int last_picture_row(const PictureLayout& layout)
+{
+    return (layout.top + layout.height - 1) / PIXELS_PER_CELL_ROW;
+}
+
+PictureLayout fit_picture_above_status_row(int columns, int rows, double pixel_aspect)
+{
+    PictureLayout layout = fit_picture(columns, rows, pixel_aspect);
+    if (rows > 1 && last_picture_row(layout) >= rows - 1) {
+        layout = fit_picture(columns, rows - 1, pixel_aspect);
+        layout.rows = rows;  // the canvas is still the whole terminal
+    }
+    return layout;
+}
+
 BoxAxis box_axis(int source_length, int destination_length)
 {
     // Measured in 1/destination_length of a source pixel: destination pixel

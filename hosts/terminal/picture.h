@@ -27,6 +27,14 @@ struct PictureLayout {
 // twice as tall as wide).
 PictureLayout fit_picture(int columns, int rows, double pixel_aspect);
 
+// The terminal's row of the picture's last half-block pixel.
+int last_picture_row(const PictureLayout& layout);
+
+// fit_picture, leaving the terminal's last row free for the rates: when the
+// picture would reach it, the picture is fitted to the rows above it (a
+// terminal of one row has none to spare).
+PictureLayout fit_picture_above_status_row(int columns, int rows, double pixel_aspect);
+
 // One destination pixel's share of each source pixel along one axis: the
 // overlap of their spans, summing to the source length for every pixel.
 struct BoxWeight {

@@ -23,6 +23,7 @@
 #include "hosts/common/console_text.h"
 #include "hosts/common/dos_keys.h"
 #include "hosts/common/gathered_motion.h"
+#include "hosts/common/host_exit.h"
 #include "hosts/common/input_to_pc.h"
 #include "hosts/common/pacing.h"
 #include "hosts/common/prompt.h"
@@ -416,12 +417,21 @@ void shut_down()
     ended = true;
     picture_stale = true;
     show_readout(true);
-    web_program_ended();
+    // The status the run ends with, as main has it: a failure of the host's
+    // first, then what the program set.
+    web_program_ended(host_exit_status() != 0 ? host_exit_status() : pc_exit_status());
 }
+
+// The page's own keys and buttons, for the help screen.
+constexpr const char* HELP_KEYS = "\n"
+                                  "Space, the middle button or Brake = brake: the camera stops at once\n"
+                                  "Arrow keys = one step more turning or speed per press\n"
+                                  "A click on the picture captures the mouse; the browser lets it go on ESC\n"
+                                  "Screenshot, Save flight, Fullscreen (or Alt+Enter): the page's buttons\n";
 
 const Host WEB_HOST = {
     "web", video_mode_changed, console_written, frame_presented, input_tick, wait_for_key, read_line, shut_down,
-    port_written,
+    port_written, HELP_KEYS,
 };
 
 bool read_whole_file(const char* path, std::string& text)
@@ -440,7 +450,7 @@ bool read_whole_file(const char* path, std::string& text)
 int bad_setting(const std::string& message)
 {
     std::fprintf(stderr, "skyroam: %s\n", message.c_str());
-    web_program_ended();
+    web_program_ended(EXIT_BAD_SETTING);
     ended = true;
     return EXIT_BAD_SETTING;
 }

@@ -126,8 +126,8 @@ var SkyroamPageCalls = {
     Module['page'].text(Module, UTF8ToString(text));
   },
 
-  web_program_ended: function() {
-    Module['page'].ended(Module);
+  web_program_ended: function(status) {
+    Module['page'].ended(Module, status);
   },
 };
 

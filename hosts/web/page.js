@@ -26,6 +26,12 @@
   const KEEP_SETTING = 'skyroam-keep-files';
   const MOUSE_SETTING = 'skyroam-mouse';
   const TRANSCRIPT_LIMIT = 1 << 20;
+  // How long a screenshot's note stays in the bottom line.
+  const NOTICE_MS = 4000;
+  // The program's settings as the page's own parameters name them.
+  const PARAMETERS = {hz: 'SKYROAM_HZ', scale: 'SKYROAM_SCALE', aspect: 'SKYROAM_ASPECT', mouse: 'SKYROAM_MOUSE'};
+  // The exit status of a run whose named file was not loaded.
+  const EXIT_NOT_LOADED = 3;
 
   const params = new URLSearchParams(location.search);
   const $ = (id) => document.getElementById(id);
@@ -52,11 +58,27 @@
     canvas: null,       // {width, height, smooth}: the canvas as last drawn
     readout: '',        // the rates shown in the bar while flying
     captured: false,
+    flown: false,       // whether the program running now has started its flight
+    status: null,       // the exit status of the program that has ended
   };
   window.skyroam = view;
 
   function showMessage(text) {
     message.textContent = text;
+  }
+
+  // A message of the program, with its settings named as the page's
+  // parameters: hz= rather than SKYROAM_HZ.
+  function programMessage(line) {
+    let text = line.replace(/^skyroam: /, '');
+    for (const [name, variable] of Object.entries(PARAMETERS)) text = text.split(variable + '=').join(name + '=');
+    return text;
+  }
+
+  // A note for a few seconds, unless something else is said meanwhile.
+  function showNotice(text) {
+    showMessage(text);
+    setTimeout(() => { if (message.textContent === text) showMessage(''); }, NOTICE_MS);
   }
 
   function updateHint() {
@@ -71,13 +93,16 @@
         ? 'The browser lets the pointer go on ESC; ESC again ends SKYROAM. Space or the middle button brakes.'
         : (touch ? 'Drag on the picture to fly; Brake stops.'
           : 'Click the picture to fly with the mouse, or steer with the arrow keys; Space brakes.'),
-      ended: 'SKYROAM has ended: Start again flies once more.',
+      ended: view.status === EXIT_NOT_LOADED
+        ? 'SKYROAM has ended; nothing was loaded. Start again flies once more.'
+        : 'SKYROAM has ended: Start again flies once more.',
     };
     hint.textContent = params.get('replay') && view.state !== 'ended' ? 'Replaying ' + params.get('replay') + '...' : hints[view.state] || '';
   }
 
   function setState(state) {
     view.state = state;
+    if (state === 'flight') view.flown = true;
     document.body.dataset.state = state;
     $('restart').hidden = state !== 'ended';
     $('brake').disabled = state !== 'flight' || Boolean(params.get('replay'));
@@ -111,8 +136,9 @@
       },
       shown: (width, height, smooth) => { if (mine()) view.canvas = {width, height, smooth}; },
       readout: (m, text) => { if (mine()) showReadout(text); },
-      ended: (m) => {
+      ended: (m, status) => {
         if (!mine()) return;
+        view.status = status;
         setState('ended');
         $('save-flight').disabled = !hasRecord();
         if (document.pointerLockElement) document.exitPointerLock();
@@ -126,18 +152,17 @@
     $('readout').hidden = !text;
   }
 
+  // A record worth saving: one of a flight that has started.
   function hasRecord() {
-    if (!current || params.get('replay')) return false;
+    if (!current || params.get('replay') || !view.flown) return false;
     try { return current.FS.stat(RECORD_PATH).size > 0; } catch (e) { return false; }
   }
 
   // Settings for the program, as the environment variables the other hosts read.
   function environment() {
     const env = {SKYROAM_MOUSE: String(mouseFactor())};
-    const map = {hz: 'SKYROAM_HZ', scale: 'SKYROAM_SCALE', aspect: 'SKYROAM_ASPECT'};
-    for (const [name, variable] of Object.entries(map))
+    for (const [name, variable] of Object.entries(PARAMETERS))
       if (params.has(name)) env[variable] = params.get(name);
-    if (params.has('mouse')) env.SKYROAM_MOUSE = params.get('mouse');
     if (params.get('replay')) env.SKYROAM_REPLAY = REPLAY_PATH;
     else env.SKYROAM_RECORD = RECORD_PATH;
     return env;
@@ -168,6 +193,8 @@
     view.hashes = [];
     view.transcript = '';
     view.canvas = null;
+    view.flown = false;
+    view.status = null;
     showReadout('');
     setState('starting');
     $('save-flight').disabled = true;
@@ -201,7 +228,7 @@
         return {};
       },
       print: (line) => console.log(line),
-      printErr: (line) => { console.error(line); showMessage(line.replace(/^skyroam: /, '')); },
+      printErr: (line) => { console.error(line); showMessage(programMessage(line)); },
       stdin: () => null,
       preRun: [(module) => {
         module.FS.mkdir(FOLDER);
@@ -328,7 +355,14 @@
     const picture = current && current.page.picture;
     if (!picture) return;
     const name = 'skyroam-' + String(screenshotNumber++).padStart(4, '0') + '.png';
-    picture.toBlob((blob) => { if (blob) download(blob, name); }, 'image/png');
+    picture.toBlob((blob) => {
+      if (!blob) {
+        showNotice('No screenshot saved: the browser could not make the picture.');
+        return;
+      }
+      download(blob, name);
+      showNotice('Screenshot saved as ' + name + ' (with your downloads).');
+    }, 'image/png');
   }
 
   function saveFlight() {

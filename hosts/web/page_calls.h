@@ -34,6 +34,6 @@ void web_console(const char* text);
 int web_keeps_hashes();
 // The text screen as UTF-8 lines, for the page's readable copy of it.
 void web_text(const char* text);
-// The program has ended; the page offers to start it again.
-void web_program_ended();
+// The program has ended with this exit status; the page offers to start it again.
+void web_program_ended(int status);
 }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "hosts/common/captures.h"
 #include "hosts/common/console_text.h"
 #include "hosts/common/gathered_motion.h"
 #include "hosts/common/host_exit.h"
@@ -24,13 +25,14 @@
 #include "hosts/common/prompt.h"
 #include "hosts/common/rates.h"
 #include "hosts/common/record.h"
+#include "hosts/common/screen_picture.h"
+#include "hosts/common/screenshot.h"
 #include "hosts/common/settings.h"
 #include "hosts/common/status_text.h"
 #include "hosts/common/wheel.h"
+#include "hosts/window/keys.h"
 #include "media/frame_files.h"
 #include "media/png.h"
-#include "hosts/window/keys.h"
-#include "hosts/common/screen_picture.h"
 #include "hosts/window/recording.h"
 #include "platform/code_page.h"
 #include "platform/pc.h"
@@ -44,7 +46,9 @@ constexpr const char* CAPTURED_NOTE = "Ctrl+F10 releases the mouse";
 constexpr const char* RECORDING_NOTE = "recording ";
 // The rates in the title change at most this often.
 constexpr double TITLE_INTERVAL_SECONDS = 0.25;
-constexpr const char* HEADLESS_HINT = "Set SKYROAM_HOST=headless to run without a window.";
+constexpr const char* NO_WINDOW_HINT =
+    "SKYROAM_HOST=terminal flies in the terminal instead (as a run in a terminal without DISPLAY does);\n"
+    "SKYROAM_HOST=headless runs without a screen.";
 constexpr int EXIT_NO_WINDOW = 1;
 constexpr int EXIT_BAD_SETTING = 2;
 
@@ -58,7 +62,6 @@ constexpr int DECORATION_ALLOWANCE = 64;
 constexpr double VSYNC_SLACK_HZ = 1.0;
 // Longest sleep of a key wait, so that nothing seems stuck.
 constexpr int MAX_WAIT_MS = 250;
-constexpr int MAX_SCREENSHOT_NUMBER = 9999;
 constexpr int ARGB_BYTES = 4;
 
 // The window's size before fullscreen; written when fullscreen starts.
@@ -94,8 +97,6 @@ double title_time;
 PaceClock pace;
 // Whether writing a frame to SKYROAM_FRAMES failed; set by write_frame.
 bool frames_failed;
-// The lowest screenshot number that may be free.
-int next_screenshot = 1;
 // The time the host started, for the cursor's blinking.
 std::chrono::steady_clock::time_point start_time;
 
@@ -105,11 +106,14 @@ bool in_graphics() { return pc_video_mode == VIDEO_MODE_GRAPHICS; }
 
 void shut_down();
 
-// The window's title: the program, the mouse's state, a recording and,
-// while flying, the rates as the program has them.
+// The window's title: the program, a capture's notice for a few seconds,
+// the mouse's state, a recording and, while flying, the rates as the
+// program has them.
 std::string window_title()
 {
     std::string title = TITLE;
+    if (std::string notice = shown_capture_notice(); !notice.empty())
+        title += TITLE_SEPARATOR + notice;
     if (captured)
         title += TITLE_SEPARATOR + std::string(CAPTURED_NOTE);
     if (recording_active())
@@ -134,12 +138,13 @@ void show_title(bool at_once)
     title_time = now;
 }
 
-// Closing the window ends the program at once.
+// Closing the window ends the program at once, with the status the run has so far.
 [[noreturn]] void end_program()
 {
     shut_down();
     std::fflush(stdout);
-    std::exit(host_exit_status());
+    int status = host_exit_status();
+    std::exit(status != 0 ? status : pc_exit_status());
 }
 
 void set_capture(bool on)
@@ -251,39 +256,6 @@ void present()
     SDL_RenderPresent(renderer);
 }
 
-void save_screenshot()
-{
-    Screen s = current_screen();
-    char name[32];
-    int number = next_screenshot;
-    for (;; number++) {
-        if (number > MAX_SCREENSHOT_NUMBER) {
-            std::fprintf(stderr, "skyroam: no screenshot saved: skyroam-0001.png to skyroam-9999.png all exist\n");
-            return;
-        }
-        std::snprintf(name, sizeof name, "skyroam-%04d.png", number);
-        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);  // claims the name
-        if (fd >= 0) {
-            close(fd);
-            break;
-        }
-        if (errno != EEXIST) {
-            std::fprintf(stderr, "skyroam: no screenshot saved: cannot create %s: %s\n", name, std::strerror(errno));
-            return;
-        }
-    }
-    next_screenshot = number + 1;
-    std::string error;
-    if (!write_indexed_png(name, s.pixels, s.width, s.height, s.palette, error)) {
-        unlink(name);
-        std::fprintf(stderr, "skyroam: no screenshot saved: %s\n", error.c_str());
-        return;
-    }
-    char folder[PATH_MAX];
-    std::string path = getcwd(folder, sizeof folder) ? std::string(folder) + "/" + name : name;
-    std::fprintf(stderr, "skyroam: screenshot saved as %s\n", shown_path(path).c_str());
-}
-
 // Desktop fullscreen and back to the size the window had before; the size
 // is set again because not every desktop restores it by itself.
 void toggle_fullscreen()
@@ -322,8 +294,10 @@ void handle_key(const SDL_KeyboardEvent& e)
         return;
     }
     if (ctrl && k.sym == SDLK_F5) {
-        if (!e.repeat)
-            save_screenshot();
+        if (!e.repeat) {
+            save_screenshot(!in_graphics() && cursor_lit(seconds_now()));
+            show_title(true);
+        }
         return;
     }
     for (uint8_t code : dos_key_codes(k))
@@ -534,8 +508,17 @@ void shut_down()
     shown_title.clear();
 }
 
+// The window's own keys, for the help screen.
+constexpr const char* HELP_KEYS = "\n"
+                                  "Middle mouse button = brake: the camera stops at once\n"
+                                  "Ctrl+F10 = release the mouse; a click in the window captures it again\n"
+                                  "Ctrl+F5 = screenshot\n"
+                                  "Ctrl+Shift+F5 (or Ctrl+Alt+F5) = start or stop recording the flight\n"
+                                  "Alt+Enter = fullscreen on and off\n";
+
 const Host WINDOW_HOST = {
     "window", video_mode_changed, nullptr, frame_presented, input_tick, wait_for_key, host_read_line, shut_down, nullptr,
+    HELP_KEYS,
 };
 
 bool display_named()
@@ -548,7 +531,7 @@ bool display_named()
 
 int no_window(const std::string& why)
 {
-    std::fprintf(stderr, "skyroam: cannot open a window: %s\n%s\n", why.c_str(), HEADLESS_HINT);
+    std::fprintf(stderr, "skyroam: cannot open a window: %s\n%s\n", why.c_str(), NO_WINDOW_HINT);
     return EXIT_NO_WINDOW;
 }
 
@@ -665,7 +648,8 @@ int start_window_host()
     frames_failed = false;
     start_delivery();
     pc_error_output = write_error;
-    next_screenshot = 1;
+    reset_screenshots();
+    clear_capture_notice();
     SDL_StartTextInput();
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     pc_host = &WINDOW_HOST;

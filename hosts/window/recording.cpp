@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "hosts/common/captures.h"
+#include "hosts/common/console_text.h"
 #include "media/gif.h"
 #include "media/gif_timing.h"
 #include "platform/pc.h"
@@ -21,7 +23,6 @@
 
 namespace {
 
-constexpr int MAX_RECORDING_NUMBER = 9999;
 // Frames waiting for the encoder at most: about 4 MB, over a second of
 // flight at 50 frames a second.
 constexpr size_t QUEUE_FRAMES = 64;
@@ -71,14 +72,21 @@ void encode(Recording* r)
             r->queue.pop_front();
         }
         if (frame.last) {
-            if (!failed && !r->gif.started)
-                std::fprintf(stderr, "skyroam: no recording saved: no frame of the flight was shown while recording\n");
-            else if (!failed && gif_finish(r->gif, frame.start_cs, error))
-                std::fprintf(stderr, "skyroam: flight recorded as %s (%.1f s, %lld frames)\n", r->path.c_str(),
-                             static_cast<double>(frame.start_cs) / 100, static_cast<long long>(r->gif.frames));
-            else
-                std::fprintf(stderr, "skyroam: no recording saved: %s\n", error.c_str());
+            bool saved = false;
+            if (!failed && !r->gif.started) {
+                capture_notice("no recording saved: no frame of the flight was shown while recording");
+            } else if (!failed && gif_finish(r->gif, frame.start_cs, error)) {
+                char text[64];
+                std::snprintf(text, sizeof text, " (%.1f s, %lld frames)", static_cast<double>(frame.start_cs) / 100,
+                              static_cast<long long>(r->gif.frames));
+                capture_notice("flight recorded as " + shown_path(r->path) + text);
+                saved = true;
+            } else {
+                capture_notice("no recording saved: " + error);
+            }
             gif_abandon(r->gif);
+            if (!saved)
+                unlink(r->path.c_str());  // the name claimed at the start
             return;
         }
         if (!failed && !gif_add_frame(r->gif, frame.pixels.data(), frame.dac, frame.start_cs, error))
@@ -104,41 +112,27 @@ void wait_for_finishing()
     finishing = nullptr;
 }
 
-// The first skyroam-NNNN.gif that does not exist.
-bool free_name(std::string& name)
-{
-    for (int number = 1; number <= MAX_RECORDING_NUMBER; number++) {
-        char text[32];
-        std::snprintf(text, sizeof text, "skyroam-%04d.gif", number);
-        struct stat info;
-        if (lstat(text, &info) != 0 && errno == ENOENT) {
-            name = text;
-            return true;
-        }
-    }
-    return false;
-}
-
 void start_recording()
 {
     wait_for_finishing();
-    std::string name, error;
-    if (!free_name(name)) {
-        std::fprintf(stderr, "skyroam: not recording: skyroam-0001.gif to skyroam-9999.gif all exist\n");
+    std::string path, error;
+    int number = 1;
+    if (!claim_capture_file("skyroam", "gif", number, path, error)) {
+        capture_notice("not recording: " + error);
         return;
     }
-    char folder[PATH_MAX];
     auto* r = new Recording;
-    r->name = name;
-    r->path = getcwd(folder, sizeof folder) ? std::string(folder) + "/" + name : name;
+    r->path = path;
+    r->name = path.substr(path.rfind('/') + 1);
     if (!gif_open(r->gif, r->path, GRAPHICS_WIDTH, GRAPHICS_HEIGHT, error)) {
-        std::fprintf(stderr, "skyroam: not recording: %s\n", error.c_str());
+        unlink(path.c_str());
+        capture_notice("not recording: " + error);
         delete r;
         return;
     }
     r->encoder = std::thread(encode, r);
     current = r;
-    current_name = name;
+    current_name = r->name;
     timing = gif_timing(1);
     passes = 0;
     last_start_cs = 0;

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-// Starts recording as the next free skyroam-NNNN.gif of the current
-// folder, or stops and lets the encoder finish the file, whose path it
-// prints on standard error. Failures are told on standard error.
+// Starts recording as the next free skyroam-NNNN.gif of the capture
+// folder, or stops and lets the encoder finish the file; the path saved, or
+// why nothing was, is the capture notice.
 void toggle_recording();
 
 // True while recording; the name of the file being recorded.

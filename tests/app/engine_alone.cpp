@@ -21,7 +21,8 @@ std::string console;
 
 void keep_console_text(const char* text) { console += text; }
 
-const Host BARE_HOST = {"bare", nullptr, keep_console_text, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const Host BARE_HOST = {"bare", nullptr, keep_console_text, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr};
 
 bool fails(bool broken, const char* what)
 {
@@ -44,11 +45,13 @@ int main()
     pc_push_key(' ');
     pc_push_key(KEY_ESCAPE);
     int status = skyroam_main();
-    bool broken = fails(status != 0, "the run did not end with status 0");
+    bool broken = fails(status != EXIT_NOT_LOADED, "the run did not end with the status of a file not loaded");
     broken |= fails(console.rfind(BANNER_TEXTS[0], 0) != 0, "the console does not start with the banner");
     broken |= fails(console.find(std::string(FILENAME_PROMPT_TEXT) + "no-such-model.v10\n") == std::string::npos,
                     "the prompt and the typed name are missing");
-    broken |= fails(console.find(std::string(CANNOT_OPEN_TEXT) + "Press any key to continue . . .\n") == std::string::npos,
+    broken |= fails(console.find(std::string(CANNOT_OPEN_TEXT) +
+                                 "no-such-model.v10: No such file or directory\nPress any key to continue . . .\n") ==
+                        std::string::npos,
                     "the failure to open is not reported and waited on");
     broken |= fails(console.find(HELP_TEXTS[0]) == std::string::npos, "the help screen is missing");
     broken |= fails(quit_requested != 1 || pc_video_mode != VIDEO_MODE_TEXT || polygon_count != 0,

@@ -68,25 +68,26 @@ TEST_F(ViewerRun, FailureLinesWaitForAKeyThenTheEmptyViewer)
 {
     test::write_file(dir + "/bad.v10", test::words({1, 0, 0, 0}));  // one vertex, then no polygon count
     ASSERT_EQ(mkfifo((dir + "/pipe.v10").c_str(), 0600), 0);
-    const std::string not_regular = "\n\nCannot open input file.\nNot a regular file: it is ";
+    const std::string cannot_open = "\n\nCannot open input file.\n";
     struct Case {
         std::string typed, line;
     };
+    // The open-failure line is followed by the name and the reason.
     const Case cases[] = {
-        {"missing.v10", "\n\nCannot open input file.\n"},
-        {"", "\n\nCannot open input file.\n"},
+        {"missing.v10", cannot_open + "missing.v10: No such file or directory\n"},
+        {"", cannot_open + "(no name): No such file or directory\n"},
         {"bad.v10", "\n\nBad V10 file: it ends before the polygon count (byte 8).\n"},
-        {std::string(5000, 'x'), "\n\nCannot open input file.\n"},  // longer than any path
-        {"frames", not_regular + "a folder.\n"},
-        {"pipe.v10", not_regular + "a FIFO.\n"},  // never opened in a way that waits for a writer
-        {"/dev/null", not_regular + "a character device.\n"},
+        {std::string(5000, 'x'), cannot_open + std::string(60, 'x') + "...: File name too long\n"},  // longer than any path
+        {"frames", cannot_open + "frames: Not a regular file: it is a folder.\n"},
+        {"pipe.v10", cannot_open + "pipe.v10: Not a regular file: it is a FIFO.\n"},  // never opened in a way that waits
+        {"/dev/null", cannot_open + "/dev/null: Not a regular file: it is a character device.\n"},
     };
     const std::string pause = "Press any key to continue . . .\n";
     for (const Case& c : cases) {
         test::write_file(dir + "/.replay", "65 0 0\n66 0 0\n- 0 0\n");
         auto r = test::run({"/usr/bin/timeout", "20", SKYROAM_BINARY}, dir,
                            {"SKYROAM_HOST=headless", "SKYROAM_REPLAY=.replay", "SKYROAM_FRAMES=frames"}, c.typed + "\n");
-        EXPECT_EQ(r.status, 0) << c.typed.substr(0, 20);
+        EXPECT_EQ(r.status, 3) << c.typed.substr(0, 20);  // nothing was loaded
         EXPECT_EQ(r.err, "");
         std::string prompt = "\nEnter filename (filename.V10) : ";
         size_t at = r.out.find(prompt);
@@ -161,7 +162,7 @@ TEST_F(ViewerRun, ArgumentsTypeTheNameOrAreRefused)
         // Typed at the prompt; standard input is not read for the name.
         {{"tri.v10"}, 0, typed + "tri.v10\nHELP SCREEN", true},
         {{"TRI.V10 "}, 0, typed + "TRI.V10 \nHELP SCREEN", true},
-        {{"missing.v10"}, 0, typed + "missing.v10\n\n\nCannot open input file.\nPress any key", false},
+        {{"missing.v10"}, 3, typed + "missing.v10\n\n\nCannot open input file.\nmissing.v10: No such file or directory\nPress any key", false},
         {{"--", "-dash.v10"}, 0, typed + "-dash.v10\nHELP SCREEN", true},
         {{"--version"}, 0, "skyroam " PROJECT_VERSION, false},
         {{"-x"}, 2, "", false},
@@ -180,8 +181,10 @@ TEST_F(ViewerRun, ArgumentsTypeTheNameOrAreRefused)
         EXPECT_EQ(r.out.find("stdin.v10"), std::string::npos) << name;
         if (c.status == 2) {
             EXPECT_EQ(r.out, "") << name;
-            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << name << ": one line: " << r.err;
-            EXPECT_NE(r.err.find("usage: skyroam"), std::string::npos) << name << ": " << r.err;
+            // One line that says what is wrong, and where to look.
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << name << ": " << r.err;
+            EXPECT_TRUE(r.err.starts_with("skyroam: ")) << name << ": " << r.err;
+            EXPECT_TRUE(r.err.ends_with("\nTry 'skyroam --help'.\n")) << name << ": " << r.err;
         }
         auto shown = test::read_frames(folder);
         EXPECT_EQ(!shown.empty() && test::lit_pixels(shown[0]) > 0, c.lit) << name;

@@ -37,16 +37,36 @@ const std::vector<std::string> INSTALLED_FILES = {
     "share/skyroam/city.v10",
 };
 
-// The pictures the README shows, docs/NAME, which go with it.
-std::vector<std::string> readme_pictures()
+// The documents installed with the README: it and the pages of docs/.
+std::vector<std::string> documents()
 {
-    std::vector<std::string> pictures;
-    std::string readme = test::read_file(SOURCE_DIR "/README.md");
-    for (size_t at = readme.find("](docs/"); at != std::string::npos; at = readme.find("](docs/", at + 1)) {
-        size_t end = readme.find(')', at);
-        pictures.push_back(readme.substr(at + 2, end - at - 2));
+    std::vector<std::string> names{"README.md"};
+    for (const auto& entry : fs::directory_iterator(SOURCE_DIR "/docs"))
+        if (entry.path().extension() == ".md")
+            names.push_back("docs/" + entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The documents and what they show or link to in docs/ (pictures, other
+// pages), as paths under the source folder: what is installed with them.
+std::vector<std::string> installed_documents()
+{
+    std::vector<std::string> files;
+    for (const std::string& name : documents()) {
+        files.push_back(name);
+        std::string text = test::read_file(std::string(SOURCE_DIR "/") + name);
+        std::string folder = name.rfind("docs/", 0) == 0 ? "docs/" : "";
+        for (size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 1)) {
+            std::string target = text.substr(at + 2, text.find(')', at) - at - 2);
+            target = target.substr(0, target.find('#'));
+            if (target.empty() || target.find("://") != std::string::npos || target.rfind("../", 0) == 0)
+                continue;
+            if ((folder + target).rfind("docs/", 0) == 0)
+                files.push_back(folder + target);
+        }
     }
-    return pictures;
+    return files;
 }
 
 // The icon sizes of the hicolor theme that desktops ask for.
@@ -125,7 +145,7 @@ TEST(Install, PutsExactlyTheExpectedFilesUnderThePrefix)
     std::vector<std::string> expected;
     for (const std::string& f : INSTALLED_FILES)
         expected.push_back("usr/local/" + f);
-    std::vector<std::string> pictures = readme_pictures();
+    std::vector<std::string> pictures = installed_documents();
     ASSERT_FALSE(pictures.empty());
     for (const std::string& picture : pictures)
         expected.push_back("usr/local/share/doc/skyroam/" + picture);
@@ -211,20 +231,49 @@ TEST(ManualPages, RenderWithoutWarningsAndHaveTheUsualSections)
     }
 }
 
-// Every variable in the README's tables is in the page's ENVIRONMENT.
-TEST(ManualPages, ViewerPageNamesEveryVariableOfTheReadme)
+// Every variable in the tables of the README and its pages is in the
+// manual page's ENVIRONMENT and in the viewer's --help.
+TEST(ManualPages, ViewerPageAndUsageNameEveryVariableOfTheDocuments)
 {
     std::string environment = page_section(test::read_file(SOURCE_DIR "/share/skyroam.6"), "ENVIRONMENT");
-    std::istringstream readme(test::read_file(SOURCE_DIR "/README.md"));
+    test::RunResult help = test::run({SKYROAM_BINARY, "--help"}, BUILD_DIR, {});
+    ASSERT_EQ(help.status, 0);
     const std::string row = "| `SKYROAM_";
     int variables = 0;
-    for (std::string line; std::getline(readme, line);)
-        if (line.compare(0, row.size(), row) == 0) {
-            std::string name = line.substr(3, line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_", 3) - 3);
-            variables++;
-            EXPECT_NE(environment.find(name), std::string::npos) << name << " is not in skyroam.6";
+    for (const std::string& name : documents()) {
+        std::istringstream text(test::read_file(std::string(SOURCE_DIR "/") + name));
+        for (std::string line; std::getline(text, line);)
+            if (line.compare(0, row.size(), row) == 0) {
+                std::string variable = line.substr(3, line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_", 3) - 3);
+                variables++;
+                EXPECT_NE(environment.find(variable), std::string::npos) << variable << " is not in skyroam.6";
+                EXPECT_NE(help.out.find(variable), std::string::npos) << variable << " is not in skyroam --help";
+            }
+    }
+    EXPECT_GE(variables, 9);
+}
+
+// Every link of the README and its pages leads to a file of the tree, and
+// every page of docs/ is one click from the README.
+TEST(Documents, LinksLeadToFilesAndTheReadmeReachesEveryPage)
+{
+    std::string readme = test::read_file(SOURCE_DIR "/README.md");
+    std::vector<std::string> all = documents();
+    all.push_back("bench/README.md");
+    for (const std::string& name : all) {
+        std::string text = test::read_file(std::string(SOURCE_DIR "/") + name);
+        fs::path folder = fs::path(SOURCE_DIR) / fs::path(name).parent_path();
+        for (size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 1)) {
+            std::string target = text.substr(at + 2, text.find(')', at) - at - 2);
+            target = target.substr(0, target.find('#'));
+            if (target.empty() || target.find("://") != std::string::npos)
+                continue;
+            EXPECT_TRUE(fs::exists(folder / target)) << name << " links to " << target;
         }
-    EXPECT_GE(variables, 8);
+        if (name != "README.md") {
+            EXPECT_NE(readme.find("](" + name), std::string::npos) << name << " is not linked from the README";
+        }
+    }
 }
 
 struct RgbImage {

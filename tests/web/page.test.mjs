@@ -190,6 +190,7 @@ describe('the dialogue', () => {
     const page = await open();
     await waitState(page, 'prompt');
     const start = await waitText(page, /Enter filename/);
+    assert.equal(await page.$eval('#save-flight', (e) => e.disabled), true, 'no flight to save yet');
     assert.match(start, /SKYROAM - fly around a 3d city/);
     assert.match(start, /Directory of \/page\n\ncity\.v10\n +1 file\(s\)/);
     assert.match(start, /Enter filename \(filename\.V10\) :/);
@@ -199,11 +200,17 @@ describe('the dialogue', () => {
     await page.keyboard.press('Enter');
     await waitState(page, 'help');
     await waitText(page, /HELP SCREEN\n===========\n[\s\S]*Press any key to continue\./);
+    // The page's own keys follow the help screen's lines.
+    await waitText(page, /ESC = quit\n\nSpace, the middle button or Brake = brake: the camera stops at once\n/);
+    await waitText(page, /Screenshot, Save flight, Fullscreen \(or Alt\+Enter\): the page's buttons\n\nPress any key/);
+    assert.equal(await page.$eval('#save-flight', (e) => e.disabled), true, 'still no flight');
 
     await page.keyboard.press('KeyX');
     await waitState(page, 'flight');
     await framesAfter(page, 5);
     assert.equal(await page.$eval('#restart', (e) => e.hidden), true);
+    await page.click('#screenshot');
+    await waitFor(page, 'the screenshot noted', () => document.getElementById('message').textContent.startsWith('Screenshot saved as skyroam-0001.png'));
 
     await page.keyboard.press('Escape');
     await waitState(page, 'ended');
@@ -219,11 +226,18 @@ describe('the dialogue', () => {
     // A name that does not open: its line waits on the screen, and in the page's bottom line.
     await page.keyboard.type('nothing-here.v10\n');
     await waitState(page, 'pause');
-    await waitText(page, /Enter filename \(filename\.V10\) : nothing-here\.v10\n\n\nCannot open input file\.\nPress any key to continue \. \. \./);
-    assert.equal(await message(page), 'Cannot open input file.');
+    await waitText(page, /Enter filename \(filename\.V10\) : nothing-here\.v10\n\n\nCannot open input file\.\nnothing-here\.v10: No such file or directory\nPress any key to continue \. \. \./);
+    assert.equal(await message(page), 'Cannot open input file. nothing-here.v10: No such file or directory');
     assert.match(await page.$eval('#hint', (e) => e.textContent), /Press any key to continue/);
     await page.keyboard.press('KeyA');
     await waitState(page, 'help');
+    // Nothing was loaded: the run ends with the status that says so.
+    await page.keyboard.press('KeyB');
+    await waitState(page, 'flight');
+    await page.keyboard.press('Escape');
+    await waitState(page, 'ended');
+    assert.equal((await view(page)).status, 3);
+    assert.match(await page.$eval('#hint', (e) => e.textContent), /nothing was loaded/);
     await page.close();
   });
 
@@ -235,10 +249,14 @@ describe('the dialogue', () => {
     assert.equal(await readout(page), null, 'no rates outside the flight');
     await page.close();
 
-    const bad = await open('?mouse=-2');
-    await waitState(bad, 'ended');
-    assert.match(await message(bad), /SKYROAM_MOUSE='-2' is not a factor above 0/);
-    await bad.close();
+    // Named as the page's own parameters are.
+    for (const [query, said] of [['?mouse=-2', /^mouse='-2' is not a factor above 0/], ['?hz=abc', /^hz='abc' is not a rate/]]) {
+      const bad = await open(query);
+      await waitState(bad, 'ended');
+      assert.match(await message(bad), said);
+      assert.equal((await view(bad)).status, 2);
+      await bad.close();
+    }
   });
 });
 

@@ -32,7 +32,10 @@ bool parse_positive_number(const char* text, double& out)
 
 int usage_error(const char* command, const std::string& why, const char* usage)
 {
-    std::fprintf(stderr, "v10 %s: %s\n%s", command, why.c_str(), usage);
+    // One line and where to read more, as GNU tools do: the whole usage is
+    // what --help prints, and it would bury the line.
+    static_cast<void>(usage);
+    std::fprintf(stderr, "v10 %s: %s\nTry 'v10 %s --help'.\n", command, why.c_str(), command);
     return EXIT_USAGE;
 }
 

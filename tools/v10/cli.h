@@ -12,8 +12,9 @@ bool parse_int_argument(const char* text, long start, long end, long& out);
 // A finite number above zero, or false.
 bool parse_positive_number(const char* text, double& out);
 
-// Prints "v10 COMMAND: why" and the command's usage on standard error and
-// returns the usage exit status.
+// Prints "v10 COMMAND: why" and "Try 'v10 COMMAND --help'." on standard
+// error and returns the usage exit status. usage is the command's usage
+// text, which its --help prints.
 int usage_error(const char* command, const std::string& why, const char* usage);
 
 // Prints "v10 COMMAND: what" on standard error and returns the refusal exit status.

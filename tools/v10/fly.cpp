@@ -347,18 +347,18 @@ int v10_fly(int argc, char** argv)
     if (int status = parse_arguments(argc, argv); status != 0)
         return status < 0 ? EXIT_OK : status;
 
-    // The replay is checked whole before anything is written.
+    // Loading the model as an input notes it too, so no output replaces it;
+    // it says why it does not load as the other commands do.
     std::string text, error;
+    if (!load_v10_input(options.model, error))
+        return refuse(COMMAND, options.model + ": " + error);
+    // The replay is checked whole before anything is written.
     if (!read_regular_file(options.replay, MAX_REPLAY_BYTES, text, error))
         return refuse(COMMAND, error);
     if (!check_replay_text(text, error)) {
         std::fprintf(stderr, "v10 %s: %s: %s\n", COMMAND, options.replay.c_str(), error.c_str());
         return EXIT_USAGE;
     }
-    // Loading the model as an input notes it too, so no output replaces it.
-    if (!load_v10_input(options.model, error))
-        return refuse(COMMAND, options.model + ": not a model the viewer loads (v10 info " + options.model +
-                                   " says why)");
     if (!options.to_folder)
         if (OutputResult checked = check_output(options.output, error); checked != OutputResult::written)
             return output_exit_status(COMMAND, checked, error);

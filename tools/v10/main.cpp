@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr const char* TRY_HELP = "Try 'v10 --help'.\n";
+
 struct Command {
     const char* name;
     int (*run)(int argc, char** argv);
@@ -48,7 +50,7 @@ int checked_output(const char* who, int status)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        print_usage(stderr);
+        std::fprintf(stderr, "v10: no command named\n%s", TRY_HELP);
         return EXIT_USAGE;
     }
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
@@ -62,7 +64,6 @@ int main(int argc, char** argv)
     for (const Command& c : COMMANDS)
         if (std::strcmp(argv[1], c.name) == 0)
             return checked_output((std::string("v10 ") + c.name).c_str(), c.run(argc - 2, argv + 2));
-    std::fprintf(stderr, "v10: unknown command '%s'\n", argv[1]);
-    print_usage(stderr);
+    std::fprintf(stderr, "v10: unknown command '%s'\n%s", argv[1], TRY_HELP);
     return EXIT_USAGE;
 }

@@ -117,7 +117,7 @@ TEST_F(HeadlessStreams, LongReplaysTakeNoMoreMemoryThanShortOnes)
 TEST_F(HeadlessStreams, EndlessInputAtThePromptNamesNoFile)
 {
     test::RunResult r = viewer_through_shell(dir, "", "< /dev/zero");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 3) << r.err;  // nothing was loaded
     // The line read (nothing of a name) is echoed with its line end.
     EXPECT_NE(r.out.find("\nEnter filename (filename.V10) : \n\n\nCannot open input file.\n"), std::string::npos);
 }

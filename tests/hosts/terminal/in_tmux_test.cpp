@@ -2,6 +2,8 @@
 // of either colour depth, resizing, the mouse and arrows, and the listing's pause.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -77,6 +79,12 @@ TEST_F(TerminalInTmux, DialogueFlightResizeAndEscape)
     tmux("resize-window -t t -x 80 -y 24");
     std::this_thread::sleep_for(500ms);
     expect_picture(80, 24, false);
+    // A picture that would fill every row leaves the last one to the rates.
+    ASSERT_TRUE(wait_for("\nturn ")) << screen();
+
+    keys("C-F5");  // a screenshot, into the folder it was started in; the status row says so
+    ASSERT_TRUE(wait_for("\nscreenshot saved as " + dir + "/skyroam-0001.png")) << screen();
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/skyroam-0001.png"));
 
     keys("Escape");
     EXPECT_EQ(wait_for_exit(), 0);

@@ -147,7 +147,7 @@ TEST(TerminalOnPty, ChoiceOfHostAndBadSettings)
         viewer.start(dir, {"TERM=dumb"}, 80, 24);
         ASSERT_TRUE(viewer.read_for(10s, "Enter filename (filename.V10) : "));
         viewer.type("\r");
-        EXPECT_EQ(viewer.finish(), 0);
+        EXPECT_EQ(viewer.finish(), 3);  // no name: nothing was loaded
         EXPECT_EQ(viewer.seen.find("\x1b["), std::string::npos);
     }
     struct Case {
@@ -161,7 +161,7 @@ TEST(TerminalOnPty, ChoiceOfHostAndBadSettings)
         {{"SKYROAM_HOST=terminal", "SKYROAM_HZ=-1"}, 2, "SKYROAM_HZ='-1' is not a rate"},
         {{"SKYROAM_HOST=terminal", "SKYROAM_MOUSE=0"}, 2, "SKYROAM_MOUSE='0' is not a factor above 0"},
         {{"SKYROAM_HOST=terminal", "SKYROAM_FRAMES=nowhere"}, 2, "cannot write frames into nowhere"},
-        {{"TERM=xterm"}, 0, ""},  // no terminal on standard input: headless
+        {{"TERM=xterm"}, 3, ""},  // no terminal on standard input: headless, and no name loaded
     };
     for (const Case& c : cases) {
         auto r = test::run({SKYROAM_BINARY}, dir, c.env, "\n");

@@ -36,6 +36,29 @@ TEST(TerminalPicture, LargestCentredFourByThreePicture)
     }
 }
 
+TEST(TerminalPicture, TheLastRowIsLeftToTheRates)
+{
+    struct Case {
+        int columns, rows;
+        int width, height;  // the picture, in half-block pixels
+    };
+    const Case cases[] = {
+        {160, 60, 157, 118},  // would be 160x120, every row
+        {160, 62, 160, 120},  // a row to spare already: as it was
+        {80, 24, 61, 46},
+        {80, 1, 2, 2},        // one row: none to spare
+    };
+    for (const Case& c : cases) {
+        PictureLayout l = fit_picture_above_status_row(c.columns, c.rows, 1.0);
+        EXPECT_EQ(std::vector<int>({l.width, l.height}), std::vector<int>({c.width, c.height}))
+            << c.columns << "x" << c.rows;
+        if (c.rows > 1) {
+            EXPECT_LT(last_picture_row(l), c.rows - 1) << c.columns << "x" << c.rows;
+        }
+        EXPECT_EQ(l.rows, c.rows);
+    }
+}
+
 TEST(TerminalPicture, BoxWeightsCoverEverySourcePixelOnce)
 {
     for (int length : {1, 7, 64, 199, 200, 240, 320, 321, 640}) {

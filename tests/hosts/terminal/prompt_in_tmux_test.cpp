@@ -54,13 +54,15 @@ TEST_F(TerminalPromptInTmux, AFailureLineWaitsForAKeyAndReachesStandardError)
         bool error_to_file;      // standard error a file, or the terminal itself
     };
     const Case cases[] = {
-        {"cty.v10", "Cannot open input file.", "skyroam: Cannot open input file.\n", true},
+        {"cty.v10", "Cannot open input file.\ncty.v10: No such file or directory",
+         "skyroam: Cannot open input file. cty.v10: No such file or directory\n", true},
         {"short.v10", "Bad V10 file: it ends inside vertex 1 (byte 8), but it announces 12 vertices.",
          "skyroam: Bad V10 file: it ends inside vertex 1 (byte 8), but it announces 12 vertices.\n", true},
-        {"pipe.v10", "Not a regular file: it is a FIFO.",
-         "skyroam: Cannot open input file. Not a regular file: it is a FIFO.\n", true},
+        {"pipe.v10", "pipe.v10: Not a regular file: it is a FIFO.",
+         "skyroam: Cannot open input file. pipe.v10: Not a regular file: it is a FIFO.\n", true},
         // On the terminal the line waits until the terminal is given back.
-        {"cty.v10", "Cannot open input file.", "skyroam: Cannot open input file.\n", false},
+        {"cty.v10", "cty.v10: No such file or directory",
+         "skyroam: Cannot open input file. cty.v10: No such file or directory\n", false},
     };
     for (const Case& c : cases) {
         restart(c.error_to_file ? "2>err" : "");
@@ -73,9 +75,12 @@ TEST_F(TerminalPromptInTmux, AFailureLineWaitsForAKeyAndReachesStandardError)
         EXPECT_NE(screen().find(pause), std::string::npos) << "it waits: " << screen();
         keys("a");
         ASSERT_TRUE(wait_for("HELP SCREEN")) << screen();
+        // The terminal's own keys follow the help screen's lines.
+        ASSERT_TRUE(wait_for("ESC = quit\n\nSpace = brake: the camera stops at once\n")) << screen();
+        EXPECT_NE(screen().find("Ctrl+F5 = screenshot"), std::string::npos) << screen();
         keys("b");
         keys("Escape");
-        ASSERT_EQ(wait_for_exit(), 0) << c.typed;
+        ASSERT_EQ(wait_for_exit(), 3) << c.typed << ": nothing was loaded";
         if (c.error_to_file)
             EXPECT_EQ(test::read_file(dir + "/err"), c.error) << c.typed;
         else
@@ -101,7 +106,7 @@ TEST_F(TerminalPromptInTmux, ANameFromTheCommandLineIsTypedAtThePrompt)
     keys("a");
     keys("b");
     keys("Escape");
-    EXPECT_EQ(wait_for_exit(), 0);
+    EXPECT_EQ(wait_for_exit(), 3);
 }
 
 TEST_F(TerminalPromptInTmux, NamesBeyondAsciiAreListedInTheCodePageAndOpen)

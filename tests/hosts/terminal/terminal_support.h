@@ -211,7 +211,7 @@ protected:
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%06zu.png", shown.size() - 1);
         ASSERT_TRUE(read_indexed_png(frames + name, pixels, w, h, palette, error)) << error;
-        PictureLayout layout = fit_picture(columns, rows, 1.0);
+        PictureLayout layout = fit_picture_above_status_row(columns, rows, 1.0);
         std::vector<uint32_t> picture = expected_picture(pixels, palette, layout.width, layout.height);
         auto expected = [&](int x, int y) -> uint32_t {
             x -= layout.left;

@@ -15,6 +15,7 @@ TEST(WindowHostStart, WithoutADisplayItSaysSoAndExitsWithOne)
     test::RunResult r = test::run({SKYROAM_BINARY}, folder, {"SKYROAM_HOST=window"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("SKYROAM_HOST=terminal flies in the terminal"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("SKYROAM_HOST=headless"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
 }
@@ -32,7 +33,10 @@ TEST(WindowHostStart, AnUnusableDisplayGetsOnlyOurOwnLines)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("skyroam: cannot open a window: ", 0), 0u) << r.err;
     EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "Set SKYROAM_HOST=headless to run without a window.\n") << r.err;
+    EXPECT_EQ(r.err.substr(r.err.find('\n') + 1),
+              "SKYROAM_HOST=terminal flies in the terminal instead (as a run in a terminal without DISPLAY does);\n"
+              "SKYROAM_HOST=headless runs without a screen.\n")
+        << r.err;
 }
 
 }  // namespace

@@ -691,10 +691,13 @@ void scripted_wait_for_key()
 
 // Runs the program in the window host on flight_script, writes the screens
 // at its key waits to waits.txt and exits with the status of the run.
+// The status of a scripted run whose window did not start: none of the program's own.
+constexpr int EXIT_WINDOW_DID_NOT_START = 125;
+
 [[noreturn]] void run_script_in_window()
 {
     if (start_window_host() != 0)
-        std::exit(3);
+        std::exit(EXIT_WINDOW_DID_NOT_START);
     window_hooks = pc_host;
     scripted_host = *pc_host;
     scripted_host.input_tick = scripted_input_tick;
@@ -790,20 +793,32 @@ TEST_F(WindowHostTest, AFailureLineWaitsForAKeyAndGoesToStandardError)
         const char* error;  // on standard error, a regular expression
     };
     const Case cases[] = {
-        {"cty.v10", "Cannot open input file.", "^skyroam: Cannot open input file\\.\n$"},
+        {"cty.v10", "Cannot open input file.\ncty.v10: No such file or directory",
+         "^skyroam: Cannot open input file\\. cty\\.v10: No such file or directory\n$"},
         {"short.v10", "Bad V10 file: it ends inside vertex 16 (byte 98), but it announces 32 vertices.",
          "^skyroam: Bad V10 file: it ends inside vertex 16 \\(byte 98\\), but it announces 32 vertices\\.\n$"},
-        {"pipe.v10", "Not a regular file: it is a FIFO.",
-         "^skyroam: Cannot open input file\\. Not a regular file: it is a FIFO\\.\n$"},
+        {"pipe.v10", "pipe.v10: Not a regular file: it is a FIFO.",
+         "^skyroam: Cannot open input file\\. pipe\\.v10: Not a regular file: it is a FIFO\\.\n$"},
     };
     for (const Case& c : cases) {
         fs::remove(folder.path / "waits.txt");
-        EXPECT_EXIT(fail_to_load_in_window(folder.path, c.typed), ::testing::ExitedWithCode(0), c.error) << c.typed;
+        // Nothing was loaded: the run says so in its status.
+        EXPECT_EXIT(fail_to_load_in_window(folder.path, c.typed), ::testing::ExitedWithCode(EXIT_NOT_LOADED), c.error)
+            << c.typed;
         std::string waits = read_file(folder.path / "waits.txt");
         std::string pause = std::string(c.line) + "\nPress any key to continue . . .\n\f";
         EXPECT_NE(waits.find(pause), std::string::npos) << c.typed << ": " << waits;
         EXPECT_NE(waits.find(pause + "HELP SCREEN"), std::string::npos) << "then the help screen: " << waits;
     }
+    // The help screen's own lines, then the window's keys before its last line.
+    std::string waits = read_file(folder.path / "waits.txt");
+    std::string help = "HELP SCREEN\n===========\n\nMouse left/right rotates camera on y axis\n"
+                       "Mouse forward/backward moves camera forward/backward\n? = this help screen\nESC = quit\n\n"
+                       "Middle mouse button = brake: the camera stops at once\n";
+    EXPECT_NE(waits.find(help), std::string::npos) << waits;
+    for (const char* key : {"Ctrl+F10 = release the mouse", "Ctrl+F5 = screenshot\n", "Ctrl+Shift+F5",
+                            "Alt+Enter = fullscreen", "on and off\n\nPress any key to continue.\n"})
+        EXPECT_NE(waits.find(key), std::string::npos) << key << ": " << waits;
 }
 
 // A frame that cannot be written is said once; the flight goes on, and the

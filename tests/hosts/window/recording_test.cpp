@@ -93,8 +93,17 @@ TEST_F(WindowRecording, CtrlAltF5RecordsThePresentedFramesIntoTheNextFreeGif)
         pc_present_frame(reinterpret_cast<const uint8_t*>(shown.back().data()));
     }
     press(SDLK_F5, KMOD_RCTRL | KMOD_RALT);
-    EXPECT_EQ(title(), "SKYROAM - Ctrl+F10 releases the mouse - turn 0  speed 0  height 0  pitch 0");
+    // No longer recording (the encoder may already have said where the file went).
+    EXPECT_TRUE(title().ends_with(" - Ctrl+F10 releases the mouse - turn 0  speed 0  height 0  pitch 0")) << title();
+    EXPECT_EQ(title().find("recording skyroam"), std::string::npos) << title();
     pc_present_frame(reinterpret_cast<const uint8_t*>(frame(0).data()));  // after the stop: not recorded
+    // Once the encoder is done, the title shows where the recording went.
+    const std::string saved = "SKYROAM - flight recorded as " + (folder / "skyroam-0002.gif").string() + " (";
+    for (int wait = 0; wait < 1000 && title().rfind(saved, 0) != 0; wait++) {
+        SDL_Delay(10);
+        pc_host->input_tick();
+    }
+    EXPECT_EQ(title().rfind(saved, 0), 0u) << title();
     stop_host();  // waits for the encoder
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("skyroam: flight recorded as " + (folder / "skyroam-0002.gif").string()), std::string::npos)

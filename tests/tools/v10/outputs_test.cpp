@@ -230,4 +230,32 @@ TEST_F(Outputs, MessagesCountInTheSingular)
     EXPECT_NE(r.err.find(": 3 vertices, 1 polygon\n"), std::string::npos) << r.err;
 }
 
+// A wrong command line is one line and where to read more; a model that
+// does not open is named with the system's reason, by every command.
+TEST_F(Outputs, MessagesNameTheFaultInOneLine)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // the whole of standard error
+    };
+    const Case cases[] = {
+        {{}, 2, "v10: no command named\nTry 'v10 --help'.\n"},
+        {{"paint"}, 2, "v10: unknown command 'paint'\nTry 'v10 --help'.\n"},
+        {{"render", "--bogus"}, 2, "v10 render: unknown option --bogus\nTry 'v10 render --help'.\n"},
+        {{"city", "--seed", "x", "-o", "c.v10"}, 2,
+         "v10 city: --seed takes a whole number from 0 to 4294967295\nTry 'v10 city --help'.\n"},
+        {{"info"}, 2, "v10 info: no file named\nTry 'v10 info --help'.\n"},
+        {{"info", "nosuch.v10"}, 1, "v10 info: nosuch.v10: No such file or directory\n"},
+        {{"render", "nosuch.v10", "-o", "r.png"}, 1, "v10 render: nosuch.v10: No such file or directory\n"},
+        {{"fly", "nosuch.v10", "nosuch.replay", "-o", "f.gif"}, 1, "v10 fly: nosuch.v10: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        test::RunResult r = v10(dir, c.args);
+        std::string shown = c.args.empty() ? "v10" : c.args[0];
+        EXPECT_EQ(r.status, c.status) << shown;
+        EXPECT_EQ(r.err, c.err) << shown;
+    }
+}
+
 }  // namespace
