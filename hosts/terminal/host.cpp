@@ -548,6 +548,8 @@ void shut_down()
 // The terminal's own keys, for the help screen.
 constexpr const char* HELP_KEYS = "\n"
                                   "Space = brake: the camera stops at once\n"
+                                  "Page Up/Page Down or R/F = climb/descend\n"
+                                  "Home/End or T/G = look up/down, Delete or L = level the view\n"
                                   "Arrow keys = one step more turning or speed per press\n"
                                   "Ctrl+F5 = screenshot (where the terminal passes the key on)\n"
                                   "Ctrl+C = quit at once, Ctrl+Z = suspend\n";

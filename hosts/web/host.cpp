@@ -425,6 +425,8 @@ void shut_down()
 // The page's own keys and buttons, for the help screen.
 constexpr const char* HELP_KEYS = "\n"
                                   "Space, the middle button or Brake = brake: the camera stops at once\n"
+                                  "Page Up/Page Down, the wheel or two fingers = climb/descend\n"
+                                  "Home/End = look up/down, Delete = level the view\n"
                                   "Arrow keys = one step more turning or speed per press\n"
                                   "A click on the picture captures the mouse; the browser lets it go on ESC\n"
                                   "Screenshot, Save flight, Fullscreen (or Alt+Enter): the page's buttons\n";

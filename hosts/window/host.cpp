@@ -511,6 +511,8 @@ void shut_down()
 // The window's own keys, for the help screen.
 constexpr const char* HELP_KEYS = "\n"
                                   "Middle mouse button = brake: the camera stops at once\n"
+                                  "Page Up/Page Down or the wheel = climb/descend\n"
+                                  "Home/End = look up/down, Delete = level the view\n"
                                   "Ctrl+F10 = release the mouse; a click in the window captures it again\n"
                                   "Ctrl+F5 = screenshot\n"
                                   "Ctrl+Shift+F5 (or Ctrl+Alt+F5) = start or stop recording the flight\n"
