@@ -18,56 +18,16 @@
 #include "scene/tables.h"
 #include "scene/trig.h"
 #include "scene/v10.h"
+#include "sdl_events.h"
 #include "test_support.h"
 
 namespace {
 
-void push(SDL_Event e)
-{
-    e.common.timestamp = SDL_GetTicks();
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-}
-
-SDL_Event key_event(SDL_Keycode sym)
-{
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = SDL_GetWindowID(window_host_window());
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    return e;
-}
-
-SDL_Event wheel_event(float notches)
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.windowID = SDL_GetWindowID(window_host_window());
-    e.wheel.y = static_cast<Sint32>(notches);
-    e.wheel.preciseY = notches;
-    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    return e;
-}
-
-SDL_Event window_event(Uint8 which)
-{
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(window_host_window());
-    e.window.event = which;
-    return e;
-}
-
-SDL_Event middle_click()
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.windowID = SDL_GetWindowID(window_host_window());
-    e.button.button = SDL_BUTTON_MIDDLE;
-    e.button.state = SDL_PRESSED;
-    return e;
-}
+using test::click_event;
+using test::key_event;
+using test::push;
+using test::wheel_event;
+using test::window_event;
 
 class WindowFlightKeys : public ::testing::Test {
 protected:
@@ -80,12 +40,9 @@ protected:
         std::string city = test::read_file(std::string(SOURCE_DIR) + "/data/city.v10");
         char message[256];
         ASSERT_TRUE(v10_load_bytes(reinterpret_cast<const uint8_t*>(city.data()), city.size(), message, sizeof message));
-        build_row_table();
-        build_trig_tables();
         init_camera();
+        ready_scene();
         init_height_limits();
-        compute_face_normals();
-        init_light();
         reset_rates();
         ASSERT_EQ(start_window_host(), 0);
         pc_set_video_mode(VIDEO_MODE_TEXT);
@@ -148,7 +105,7 @@ TEST_F(WindowFlightKeys, PageUpAndTheWheelClimbHomeTiltsDeleteLevelsTheBrakeStop
     passes(5);
     EXPECT_EQ(camera.pitch, 0);
     EXPECT_EQ(climb_rate, 2 * CLIMB_STEP);
-    push(middle_click());
+    push(click_event(SDL_BUTTON_MIDDLE));
     passes(4);
     EXPECT_EQ(climb_rate, 0);
     Fixed stopped = camera.z;

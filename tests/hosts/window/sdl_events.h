@@ -23,6 +23,7 @@ inline SDL_Event window_event_of(Uint32 type)
     case SDL_KEYUP: e.key.windowID = id; break;
     case SDL_TEXTINPUT: e.text.windowID = id; break;
     case SDL_MOUSEMOTION: e.motion.windowID = id; break;
+    case SDL_MOUSEWHEEL: e.wheel.windowID = id; break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: e.button.windowID = id; break;
     case SDL_WINDOWEVENT: e.window.windowID = id; break;
@@ -72,6 +73,16 @@ inline SDL_Event drop_event(Uint32 type, const char* path = nullptr)
 {
     SDL_Event e = window_event_of(type);
     e.drop.file = path ? SDL_strdup(path) : nullptr;
+    return e;
+}
+
+// Notches of the wheel turned away from the user (positive) or towards.
+inline SDL_Event wheel_event(float notches)
+{
+    SDL_Event e = window_event_of(SDL_MOUSEWHEEL);
+    e.wheel.y = static_cast<Sint32>(notches);
+    e.wheel.preciseY = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
     return e;
 }
 
