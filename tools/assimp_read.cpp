@@ -504,7 +504,10 @@ bool read_with_assimp(const std::string& bytes, const std::string& name, const I
         if (why.empty() && !errors.empty())
             why = errors.front();
         why = without_name(first_line(why), served);
-        error = why.empty() ? "the file cannot be read" : "the file cannot be read: " + quoted(why);
+        if (why == "std::bad_alloc")
+            error = "the file cannot be read: it asks for more memory than there is (is a count in it too large?)";
+        else
+            error = why.empty() ? "the file cannot be read" : "the file cannot be read: " + quoted(why);
         return false;
     }
     SourceMesh read;
