@@ -523,11 +523,13 @@ bool read_with_assimp(const std::string& bytes, const std::string& name, const I
 }
 
 bool import_with_assimp(const std::string& bytes, const std::string& name, const ImportOptions& options,
-                        ImportedModel& out, std::string& error)
+                        ImportedModel& out, std::string& error, bool bounded)
 {
     SourceMesh mesh;
     std::string format;
-    if (!read_with_assimp(bytes, name, options, mesh, format, error)) {
+    bool read = bounded ? read_with_assimp_bounded(bytes, name, options, mesh, format, error)
+                        : read_with_assimp(bytes, name, options, mesh, format, error);
+    if (!read) {
         if (!format.empty())
             error = format + ": " + error;
         return false;

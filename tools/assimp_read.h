@@ -33,7 +33,12 @@ bool is_gltf_1(const std::string& bytes);
 bool read_with_assimp(const std::string& bytes, const std::string& name, const ImportOptions& options,
                       SourceMesh& mesh, std::string& format, std::string& error);
 
-// read_with_assimp, then convert_mesh; a refusal starts with the format's
-// name where it is known.
+// read_with_assimp in a child process bounded in time and memory; a child
+// that goes past them or dies refuses the file.
+bool read_with_assimp_bounded(const std::string& bytes, const std::string& name, const ImportOptions& options,
+                              SourceMesh& mesh, std::string& format, std::string& error);
+
+// read_with_assimp (bounded: in its child process), then convert_mesh; a
+// refusal starts with the format's name where it is known.
 bool import_with_assimp(const std::string& bytes, const std::string& name, const ImportOptions& options,
-                        ImportedModel& out, std::string& error);
+                        ImportedModel& out, std::string& error, bool bounded = true);

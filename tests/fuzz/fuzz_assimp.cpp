@@ -8,6 +8,8 @@
 #include "import_fuzz.h"
 #include "tools/assimp_read.h"
 
+#include <cstring>
+
 namespace {
 
 // The formats people have most, and some of the old games' ones.
@@ -16,19 +18,49 @@ constexpr const char* NAMES[] = {"model.dae", "model.fbx", "model.3ds", "model.a
                                  "model.md2", "model.md3", "model.smd", "model.x3d", "model.3mf", "model.b3d"};
 
 // assimp's text readers reserve room by the counts a file gives: a count of
-// a billion asks for gigabytes at once. The import refuses such a file (the
-// allocation fails and assimp gives up on it), but under AddressSanitizer a
-// failed allocation ends the run, so inputs with such numbers are not run.
-constexpr size_t LONGEST_NUMBER = 8;
+// ten million asks for gigabytes at once. The import refuses such a file
+// (the allocation fails and assimp gives up on it) or takes the memory, but
+// under AddressSanitizer a failed allocation ends the run and the fuzzer
+// stops at 2 GB, so inputs with whole numbers that large are not run
+// (decimal fractions, after a '.', may be long).
+constexpr size_t LONGEST_WHOLE_NUMBER = 6;
 
 bool has_huge_number(const std::string& bytes)
 {
     size_t run = 0;
+    bool fraction = false;
     for (char c : bytes) {
-        run = c >= '0' && c <= '9' ? run + 1 : 0;
-        if (run > LONGEST_NUMBER)
-            return true;
+        if (c >= '0' && c <= '9') {
+            if (++run > LONGEST_WHOLE_NUMBER && !fraction)
+                return true;
+        } else {
+            fraction = c == '.';
+            run = 0;
+        }
     }
+    return false;
+}
+
+// assimp's COLLADA reader loops, growing its table, on a number list that
+// holds anything but a number ("<p>1 x 2</p>"): the import stops it at its
+// memory bound and refuses the file, but in this process it would take all
+// the fuzzer's memory, so such inputs are not run.
+constexpr const char* NUMBER_LISTS[] = {"<p>", "<p ", "<vcount", "<v>", "<v ", "<h>", "<float_array", "<int_array"};
+
+bool collada_list_with_non_number(const std::string& bytes)
+{
+    if (bytes.find("COLLADA") == std::string::npos)
+        return false;
+    for (const char* open : NUMBER_LISTS)
+        for (size_t at = bytes.find(open); at != std::string::npos; at = bytes.find(open, at + 1)) {
+            size_t start = bytes.find('>', at);
+            size_t end = start == std::string::npos ? start : bytes.find('<', start);
+            if (end == std::string::npos)
+                end = bytes.size();
+            for (size_t i = start == std::string::npos ? end : start + 1; i < end; i++)
+                if (!std::strchr("0123456789+-.eE \t\r\n", bytes[i]) || bytes[i] == '\0')
+                    return true;
+        }
     return false;
 }
 
@@ -41,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::import_limits(in, options);
     const char* name = NAMES[in.u8() % std::size(NAMES)];
     std::string bytes(reinterpret_cast<const char*>(in.rest()), in.left());
-    if (has_huge_number(bytes))
+    if (has_huge_number(bytes) || collada_list_with_non_number(bytes))
         return 0;
     fuzz::check_import(options, [&](ImportedModel& out, std::string& error) {
-        return import_with_assimp(bytes, name, options, out, error);
+        return import_with_assimp(bytes, name, options, out, error, false);  // in this process
     });
     return 0;
 }

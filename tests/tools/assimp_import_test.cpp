@@ -431,3 +431,26 @@ TEST(AssimpImport, RefusesAFileCutShortOrATextureOutsideTheFolderAndWritesNothin
 }
 
 }  // namespace
+
+namespace {
+
+// assimp sizes its tables by the counts a file gives; the read runs in a
+// child process bounded in memory and time, so the command outlives a
+// count of billions and refuses the file.
+TEST(AssimpImport, ACountOfBillionsIsRefusedAndTheCommandLivesOn)
+{
+    std::string folder = test::make_temp_dir();
+    test::write_file(folder + "/big.ac",
+                     "AC3Db\nMATERIAL \"m\" rgb 0.2 0.6 0.2 amb 0.2 0.2 0.2 emis 0 0 0 spec 0 0 0 shi 0 trans 0\n"
+                     "OBJECT world\nkids 1\nOBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\nnumsurf 1\nSURF 0x10\n"
+                     "mat 0\nrefs 4000000000\n0 0 0\n1 0 0\n2 0 0\nkids 0\n");
+    test::RunResult r = v10({"import", "big.ac", "-o", "big.v10"}, folder);
+    EXPECT_EQ(r.status, 1);
+    // (a sanitizer build has no memory bound: its reader dies and says so first)
+    size_t last = r.err.rfind("v10 import: big.ac: AC3D: the ");
+    ASSERT_NE(last, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; nothing written\n", last), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/big.v10"));
+}
+
+}  // namespace
