@@ -42,23 +42,30 @@ bool has_huge_number(const std::string& bytes)
 }
 
 // assimp's COLLADA reader loops, growing its table, on a number list that
-// holds anything but a number ("<p>1 x 2</p>"): the import stops it at its
-// memory bound and refuses the file, but in this process it would take all
-// the fuzzer's memory, so such inputs are not run.
-constexpr const char* NUMBER_LISTS[] = {"<p>", "<p ", "<vcount", "<v>", "<v ", "<h>", "<float_array", "<int_array"};
+// holds anything but numbers ("<p>1 x 2</p>", "<p>1 8. 2</p>"): the import
+// stops it at its memory bound and refuses the file, but in this process
+// it would take all the fuzzer's memory, so such inputs are not run.
+struct NumberList {
+    const char* open;
+    const char* allowed;  // besides white space
+};
+constexpr NumberList NUMBER_LISTS[] = {{"<p>", "0123456789"},      {"<p ", "0123456789"},
+                                       {"<vcount", "0123456789"},  {"<v>", "0123456789"},
+                                       {"<v ", "0123456789"},      {"<h>", "0123456789"},
+                                       {"<int_array", "0123456789-"}, {"<float_array", "0123456789+-.eE"}};
 
 bool collada_list_with_non_number(const std::string& bytes)
 {
     if (bytes.find("COLLADA") == std::string::npos)
         return false;
-    for (const char* open : NUMBER_LISTS)
-        for (size_t at = bytes.find(open); at != std::string::npos; at = bytes.find(open, at + 1)) {
+    for (const NumberList& list : NUMBER_LISTS)
+        for (size_t at = bytes.find(list.open); at != std::string::npos; at = bytes.find(list.open, at + 1)) {
             size_t start = bytes.find('>', at);
-            size_t end = start == std::string::npos ? start : bytes.find('<', start);
-            if (end == std::string::npos)
-                end = bytes.size();
-            for (size_t i = start == std::string::npos ? end : start + 1; i < end; i++)
-                if (!std::strchr("0123456789+-.eE \t\r\n", bytes[i]) || bytes[i] == '\0')
+            if (start == std::string::npos)
+                return true;
+            size_t end = std::min(bytes.find('<', start), bytes.size());
+            for (size_t i = start + 1; i < end; i++)
+                if (bytes[i] == '\0' || !(std::strchr(list.allowed, bytes[i]) || std::strchr(" \t\r\n", bytes[i])))
                     return true;
         }
     return false;
