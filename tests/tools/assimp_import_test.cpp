@@ -1,6 +1,6 @@
 // v10 import of the formats read through assimp: a house made here and
 // written as COLLADA (two nodes, two materials, one of them a texture),
-// 3DS and AC3D keeps its outline, its colours and its fronts; a texture
+// 3DS, AC3D and ASCII FBX keeps its outline, its colours and its fronts; a texture
 // outside the model's folder and a file cut short are refused with
 // nothing written.
 #include <gtest/gtest.h>
@@ -220,6 +220,49 @@ std::string ac3d(const TestMesh& m)
     return s;
 }
 
+// ASCII FBX 7.4, z up by its GlobalSettings: a model, a geometry and a
+// material for each part, the roof's model moved by its translation.
+std::string fbx(const TestMesh& m)
+{
+    const Vec3 shift = z_up_file(ROOF_SHIFT);
+    std::string objects, connections;
+    for (int c : {WALLS, ROOF}) {
+        Part part = part_of(m, c, z_up_file);
+        std::string id = std::to_string(c), points, indices;
+        for (const Vec3& p : part.points)
+            for (int a = 0; a < 3; a++)
+                points.append(points.empty() ? "" : ",").append(number(p[a] - (c == ROOF ? shift[a] : 0)));
+        for (const auto& t : part.triangles)  // a polygon's last index is written as -(index + 1)
+            indices.append(indices.empty() ? "" : ",")
+                .append(std::to_string(t[0]))
+                .append(",")
+                .append(std::to_string(t[1]))
+                .append(",")
+                .append(std::to_string(-t[2] - 1));
+        std::string translation = c == ROOF ? "P: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\"," +
+                                                  number(shift[0]) + "," + number(shift[1]) + "," + number(shift[2]) + "\n"
+                                            : "";
+        const auto& rgb = m.colours[c];
+        objects += "Geometry: 1" + id + ", \"Geometry::part" + id + "\", \"Mesh\" {\nVertices: *" +
+                   std::to_string(3 * part.points.size()) + " {\na: " + points + "\n}\nPolygonVertexIndex: *" +
+                   std::to_string(3 * part.triangles.size()) + " {\na: " + indices +
+                   "\n}\nGeometryVersion: 124\nLayerElementMaterial: 0 {\nVersion: 101\nMappingInformationType: "
+                   "\"AllSame\"\nReferenceInformationType: \"IndexToDirect\"\nMaterials: *1 {\na: 0\n}\n}\n"
+                   "Layer: 0 {\nVersion: 100\nLayerElement: {\nType: \"LayerElementMaterial\"\nTypedIndex: 0\n}\n}\n}\n"
+                   "Model: 2" + id + ", \"Model::part" + id + "\", \"Mesh\" {\nVersion: 232\nProperties70: {\n" +
+                   translation + "}\n}\nMaterial: 3" + id + ", \"Material::m" + id +
+                   "\", \"\" {\nVersion: 102\nShadingModel: \"lambert\"\nProperties70: {\nP: \"DiffuseColor\", "
+                   "\"Color\", \"\", \"A\"," + number(rgb[0] / 255.0) + "," + number(rgb[1] / 255.0) + "," +
+                   number(rgb[2] / 255.0) + "\n}\n}\n";
+        connections += "C: \"OO\",2" + id + ",0\nC: \"OO\",1" + id + ",2" + id + "\nC: \"OO\",3" + id + ",2" + id + "\n";
+    }
+    return "; FBX 7.4.0 project file\nFBXHeaderExtension: {\nFBXHeaderVersion: 1003\nFBXVersion: 7400\n}\n"
+           "GlobalSettings: {\nVersion: 1000\nProperties70: {\nP: \"UpAxis\", \"int\", \"Integer\", \"\",2\n"
+           "P: \"UpAxisSign\", \"int\", \"Integer\", \"\",1\nP: \"FrontAxis\", \"int\", \"Integer\", \"\",1\n"
+           "P: \"CoordAxis\", \"int\", \"Integer\", \"\",0\n}\n}\nObjects: {\n" +
+           objects + "}\nConnections: {\n" + connections + "}\n";
+}
+
 // A texture all of the roof's red, for the COLLADA file.
 void write_red_texture(const std::string& path)
 {
@@ -241,7 +284,8 @@ std::vector<Written> write_house(const TestMesh& house, const std::string& folde
     test::write_file(folder + "/house.dae", collada(house, "tiles.png"));
     test::write_file(folder + "/house.3ds", three_ds(house));
     test::write_file(folder + "/house.ac", ac3d(house));
-    return {{"COLLADA", "house.dae"}, {"3DS", "house.3ds"}, {"AC3D", "house.ac"}};
+    test::write_file(folder + "/house.fbx", fbx(house));
+    return {{"COLLADA", "house.dae"}, {"3DS", "house.3ds"}, {"AC3D", "house.ac"}, {"FBX", "house.fbx"}};
 }
 
 bool import_path(const std::string& path, ImportedModel& out, std::string& error)
