@@ -23,6 +23,7 @@
 #include "tools/assimp_read.h"
 #include "tools/model_files.h"
 #include "tools/v10_import.h"
+#include "tools/v10_model.h"
 
 namespace {
 
@@ -495,6 +496,36 @@ TEST(AssimpImport, ACountOfBillionsIsRefusedAndTheCommandLivesOn)
     ASSERT_NE(last, std::string::npos) << r.err;
     EXPECT_NE(r.err.find("; nothing written\n", last), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(folder + "/big.v10"));
+}
+
+}  // namespace
+
+namespace {
+
+// glTF 1.0 looks like glTF 2.0 from its first byte; its asset's version
+// sends it to assimp, whose reader knows it.
+TEST(AssimpImport, GltfOneIsReadThroughAssimp)
+{
+    std::string folder = test::make_temp_dir();
+    test::write_file(folder + "/v1.gltf",
+                     "{\"asset\": {\"version\": \"1.0\"}, \"scene\": \"s\", \"scenes\": {\"s\": {\"nodes\": [\"n\"]}},"
+                     "\"nodes\": {\"n\": {\"meshes\": [\"m\"]}}, \"buffers\": {\"b\": {\"uri\": "
+                     "\"data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAABAAIAAAA=\","
+                     "\"byteLength\": 44}}, \"bufferViews\": {\"vp\": {\"buffer\": \"b\", \"byteOffset\": 0, "
+                     "\"byteLength\": 36, \"target\": 34962}, \"vi\": {\"buffer\": \"b\", \"byteOffset\": 36, "
+                     "\"byteLength\": 6, \"target\": 34963}}, \"accessors\": {\"ap\": {\"bufferView\": \"vp\", "
+                     "\"byteOffset\": 0, \"componentType\": 5126, \"count\": 3, \"type\": \"VEC3\"}, \"ai\": "
+                     "{\"bufferView\": \"vi\", \"byteOffset\": 0, \"componentType\": 5123, \"count\": 3, \"type\": "
+                     "\"SCALAR\"}}, \"materials\": {\"red\": {\"values\": {\"diffuse\": [0.8, 0.1, 0.1, 1]}}}, "
+                     "\"meshes\": {\"m\": {\"primitives\": [{\"attributes\": {\"POSITION\": \"ap\"}, \"indices\": "
+                     "\"ai\", \"material\": \"red\", \"mode\": 4}]}}}");
+    test::RunResult r = v10({"import", "v1.gltf", "-o", "v1.v10"}, folder);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Model m;
+    std::string error;
+    ASSERT_TRUE(read_v10_file(folder + "/v1.v10", m, error)) << error;
+    ASSERT_EQ(m.polygons.size(), 1u);
+    EXPECT_EQ(m.polygons[0].color, RED);
 }
 
 }  // namespace
