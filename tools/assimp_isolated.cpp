@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "tools/assimp_read.h"
+#include "tools/progress.h"
 
 namespace {
 
@@ -181,6 +182,8 @@ void write_all(int fd, const std::string& bytes)
     if (!ok && error.find("more memory than there is") != std::string::npos)
         error = "the file cannot be read: it needs more memory than an import may take (" +
                 std::to_string((MEMORY_BASE + MEMORY_PER_FILE_BYTE * bytes.size()) >> MIB_SHIFT) + " MiB)";
+    if (options.progress)
+        options.progress->finish();  // the line this process drew, which the parent's does not know of
     try {
         write_all(fd, message_of(ok, mesh, format, error));
     } catch (...) {
