@@ -278,7 +278,8 @@
       added.push(file.name);
       if (keepFiles()) storeFile(file.name, bytes);
     }
-    if (refused.length) showMessage('Not added (only .v10 files): ' + refused.join(', '));
+    // The page reads V10 models only; the native v10 import converts the others.
+    if (refused.length) showMessage('Not added (the page reads only .v10 models; v10 import converts OBJ, glTF, STL, PLY, COLLADA, FBX, 3DS and more): ' + refused.join(', '));
     if (!added.length) return;
     // At the prompt the listing is started again so that it shows them; later
     // they are listed at the next start.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "scene/tables.h"
+#include "tools/import/assimp_read.h"
 #include "tools/import/convert.h"
 #include "tools/import/formats.h"
 #include "tools/import/obj_read.h"
@@ -24,15 +25,20 @@ constexpr const char* USAGE =
     "Usage: v10 import MODEL -o OUT.v10 [--scale S | --fit UNITS] [--up y|z] [--flip-winding]\n"
     "                  [--color N] [--keep-origin] [--max-vertices N] [--max-polygons N]\n"
     "                  [--no-simplify]\n"
+    "       v10 import --formats\n"
     "\n"
     "Converts a model into a V10 file the viewer can load: Wavefront OBJ (.obj with\n"
     "its .mtl), glTF 2.0 (.gltf with its .bin and images, or .glb), STL (.stl, binary\n"
-    "or ASCII) and PLY (.ply, binary or ASCII), told apart by their content and name.\n"
+    "or ASCII) and PLY (.ply, binary or ASCII), and through assimp COLLADA, FBX, 3DS,\n"
+    "Blender, LightWave, DirectX X, AC3D, AMF, ASE, glTF 1.0 and more, told apart by\n"
+    "their content first, then their name.\n"
+    "  --formats          list the formats this build reads, with their extensions\n"
     "  --scale S          multiply every coordinate by S\n"
     "  --fit UNITS        scale so that the longest side is UNITS long (default: the\n"
     "                     size that fills the first view from 1000 units away)\n"
     "  --up y|z           the file's vertical axis (default: y for OBJ and glTF, z for\n"
-    "                     STL and PLY; the viewer's is z)\n"
+    "                     STL and PLY, the file's own or y for the others; the\n"
+    "                     viewer's is z)\n"
     "  --flip-winding     the file's faces run clockwise seen from outside\n"
     "  --color N          colour ramp N (1..15) for every face, instead of the file's\n"
     "                     colours (faces without one get ramp 11, grey)\n"
@@ -47,6 +53,18 @@ constexpr const char* USAGE =
     "nearest palette ramp.\n";
 
 constexpr long MIN_LIMIT = 1;
+
+// The table of --formats: the import's own readers, then assimp's.
+void print_import_formats()
+{
+    std::printf("%-22s %s\n", "format", "extensions");
+    const std::pair<const char*, const char*> own[] = {
+        {"OBJ", "obj"}, {"glTF 2.0", "gltf"}, {"GLB", "glb"}, {"STL", "stl"}, {"PLY", "ply"}};
+    for (const auto& [name, extensions] : own)
+        std::printf("%-22s %s\n", name, extensions);
+    for (const AssimpFormat& f : assimp_formats())
+        std::printf("%-22s %s (assimp)\n", f.name.c_str(), f.extensions.c_str());
+}
 
 struct Arguments {
     ImportOptions options;
@@ -63,6 +81,9 @@ int parse_arguments(const char* command, int argc, char** argv, const std::strin
         bool has_value = i + 1 < argc;
         if (a == "--help" || a == "-h") {
             std::fputs(usage.c_str(), stdout);
+            return EXIT_OK;
+        } else if (a == "--formats") {
+            print_import_formats();
             return EXIT_OK;
         } else if (a == "-o") {
             if (!has_value)
@@ -157,13 +178,14 @@ int run_import(const char* command, int argc, char** argv, const char* obj_only_
     if (OutputResult checked = check_output(args.out, error); checked != OutputResult::written)
         return output_exit_status(command, checked, error);
     ModelFormat format = obj_only ? ModelFormat::obj : detect_format(bytes, args.in);
-    if (format == ModelFormat::unknown)
-        return refuse(command, args.in + ": not a model the import reads (OBJ, glTF, GLB, STL or PLY); "
-                                         "nothing written");
+    // Every other format, and glTF 1.0, is read through assimp.
+    bool through_assimp = format == ModelFormat::unknown ||
+                          ((format == ModelFormat::gltf || format == ModelFormat::glb) && is_gltf_1(bytes));
     args.options.material_dir = folder_of(args.in);
     args.options.progress = terminal_progress("v10 " + std::string(command) + ": " + args.in);
     ImportedModel imported;
-    bool ok = import_model_bytes(bytes, format, args.options, imported, error);
+    bool ok = through_assimp ? import_with_assimp(bytes, args.in, args.options, imported, error)
+                             : import_model_bytes(bytes, format, args.options, imported, error);
     if (args.options.progress)
         args.options.progress->finish();
     if (!ok)
