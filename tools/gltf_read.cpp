@@ -11,6 +11,7 @@
 #include <stb_image.h>
 #include <tiny_gltf.h>
 
+#include "tools/gltf_outline.h"
 #include "tools/mesh_readers.h"
 #include "tools/model_files.h"
 #include "tools/point_welder.h"
@@ -484,6 +485,17 @@ bool read_gltf(const std::string& bytes, bool binary, const ImportOptions& optio
 {
     if (bytes.size() > std::numeric_limits<unsigned int>::max()) {
         error = "the file is too large for the glTF reader";
+        return false;
+    }
+    // Checked before the parser sees the text: it converts nested values by
+    // recursion, and a file it cannot read for a known reason says so.
+    std::string_view json = binary ? glb_json_chunk(bytes) : std::string_view(bytes);
+    if (binary && bytes.size() >= 8 && bytes[4] == 1 && bytes[5] == 0 && bytes[6] == 0 && bytes[7] == 0) {
+        error = "glTF 1.0 is not read (convert it to glTF 2.0)";
+        return false;
+    }
+    if (std::string why = gltf_outline_refusal(outline_gltf_json(json)); !why.empty()) {
+        error = why;
         return false;
     }
     Access access;
