@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include <stb_image.h>
 #include <tiny_gltf.h>
@@ -14,6 +16,7 @@
 #include "tools/gltf_outline.h"
 #include "tools/mesh_readers.h"
 #include "tools/model_files.h"
+#include "tools/named_files.h"
 #include "tools/point_welder.h"
 #include "tools/srgb.h"
 #include "tools/text_numbers.h"
@@ -43,7 +46,10 @@ struct Access {
     std::string folder;                    // empty: no file is read at all
     std::vector<std::string> refused;      // "NAME: why"
     std::map<int, std::array<double, 3>> image_mean;  // linear mean colour per image
-    std::map<std::string, std::string> files;         // read when looked for, handed over when asked for
+    NamedFiles named{""};                             // each real file read once
+    std::map<std::string, const std::string*> files;  // read when looked for, handed over when asked for
+    size_t handed = 0;                                // bytes handed to the parser, each copy counted
+    std::unordered_map<size_t, std::array<double, 3>> decoded;  // mean colour by the image file's hash
     std::vector<std::string> warnings;                // for the report
 };
 
@@ -65,12 +71,14 @@ bool file_exists(const std::string& path, void* user)
         access->refused.push_back(quoted(name) + ": no file is read for a model given as bytes");
         return false;
     }
-    std::string bytes, why;
-    if (!read_file_in_folder(access->folder, name, MAX_MODEL_BYTES, bytes, why)) {
+    std::string why;
+    bool fresh;
+    const std::string* bytes = access->named.read(name, MAX_MODEL_BYTES, fresh, why);
+    if (!bytes) {
         access->refused.push_back(quoted(name) + ": " + why);
         return false;
     }
-    access->files[name] = std::move(bytes);
+    access->files[name] = bytes;
     return true;
 }
 
@@ -88,8 +96,16 @@ bool read_whole_file(std::vector<unsigned char>* out, std::string* err, const st
             *err = "not read";
         return false;
     }
-    out->assign(found->second.begin(), found->second.end());
-    access->files.erase(found);
+    // The parser keeps a copy of every buffer and image it is handed.
+    const std::string& bytes = *found->second;
+    if (bytes.size() > MAX_NAMED_BYTES - access->handed) {
+        access->refused.push_back(quoted(name) + ": " + over_named_budget());
+        if (err)
+            *err = "not read";
+        return false;
+    }
+    access->handed += bytes.size();
+    out->assign(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -118,6 +134,13 @@ bool load_image_mean(tinygltf::Image* image, const int index, std::string*, std:
     auto* access = static_cast<Access*>(user);
     one_pixel(image);
     std::string name = "image " + std::to_string(index);
+    // One image file named by many images is decoded once.
+    size_t hash = std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes),
+                                                                 static_cast<size_t>(size)));
+    if (auto known = access->decoded.find(hash); known != access->decoded.end()) {
+        access->image_mean[index] = known->second;
+        return true;
+    }
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(bytes, size, &width, &height, &channels)) {
         access->warnings.push_back(name + " is not an image stb_image decodes; its material takes its colour factor alone");
@@ -147,6 +170,7 @@ bool load_image_mean(tinygltf::Image* image, const int index, std::string*, std:
     for (double& c : sum)
         c /= static_cast<double>(std::max<size_t>(count, 1));
     access->image_mean[index] = sum;
+    access->decoded[hash] = sum;
     return true;
 }
 
@@ -500,6 +524,7 @@ bool read_gltf(const std::string& bytes, bool binary, const ImportOptions& optio
     }
     Access access;
     access.folder = options.material_dir;
+    access.named = NamedFiles(options.material_dir);
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks({file_exists, expand_file_path, read_whole_file, write_whole_file, &access});
     loader.SetImageLoader(load_image_mean, &access);

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 #include <tiny_obj_loader.h>
 
 #include "tools/model_files.h"
+#include "tools/named_files.h"
 #include "tools/progress.h"
 #include "tools/text_numbers.h"
 #include "tools/v10_cli.h"
@@ -25,6 +27,9 @@ constexpr int COORDINATES = 3;
 constexpr size_t MAX_INDEX_DIGITS = 18;  // fits a long long
 constexpr int FULL_CHANNEL = 255;
 constexpr size_t PROGRESS_LINES = 1 << 16;  // lines between progress redraws
+// Far more materials than a model has colours (the palette has 256 ramps);
+// a library past this would take gigabytes to read.
+constexpr size_t MAX_OBJ_MATERIALS = 4096;
 
 // The whitespace-separated words of a line after its keyword.
 std::vector<std::string> words_of(const std::string& rest)
@@ -164,29 +169,54 @@ bool check_numbers(const std::string& obj, std::vector<std::array<double, 3>>& p
 }
 
 // Material libraries from the model's own folder only; what is skipped is
-// said in the report.
+// said in the report, once a name. A library named again, under any
+// spelling, adds nothing: its materials are in already.
 class FolderMaterialReader : public tinyobj::MaterialReader {
 public:
     FolderMaterialReader(const std::string& folder, std::vector<std::string>& warnings)
-        : folder_(folder), warnings_(warnings)
+        : files_(folder), warnings_(warnings)
     {
     }
 
     bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials,
                     std::map<std::string, int>* names, std::string* warn, std::string* err) override
     {
-        std::string text, why;
-        if (!read_file_in_folder(folder_, name, MAX_MATERIAL_BYTES, text, why)) {
+        if (skipped_.contains(name))
+            return false;
+        std::string why;
+        bool fresh = false;
+        const std::string* text = files_.read(name, MAX_MATERIAL_BYTES, fresh, why);
+        if (text && !fresh)
+            return true;
+        size_t count = text ? material_count(*text) : 0;
+        if (text && count > MAX_OBJ_MATERIALS - materials_) {
+            why = "the model's libraries hold more than " + std::to_string(MAX_OBJ_MATERIALS) + " materials";
+            text = nullptr;
+        }
+        if (!text) {
+            skipped_.insert(name);
             warnings_.push_back("material library " + quoted(name) + " skipped: " + why);
             return false;
         }
-        std::istringstream stream(text);
+        materials_ += count;
+        std::istringstream stream(*text);
         tinyobj::LoadMtl(names, materials, &stream, warn, err);
         return true;
     }
 
 private:
-    std::string folder_;
+    // The materials a library defines, at most: its "newmtl" lines.
+    static size_t material_count(const std::string& text)
+    {
+        size_t n = 0;
+        for (size_t at = text.find("newmtl"); at != std::string::npos; at = text.find("newmtl", at + 1))
+            n++;
+        return n;
+    }
+
+    NamedFiles files_;
+    std::set<std::string> skipped_;
+    size_t materials_ = 0;
     std::vector<std::string>& warnings_;
 };
 
