@@ -247,10 +247,14 @@ std::vector<int> outline_of(const SourceMesh& mesh, size_t face, const std::vect
 
 // Every face as convex polygons of at most MAX_POLY_VERTS vertices, each
 // turned to start at its widest corner.
+// With `give_up_past` set, stops once the model holds more polygons than
+// that: it is then simplified, and the split would be thrown away.
 void build_polygons(const SourceMesh& mesh, const std::vector<int>& merged_id, const ImportOptions& options,
-                    Model& model, ImportReport& report)
+                    Model& model, ImportReport& report, std::optional<size_t> give_up_past)
 {
     for (size_t f = 0; f < mesh.face_count(); f++) {
+        if (give_up_past && model.polygons.size() > *give_up_past)
+            return;
         std::vector<int> loop = outline_of(mesh, f, merged_id, options.flip_winding);
         std::vector<std::vector<int>> pieces;
         if (loop.size() >= 3)
@@ -321,23 +325,69 @@ bool convert_exactly(const SourceMesh& mesh, const std::vector<Vec3>& points, co
     if (!round_points(points, order, scale, offset, result.model.vertices, merged_id,
                       result.report.vertices_merged, error))
         return false;
+    // A model that will be simplified is not split: only the refusal of
+    // --no-simplify counts its polygons after splitting.
+    std::optional<size_t> give_up_past;
+    if (options.simplify) {
+        if (result.model.vertices.size() > vertex_limit(options))
+            return true;
+        give_up_past = polygon_limit(options);
+    }
     if (options.progress)
         options.progress->phase("splitting faces", mesh.face_count());
-    build_polygons(mesh, merged_id, options, result.model, result.report);
+    build_polygons(mesh, merged_id, options, result.model, result.report, give_up_past);
     return true;
 }
 
+// Marks the faces that repeat an earlier one exactly: the same corners in
+// the same turning sense, from any start, and the same ramp. The
+// simplifier takes a repeated face for a fold of the surface: it slows to
+// a crawl and moves the surface far.
+std::vector<char> repeated_faces(const SourceMesh& mesh, const ImportOptions& options, int& count)
+{
+    std::vector<char> repeated(mesh.face_count(), 0);
+    std::unordered_map<uint64_t, std::vector<uint32_t>> seen;  // faces by the hash of their corners
+    auto corners_from_lowest = [&](size_t f) {
+        auto begin = mesh.corners.begin() + mesh.face_start[f], end = mesh.corners.begin() + mesh.face_start[f + 1];
+        std::vector<uint32_t> loop(begin, end);
+        if (!loop.empty())
+            std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end()), loop.end());
+        return loop;
+    };
+    count = 0;
+    for (size_t f = 0; f < mesh.face_count(); f++) {
+        std::vector<uint32_t> loop = corners_from_lowest(f);
+        uint64_t hash = static_cast<uint64_t>(ramp_for(mesh.face_ramp[f], options));
+        for (uint32_t c : loop)
+            hash = (hash ^ c) * 0x100000001B3ULL;  // FNV-1a over the corners
+        std::vector<uint32_t>& same_hash = seen[hash];
+        for (uint32_t earlier : same_hash)
+            if (ramp_for(mesh.face_ramp[earlier], options) == ramp_for(mesh.face_ramp[f], options) &&
+                corners_from_lowest(earlier) == loop) {
+                repeated[f] = 1;
+                count++;
+                break;
+            }
+        if (!repeated[f])
+            same_hash.push_back(static_cast<uint32_t>(f));
+    }
+    return repeated;
+}
+
 // The faces as triangles over the scaled points, fans over each outline,
-// for the simplifier.
+// for the simplifier; a face repeated exactly is left out.
 TriangleMesh triangles_of(const SourceMesh& mesh, const std::vector<Vec3>& points, double scale,
-                          const ImportOptions& options)
+                          const ImportOptions& options, int& duplicates)
 {
     TriangleMesh t;
     t.points.resize(points.size());
     for (size_t i = 0; i < points.size(); i++)
         for (int a = 0; a < 3; a++)
             t.points[i][a] = points[i][a] * scale;
+    std::vector<char> repeated = repeated_faces(mesh, options, duplicates);
     for (size_t f = 0; f < mesh.face_count(); f++) {
+        if (repeated[f])
+            continue;
         size_t first = mesh.face_start[f], n = mesh.face_start[f + 1] - first;
         int ramp = ramp_for(mesh.face_ramp[f], options);
         for (size_t k = 1; k + 1 < n; k++) {
@@ -405,7 +455,9 @@ bool polygons_from(const Simplified& simplified, const Vec3& offset, double scal
 bool convert_simplified(const SourceMesh& mesh, const std::vector<Vec3>& points, double scale, const Vec3& offset,
                         const ImportOptions& options, ImportedModel& result, std::string& error)
 {
-    TriangleMesh triangles = triangles_of(mesh, points, scale, options);
+    int duplicates = 0;
+    TriangleMesh triangles = triangles_of(mesh, points, scale, options, duplicates);
+    result.report.duplicate_faces = duplicates;
     Bounds b;
     for (const auto& tri : triangles.triangles)
         for (uint32_t v : tri)
@@ -525,6 +577,8 @@ std::vector<std::string> describe_report(const ImportReport& report)
             lines.push_back("warning: " + counted(static_cast<size_t>(n), one, many));
     };
     count(report.degenerate_faces, "degenerate face dropped", "degenerate faces dropped");
+    count(report.duplicate_faces, "face dropped that repeats another exactly",
+          "faces dropped that repeat others exactly");
     count(report.lines_skipped, "line skipped (only faces are drawn)", "lines skipped (only faces are drawn)");
     count(report.points_skipped, "point skipped (only faces are drawn)", "points skipped (only faces are drawn)");
     count(report.vertices_merged, "vertex merged with another at the same whole-unit point",

@@ -46,6 +46,7 @@ struct ImportOptions {
 // What was dropped, changed or done on the way, for the summary.
 struct ImportReport {
     int degenerate_faces = 0;  // faces without area, dropped
+    int duplicate_faces = 0;   // faces that repeat another exactly, dropped before simplifying
     int faces_split = 0;       // faces cut into more than one polygon
     int lines_skipped = 0;     // line records; the viewer draws polygons only
     int points_skipped = 0;    // point records
