@@ -222,6 +222,21 @@ std::array<double, 3> transform(const Matrix& m, const std::array<double, 3>& p)
     return q;
 }
 
+// The glTF name of a signed component type, or null for any other.
+const char* signed_type_name(int type)
+{
+    switch (type) {
+    case TINYGLTF_COMPONENT_TYPE_BYTE:
+        return "BYTE";
+    case TINYGLTF_COMPONENT_TYPE_SHORT:
+        return "SHORT";
+    case TINYGLTF_COMPONENT_TYPE_INT:
+        return "INT";
+    default:
+        return nullptr;
+    }
+}
+
 // An accessor's elements, checked to lie within its buffer view and buffer.
 class AccessorView {
 public:
@@ -237,6 +252,13 @@ public:
         if (a.sparse.isSparse)
             return fail("is sparse, which is not read");
         count_ = a.count;
+        int components = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(a.type));
+        int component_size = tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(a.componentType));
+        if (components <= 0 || component_size <= 0)
+            return fail("has an unknown type");
+        type_ = a.componentType;
+        components_ = static_cast<size_t>(components);
+        element_ = components_ * static_cast<size_t>(component_size);
         if (count_ == 0)
             return true;
         if (a.bufferView < 0 || static_cast<size_t>(a.bufferView) >= model.bufferViews.size())
@@ -245,13 +267,6 @@ public:
         if (view.buffer < 0 || static_cast<size_t>(view.buffer) >= model.buffers.size())
             return fail("lies in a buffer that does not exist");
         const std::vector<unsigned char>& data = model.buffers[view.buffer].data;
-        int components = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(a.type));
-        int component_size = tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(a.componentType));
-        if (components <= 0 || component_size <= 0)
-            return fail("has an unknown type");
-        type_ = a.componentType;
-        components_ = static_cast<size_t>(components);
-        element_ = components_ * static_cast<size_t>(component_size);
         stride_ = view.byteStride == 0 ? element_ : view.byteStride;
         // All in unsigned 128-bit arithmetic: no sum can wrap.
         using Wide = unsigned __int128;
@@ -417,6 +432,12 @@ private:
                 return false;
             if (indices.components() != 1 || indices.type() == TINYGLTF_COMPONENT_TYPE_FLOAT) {
                 error = name + " indices are not whole numbers";
+                return false;
+            }
+            // Indices are unsigned bytes, shorts or ints; a signed type
+            // would be read as nothing at all.
+            if (const char* type = signed_type_name(indices.type())) {
+                error = name + " indices are of type " + type + ", but indices are UNSIGNED_BYTE, UNSIGNED_SHORT or UNSIGNED_INT";
                 return false;
             }
             order.resize(indices.count());
