@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "hosts/shared/console_text.h"
 #include "hosts/shared/gif.h"
 #include "hosts/shared/gif_timing.h"
 #include "platform/pc.h"
@@ -73,14 +75,18 @@ void encode(Recording* r)
             r->queue.pop_front();
         }
         if (frame.last) {
+            bool saved = false;
             if (!failed && !r->gif.started)
                 std::fprintf(stderr, "skyroam: no recording saved: no frame of the flight was shown while recording\n");
-            else if (!failed && gif_finish(r->gif, frame.start_cs, error))
-                std::fprintf(stderr, "skyroam: flight recorded as %s (%.1f s, %lld frames)\n", r->path.c_str(),
-                             static_cast<double>(frame.start_cs) / 100, static_cast<long long>(r->gif.frames));
+            else if (!failed && (saved = gif_finish(r->gif, frame.start_cs, error)))
+                std::fprintf(stderr, "skyroam: flight recorded as %s (%.1f s, %lld frames)\n",
+                             shown_path(r->path).c_str(), static_cast<double>(frame.start_cs) / 100,
+                             static_cast<long long>(r->gif.frames));
             else
-                std::fprintf(stderr, "skyroam: no recording saved: %s\n", error.c_str());
+                std::fprintf(stderr, "skyroam: no recording saved: %s\n", shown_path(error).c_str());
             gif_abandon(r->gif);
+            if (!saved)
+                unlink(r->path.c_str());  // the name claimed at the start
             return;
         }
         if (!failed && !gif_add_frame(r->gif, frame.pixels.data(), frame.dac, frame.start_cs, error))
@@ -106,18 +112,24 @@ void wait_for_finishing()
     finishing = nullptr;
 }
 
-// The first skyroam-NNNN.gif that does not exist.
-bool free_name(std::string& name)
+// Claims the first free skyroam-NNNN.gif by creating it empty: two
+// recorders in one folder never take one name. The finished GIF replaces
+// the empty file; a recording that saves nothing removes it.
+bool claim_name(std::string& name)
 {
     for (int number = 1; number <= MAX_RECORDING_NUMBER; number++) {
         char text[32];
         std::snprintf(text, sizeof text, "skyroam-%04d.gif", number);
-        struct stat info;
-        if (lstat(text, &info) != 0 && errno == ENOENT) {
+        int fd = open(text, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            close(fd);
             name = text;
             return true;
         }
+        if (errno != EEXIST)
+            return false;
     }
+    errno = EEXIST;
     return false;
 }
 
@@ -125,8 +137,11 @@ void start_recording()
 {
     wait_for_finishing();
     std::string name, error;
-    if (!free_name(name)) {
-        std::fprintf(stderr, "skyroam: not recording: skyroam-0001.gif to skyroam-9999.gif all exist\n");
+    if (!claim_name(name)) {
+        if (errno == EEXIST)
+            std::fprintf(stderr, "skyroam: not recording: skyroam-0001.gif to skyroam-9999.gif all exist\n");
+        else
+            std::fprintf(stderr, "skyroam: not recording: cannot write in this folder: %s\n", std::strerror(errno));
         return;
     }
     char folder[PATH_MAX];
@@ -135,6 +150,7 @@ void start_recording()
     r->path = getcwd(folder, sizeof folder) ? std::string(folder) + "/" + name : name;
     if (!gif_open(r->gif, r->path, FRAME_WIDTH, FRAME_HEIGHT, error)) {
         std::fprintf(stderr, "skyroam: not recording: %s\n", error.c_str());
+        unlink(name.c_str());
         delete r;
         return;
     }
