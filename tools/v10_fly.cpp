@@ -19,11 +19,13 @@
 #include "hosts/shared/gif.h"
 #include "hosts/shared/gif_timing.h"
 #include "hosts/shared/host_select.h"
+#include "hosts/shared/console_text.h"
 #include "hosts/shared/frame_files.h"
 #include "hosts/shared/replay.h"
 #include "platform/pc.h"
 #include "platform/pc_inside.h"
 #include "tools/model_files.h"
+#include "tools/signal_cleanup.h"
 #include "tools/v10_cli.h"
 #include "tools/v10_commands.h"
 #include "tools/v10_files.h"
@@ -54,6 +56,7 @@ constexpr const char* USAGE =
     "  --aspect     the 4:3 shape of the window's picture: 320 x 240 at scale 1\n";
 
 constexpr const char* COMMAND = "fly";
+constexpr uint8_t ESCAPE_KEY = 27;
 constexpr int SCREEN_WIDTH = 320;
 constexpr int SCREEN_HEIGHT = 200;
 constexpr int CRT_HEIGHT = 240;  // 4:3 at 320 columns
@@ -81,6 +84,9 @@ Options options;
 Host flight_host;
 // The name typed at the prompt.
 std::string typed_name;
+// The headless host's own input hooks, which play the replay; taken by fly.
+void (*headless_input_tick)();
+void (*headless_wait_for_key)();
 // Passes seen so far, candidates (passes that may be written) seen, and
 // the first failure, if any; written as frames are presented.
 int64_t passes_seen, candidates_seen;
@@ -150,7 +156,11 @@ bool write_frame_png(int64_t pass, const uint8_t* pixels, std::string& error)
 {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(pass));
-    if (!write_whole_frame((fs::path(options.output) / name).string(), pixels, out_width, out_height, error))
+    std::string path = (fs::path(options.output) / name).string();
+    remove_on_signal(path + ".part");  // write_whole_frame's partial file
+    bool ok = write_whole_frame(path, pixels, out_width, out_height, error);
+    remove_nothing_on_signal();
+    if (!ok)
         return false;
     files_written++;
     return true;
@@ -175,6 +185,26 @@ void frame_presented()
     }
     if (!ok)
         failure = error;
+}
+
+// Past --to the flight is over: the viewer is given ESC instead of the
+// rest of the replay, which is not read.
+bool flight_over() { return passes_seen > options.to; }
+
+void tick_until_over()
+{
+    if (!flight_over())
+        headless_input_tick();
+    else if (pc_keys_waiting() == 0)
+        pc_push_key(ESCAPE_KEY);
+}
+
+void wait_until_over()
+{
+    if (!flight_over())
+        headless_wait_for_key();
+    else
+        pc_push_key(ESCAPE_KEY);
 }
 
 size_t answer_prompt(char* buffer, size_t size)
@@ -280,6 +310,10 @@ int fly(const std::string& replay_path, const std::string& model_folder)
         flight_host.console_written = nullptr;
         flight_host.read_line = answer_prompt;
         flight_host.frame_presented = frame_presented;
+        headless_input_tick = flight_host.input_tick;
+        headless_wait_for_key = flight_host.wait_for_key;
+        flight_host.input_tick = tick_until_over;
+        flight_host.wait_for_key = wait_until_over;
         pc_host = &flight_host;
         skyroam_main();
         stop_host();
@@ -345,6 +379,7 @@ void abandon_gif()
 {
     gif_abandon(gif);
     remove_gif_folder();
+    remove_nothing_on_signal();
 }
 
 // Writes a GIF made in the private folder where -o points.
@@ -360,6 +395,45 @@ OutputResult deliver_gif(std::string& error)
     return result;
 }
 
+// Reads the replay through once, a line at a time, as the headless host
+// will: a regular file within MAX_REPLAY_BYTES whose every line is a slice.
+// False with the refusal's text; bad_line says it is a line of the file.
+bool check_replay(const std::string& path, std::string& error, bool& bad_line)
+{
+    bad_line = false;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info;
+    std::string why;
+    if (fd < 0)
+        why = errno == ENOENT ? "it does not exist" : std::strerror(errno);
+    else if (fstat(fd, &info) != 0)
+        why = std::strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        why = "it is a folder";
+    else if (!S_ISREG(info.st_mode))
+        why = "it is not a regular file";
+    else if (static_cast<unsigned long long>(info.st_size) > MAX_REPLAY_BYTES)
+        why = "it is larger than " + std::to_string(MAX_REPLAY_BYTES >> 20) + " MiB";
+    FILE* file = why.empty() ? fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        if (why.empty())
+            why = std::strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        error = "cannot read " + shown_path(path) + ": " + why;
+        return false;
+    }
+    ReplayReader reader;
+    reader.file = file;
+    ReplaySlice slice;
+    ReplayRead read;
+    while ((read = read_replay_slice(reader, slice, error)) == ReplayRead::slice) {
+    }
+    std::fclose(file);
+    bad_line = read == ReplayRead::bad;
+    return !bad_line;
+}
+
 }  // namespace
 
 int v10_fly(int argc, char** argv)
@@ -367,13 +441,13 @@ int v10_fly(int argc, char** argv)
     if (int status = parse_arguments(argc, argv); status != 0)
         return status < 0 ? EXIT_OK : status;
 
-    // The replay is checked whole before anything is written.
-    std::string text, error;
-    std::vector<ReplaySlice> slices;
-    if (!read_regular_file(options.replay, MAX_REPLAY_BYTES, text, error))
-        return refuse(COMMAND, error);
-    if (!parse_replay(text, slices, error)) {
-        std::fprintf(stderr, "v10 %s: %s: %s\n", COMMAND, options.replay.c_str(), error.c_str());
+    // The replay is checked whole before anything is written, a line at a
+    // time: memory does not grow with its length.
+    std::string error;
+    if (bool bad_line; !check_replay(options.replay, error, bad_line)) {
+        if (!bad_line)
+            return refuse(COMMAND, error);
+        std::fprintf(stderr, "v10 %s: %s: %s\n", COMMAND, shown_path(options.replay).c_str(), error.c_str());
         return EXIT_USAGE;
     }
     // Loading the model as an input notes it too, so no output replaces it.
@@ -393,6 +467,8 @@ int v10_fly(int argc, char** argv)
         remove_gif_folder();
         return refuse(COMMAND, error);
     }
+    if (!options.to_folder)
+        remove_on_signal(gif.partial_path, gif_folder.empty() ? "" : gif.path, gif_folder);
     timing = gif_timing(options.every);
     fs::path model = options.model;
     typed_name = model.filename().string();
@@ -416,17 +492,23 @@ int v10_fly(int argc, char** argv)
         std::printf("%s: %s\n", options.output.c_str(), counted(files_written, "frame", "frames").c_str());
         return EXIT_OK;
     }
-    int64_t end_cs = gif_timing_end_cs(timing, candidates_seen, last_start_cs);
+    // The GIF ends where the flight does: the last kept pass is shown until
+    // the last pass written is over, not for --every passes past it.
+    int64_t passes_flown = std::min(passes_seen - 1, options.to) - options.from + 1;
+    int64_t end_cs = gif_timing_end_cs(gif_timing(1), passes_flown, last_start_cs);
     if (!gif_finish(gif, end_cs, error)) {
         remove_gif_folder();
+        remove_nothing_on_signal();
         return refuse(COMMAND, error);
     }
-    if (int written = output_exit_status(COMMAND, deliver_gif(error), error))
+    int written = output_exit_status(COMMAND, deliver_gif(error), error);
+    remove_nothing_on_signal();
+    if (written)
         return written;
     // The summary stays off standard output when the GIF went there.
     std::fprintf(options.output == "-" ? stderr : stdout, "%s: %s in %.2f s, %s stored, %s\n",
                 output_name(options.output).c_str(),
-                counted(candidates_seen * options.every, "pass", "passes").c_str(), static_cast<double>(end_cs) / 100,
+                counted(passes_flown, "pass", "passes").c_str(), static_cast<double>(end_cs) / 100,
                 counted(gif.frames, "frame", "frames").c_str(), shown_size(gif.bytes).c_str());
     return EXIT_OK;
 }
