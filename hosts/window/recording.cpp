@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -133,6 +135,56 @@ bool claim_name(std::string& name)
     return false;
 }
 
+// The files of the recording being made, for a signal that ends the
+// program: the partial GIF and the name claimed for it. Written by
+// start_recording with the signals blocked, read by remove_on_signal.
+char signal_partial[PATH_MAX + 64];
+char signal_claimed[PATH_MAX + 64];
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// A signal that would end the program mid-recording: the partial GIF is
+// removed, and the claimed name while it is still the empty claim (a
+// finished recording has replaced it with a GIF, which stays).
+void remove_on_signal(int number)
+{
+    if (signal_partial[0])
+        unlink(signal_partial);
+    struct stat info;
+    if (signal_claimed[0] && lstat(signal_claimed, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
+        unlink(signal_claimed);
+    signal(number, SIG_DFL);
+    raise(number);
+}
+
+// Notes the recording's files for the signal handler, which is installed
+// for every ending signal nobody else handles (SDL turns SIGINT and
+// SIGTERM into a quit, which finishes the recording).
+void remove_on_ending_signal(const std::string& partial, const std::string& claimed)
+{
+    sigset_t set, old;
+    sigemptyset(&set);
+    for (int s : ENDING_SIGNALS)
+        sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+    auto copy = [](char* to, const std::string& from) {
+        size_t n = from.size() < PATH_MAX ? from.size() : 0;
+        std::memcpy(to, from.data(), n);
+        to[n] = 0;
+    };
+    copy(signal_partial, partial);
+    copy(signal_claimed, claimed);
+    for (int s : ENDING_SIGNALS) {
+        struct sigaction now;
+        if (sigaction(s, nullptr, &now) != 0 || now.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action = {};
+        action.sa_handler = remove_on_signal;
+        action.sa_mask = set;
+        sigaction(s, &action, nullptr);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
 void start_recording()
 {
     wait_for_finishing();
@@ -154,6 +206,7 @@ void start_recording()
         delete r;
         return;
     }
+    remove_on_ending_signal(r->gif.partial_path, r->path);
     r->encoder = std::thread(encode, r);
     current = r;
     current_name = name;

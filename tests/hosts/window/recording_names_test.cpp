@@ -1,7 +1,8 @@
 // Recordings claim their names: two recorders in one folder, one started
-// while the other runs, keep two files.
+// while the other runs, keep two files; a signal leaves no file behind.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -73,6 +74,31 @@ TEST(RecordingNames, TwoRecordersInOneFolderKeepTwoFiles)
         ASSERT_FALSE(gif.frames.empty());
         EXPECT_EQ(gif.frames[0].indices[0], name == first ? 1 : 2);
     }
+    fs::current_path(old);
+    fs::remove_all(folder);
+}
+
+// A signal that ends the program mid-recording leaves neither the partial
+// GIF nor the name claimed for it.
+TEST(RecordingNames, ASignalMidRecordingLeavesNoFile)
+{
+    fs::path folder = test::make_temp_dir(), old = fs::current_path();
+    fs::current_path(folder);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        uint8_t dac[256][3] = {};
+        std::string pixels(PC_DISPLAY_BYTES, 3);
+        toggle_recording();
+        for (int pass = 0; pass < 10; pass++)
+            record_presented_frame(reinterpret_cast<const uint8_t*>(pixels.data()), dac);
+        raise(SIGHUP);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+    EXPECT_TRUE(fs::is_empty(folder));
     fs::current_path(old);
     fs::remove_all(folder);
 }
