@@ -13,11 +13,11 @@ std::string counted(size_t n, const char* one, const char* many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-bool parse_int_argument(const char* text, long start, long end, long& out)
+bool parse_int_argument(const char* text, long long start, long long end, long long& out)
 {
     char* stop = nullptr;
     errno = 0;
-    long v = std::strtol(text, &stop, 10);
+    long long v = std::strtoll(text, &stop, 10);
     if (stop == text || *stop || errno == ERANGE || v < start || v > end)
         return false;
     out = v;

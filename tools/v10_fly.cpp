@@ -61,7 +61,7 @@ constexpr int SCREEN_WIDTH = 320;
 constexpr int SCREEN_HEIGHT = 200;
 constexpr int CRT_HEIGHT = 240;  // 4:3 at 320 columns
 constexpr int MAX_SCALE = 4;
-constexpr long MAX_PASS = 2000000000;
+constexpr long long MAX_PASS = 2000000000;
 constexpr size_t MAX_REPLAY_BYTES = size_t{256} << 20;
 // Passes between two progress lines, when standard error is a terminal.
 constexpr int64_t PROGRESS_PASSES = 500;
@@ -222,10 +222,10 @@ int parse_arguments(int argc, char** argv)
     bool to_given = false;
     for (int i = 0; i < argc; i++) {
         std::string a = argv[i];
-        auto number = [&](long low, long high, long& value) {
+        auto number = [&](long long low, long long high, long long& value) {
             return i + 1 < argc && parse_int_argument(argv[++i], low, high, value);
         };
-        long value;
+        long long value;
         if (a == "--help" || a == "-h") {
             std::fputs(USAGE, stdout);
             return -1;

@@ -47,7 +47,7 @@ constexpr const char* FROM_OBJ_NOTE =
     "\n'v10 from-obj' is 'v10 import' that reads every file as OBJ:\n"
     "  v10 from-obj MODEL.obj -o OUT.v10 [the options above]\n";
 
-constexpr long MIN_LIMIT = 1;
+constexpr long long MIN_LIMIT = 1;
 
 std::string lower_extension(const std::string& name)
 {
@@ -99,14 +99,14 @@ int parse_arguments(const char* command, int argc, char** argv, const std::strin
         } else if (a == "--no-simplify") {
             options.simplify = false;
         } else if (a == "--color") {
-            long v;
+            long long v;
             if (!has_value || !parse_int_argument(argv[i + 1], FIRST_SHADED_RAMP, LAST_SHADED_RAMP, v))
                 return usage_error(command, "--color takes a ramp number from 1 to 15", usage.c_str());
             options.color = static_cast<int>(v);
             i++;
         } else if (a == "--max-vertices" || a == "--max-polygons") {
-            long v;
-            long most = a == "--max-vertices" ? MAX_VERTICES : MAX_POLYGONS;
+            long long v;
+            long long most = a == "--max-vertices" ? MAX_VERTICES : MAX_POLYGONS;
             if (!has_value || !parse_int_argument(argv[i + 1], MIN_LIMIT, most, v))
                 return usage_error(command, a + " takes a whole number from 1 to " + std::to_string(most),
                                    usage.c_str());
