@@ -460,6 +460,7 @@ bool read_ply(const std::string& bytes, SourceMesh& mesh, std::string& error, Pr
         return false;
     SourceMesh read;
     read.z_up = true;
+    read.numbered_from = 0;  // PLY files number their vertices from 0
     if (!PlyReader(bytes, header, read, progress).read(error))
         return false;
     mesh = std::move(read);

@@ -423,6 +423,7 @@ bool check_replay(const std::string& path, std::string& error, bool& bad_line)
         error = "cannot read " + shown_path(path) + ": " + why;
         return false;
     }
+    note_input_file(fileno(file), path);  // no output may replace the replay
     ReplayReader reader;
     reader.file = file;
     ReplaySlice slice;

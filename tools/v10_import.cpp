@@ -52,13 +52,14 @@ bool check_faces(const SourceMesh& mesh, std::string& error)
     for (size_t f = 0; f < mesh.face_count(); f++) {
         size_t n = mesh.face_start[f + 1] - mesh.face_start[f];
         if (n > MAX_FACE_VERTICES) {
-            error = "face " + std::to_string(f + 1) + " has " + std::to_string(n) +
+            error = "face " + std::to_string(f + mesh.numbered_from) + " has " + std::to_string(n) +
                     " vertices, more than a model can hold (" + std::to_string(MAX_VERTICES) + ")";
             return false;
         }
         for (size_t c = mesh.face_start[f]; c < mesh.face_start[f + 1]; c++)
             if (mesh.corners[c] >= mesh.points.size()) {
-                error = "face " + std::to_string(f + 1) + " names vertex " + std::to_string(mesh.corners[c] + 1) +
+                error = "face " + std::to_string(f + mesh.numbered_from) + " names vertex " +
+                        std::to_string(mesh.corners[c] + mesh.numbered_from) +
                         ", but the model has " + counted(mesh.points.size(), "vertex", "vertices");
                 return false;
             }
@@ -71,11 +72,12 @@ bool check_points(const SourceMesh& mesh, std::string& error)
     for (size_t i = 0; i < mesh.points.size(); i++)
         for (double c : mesh.points[i]) {
             if (!std::isfinite(c)) {
-                error = "vertex " + std::to_string(i + 1) + " has a coordinate that is not a finite number";
+                error = "vertex " + std::to_string(i + mesh.numbered_from) +
+                        " has a coordinate that is not a finite number";
                 return false;
             }
             if (std::abs(c) > MAX_SOURCE_COORDINATE) {
-                error = "vertex " + std::to_string(i + 1) + " has the coordinate " + number_text(c) +
+                error = "vertex " + std::to_string(i + mesh.numbered_from) + " has the coordinate " + number_text(c) +
                         ", beyond the largest a model may hold (" + number_text(MAX_SOURCE_COORDINATE) + ")";
                 return false;
             }
@@ -149,6 +151,10 @@ bool find_scale(const Bounds& b, const ImportOptions& options, double& scale, st
     if (!std::isfinite(scale)) {  // a model that is only deep: fill the view's width with its depth
         scale = 2 * PLACING_DISTANCE * VISIBLE_HALF_WIDTH / FOCAL / longest;
     }
+    if (!std::isfinite(scale)) {  // a size so small that no double scales it up
+        error = "the model is too small to scale: its longest side is " + number_text(longest) + " units";
+        return false;
+    }
     return true;
 }
 
@@ -180,10 +186,16 @@ bool whole_units(double v, int& out)
     return true;
 }
 
-std::string range_error(double scale)
+// Names only the option the user gave: a scale the import chose fits.
+std::string range_error(double scale, const ImportOptions& options)
 {
-    return "the model does not fit the coordinate range -32768..32767 at scale " + std::to_string(scale) +
-           "; give a smaller --scale or --fit";
+    std::string text = "the model does not fit the coordinate range -32768..32767";
+    if (options.scale > 0)
+        return text + " at scale " + number_text(scale) + "; give a smaller --scale";
+    if (options.fit > 0)
+        return text + " at --fit " + number_text(options.fit) + "; give a smaller --fit";
+    return text + (options.keep_origin ? " where the file places it; give --fit, or leave out --keep-origin"
+                                       : "; give --fit");
 }
 
 uint64_t point_key(const Point3& p)
@@ -196,8 +208,7 @@ uint64_t point_key(const Point3& p)
 // Whole-unit points in the order of `order` (point indices), one per
 // distinct point: merged_id maps each point that occurs to its vertex.
 bool round_points(const std::vector<Vec3>& points, const std::vector<uint32_t>& order, double scale,
-                  const Vec3& offset, std::vector<Point3>& vertices, std::vector<int>& merged_id, int& merged,
-                  std::string& error)
+                  const Vec3& offset, std::vector<Point3>& vertices, std::vector<int>& merged_id, int& merged)
 {
     std::unordered_map<uint64_t, int> id_of;
     merged_id.assign(points.size(), -1);
@@ -207,10 +218,8 @@ bool round_points(const std::vector<Vec3>& points, const std::vector<uint32_t>& 
             continue;
         Point3 p;
         for (int a = 0; a < 3; a++)
-            if (!whole_units(points[v][a] * scale + offset[a], p[a])) {
-                error = range_error(scale);
+            if (!whole_units(points[v][a] * scale + offset[a], p[a]))
                 return false;
-            }
         auto [it, fresh] = id_of.try_emplace(point_key(p), static_cast<int>(vertices.size()));
         if (fresh)
             vertices.push_back(p);
@@ -322,9 +331,10 @@ bool convert_exactly(const SourceMesh& mesh, const std::vector<Vec3>& points, co
         if (used[i])
             order.push_back(static_cast<uint32_t>(i));
     std::vector<int> merged_id;
-    if (!round_points(points, order, scale, offset, result.model.vertices, merged_id,
-                      result.report.vertices_merged, error))
+    if (!round_points(points, order, scale, offset, result.model.vertices, merged_id, result.report.vertices_merged)) {
+        error = range_error(scale, options);
         return false;
+    }
     // A model that will be simplified is not split: only the refusal of
     // --no-simplify counts its polygons after splitting.
     std::optional<size_t> give_up_past;
@@ -403,8 +413,8 @@ TriangleMesh triangles_of(const SourceMesh& mesh, const std::vector<Vec3>& point
 
 // The simplified triangles as whole-unit polygons: rounded, merged where
 // they fall on one point, flat neighbours merged into convex polygons.
-bool polygons_from(const Simplified& simplified, const Vec3& offset, double scale, ImportedModel& result,
-                   std::string& error)
+bool polygons_from(const Simplified& simplified, const Vec3& offset, double scale, const ImportOptions& options,
+                   ImportedModel& result, std::string& error)
 {
     const TriangleMesh& t = simplified.mesh;
     std::vector<uint32_t> order;
@@ -414,8 +424,8 @@ bool polygons_from(const Simplified& simplified, const Vec3& offset, double scal
     std::vector<int> merged_id;
     int merged = 0;
     // Scale 1: the simplifier's points are scaled already.
-    if (!round_points(t.points, order, 1, offset, rounded, merged_id, merged, error)) {
-        error = range_error(scale);
+    if (!round_points(t.points, order, 1, offset, rounded, merged_id, merged)) {
+        error = range_error(scale, options);
         return false;
     }
     std::vector<std::array<int, 3>> triangles;
@@ -474,7 +484,7 @@ bool convert_simplified(const SourceMesh& mesh, const std::vector<Vec3>& points,
         }
         ImportedModel attempt;
         attempt.report = base;
-        if (!polygons_from(simplified, offset, scale, attempt, error))
+        if (!polygons_from(simplified, offset, scale, options, attempt, error))
             return false;
         attempt.report.simplified = true;
         attempt.report.coarse_simplifier = simplified.coarse;

@@ -80,6 +80,8 @@ struct SourceMesh {
     std::vector<uint32_t> corners;        // point indices
     std::vector<int> face_ramp;
     bool z_up = false;  // the format's own vertical axis
+    // How the file numbers its vertices in messages: OBJ from 1, PLY from 0.
+    size_t numbered_from = 1;
     ImportReport report;
 
     size_t face_count() const { return face_ramp.size(); }

@@ -9,6 +9,7 @@
 #include "tools/mesh_readers.h"
 #include "tools/model_files.h"
 #include "tools/progress.h"
+#include "tools/text_marks.h"
 #include "tools/v10_cli.h"
 #include "tools/v10_commands.h"
 #include "tools/v10_import.h"
@@ -233,9 +234,13 @@ const char* format_name(ModelFormat format)
     return "unknown";
 }
 
-bool import_model_bytes(const std::string& bytes, ModelFormat format, const ImportOptions& options,
+bool import_model_bytes(const std::string& file_bytes, ModelFormat format, const ImportOptions& options,
                         ImportedModel& out, std::string& error)
 {
+    if (is_utf16_text(file_bytes, format, error))
+        return false;
+    std::string without_mark;
+    const std::string& bytes = drop_utf8_mark(file_bytes, format, without_mark) ? without_mark : file_bytes;
     SourceMesh mesh;
     bool read = false;
     switch (format) {
