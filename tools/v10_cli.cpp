@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hosts/shared/console_text.h"
 #include "tools/v10_commands.h"
 
 std::string counted(size_t n, const char* one, const char* many)
@@ -37,12 +38,13 @@ bool parse_positive_number(const char* text, double& out)
 
 int usage_error(const char* command, const std::string& why, const char* usage)
 {
-    std::fprintf(stderr, "v10 %s: %s\n%s", command, why.c_str(), usage);
+    std::fprintf(stderr, "v10 %s: %s\n%s", command, shown_path(why).c_str(), usage);
     return EXIT_USAGE;
 }
 
 int refuse(const char* command, const std::string& what)
 {
-    std::fprintf(stderr, "v10 %s: %s\n", command, what.c_str());
+    // Names in it are the user's: none may drive the terminal.
+    std::fprintf(stderr, "v10 %s: %s\n", command, shown_path(what).c_str());
     return EXIT_REFUSED;
 }

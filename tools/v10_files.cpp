@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "hosts/shared/console_text.h"
 #include "scene/v10.h"
 #include "tools/model_files.h"
 #include "tools/v10_commands.h"
@@ -175,7 +176,10 @@ int open_input_file(const std::string& path, std::string& error)
     return fd;
 }
 
-std::string output_name(const std::string& path) { return path == STANDARD_OUTPUT ? "standard output" : path; }
+std::string output_name(const std::string& path)
+{
+    return path == STANDARD_OUTPUT ? "standard output" : shown_path(path);
+}
 
 OutputResult check_output(const std::string& path, std::string& error)
 {
@@ -226,6 +230,6 @@ int output_exit_status(const char* command, OutputResult result, const std::stri
 {
     if (result == OutputResult::written)
         return EXIT_OK;
-    std::fprintf(stderr, "v10 %s: %s\n", command, error.c_str());
+    std::fprintf(stderr, "v10 %s: %s\n", command, shown_path(error).c_str());
     return result == OutputResult::is_an_input ? EXIT_USAGE : EXIT_REFUSED;
 }

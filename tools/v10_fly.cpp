@@ -490,7 +490,7 @@ int v10_fly(int argc, char** argv)
         return refuse(COMMAND, failure);
     }
     if (options.to_folder) {
-        std::printf("%s: %s\n", options.output.c_str(), counted(files_written, "frame", "frames").c_str());
+        std::printf("%s: %s\n", shown_path(options.output).c_str(), counted(files_written, "frame", "frames").c_str());
         return EXIT_OK;
     }
     // The GIF ends where the flight does: the last kept pass is shown until

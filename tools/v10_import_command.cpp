@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hosts/shared/console_text.h"
 #include "scene/tables.h"
 #include "tools/mesh_readers.h"
 #include "tools/model_files.h"
@@ -134,9 +135,9 @@ void print_summary(const char* command, const Arguments& args, const ImportedMod
 {
     std::vector<std::string> warnings = describe_report(imported.report);
     for (const std::string& line : warnings)
-        std::fprintf(stderr, "v10 %s: %s: %s\n", command, args.in.c_str(), line.c_str());
+        std::fprintf(stderr, "v10 %s: %s: %s\n", command, shown_path(args.in).c_str(), shown_path(line).c_str());
     if (imported.report.simplified)
-        std::fprintf(stderr, "v10 %s: %s: %s\n", command, args.in.c_str(),
+        std::fprintf(stderr, "v10 %s: %s: %s\n", command, shown_path(args.in).c_str(),
                      describe_simplification(imported.report, imported.model).c_str());
     std::fprintf(stderr, "v10 %s: wrote %s: %s, %s", command, output_name(args.out).c_str(),
                  counted(imported.model.vertices.size(), "vertex", "vertices").c_str(),
@@ -170,7 +171,7 @@ int run_import(const char* command, int argc, char** argv, bool obj_only)
         return refuse(command, args.in + ": not a model the import reads (OBJ, glTF, GLB, STL or PLY); "
                                          "nothing written");
     args.options.material_dir = folder_of(args.in);
-    args.options.progress = terminal_progress("v10 " + std::string(command) + ": " + args.in);
+    args.options.progress = terminal_progress("v10 " + std::string(command) + ": " + shown_path(args.in));
     ImportedModel imported;
     bool ok = import_model_bytes(bytes, format, args.options, imported, error);
     if (args.options.progress)
