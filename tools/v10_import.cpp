@@ -49,6 +49,14 @@ bool check_faces(const SourceMesh& mesh, std::string& error)
         error = "the model has no faces";
         return false;
     }
+    size_t triangles = 0;
+    for (size_t f = 0; f < mesh.face_count(); f++)
+        triangles += std::max<size_t>(mesh.face_start[f + 1] - mesh.face_start[f], 2) - 2;
+    if (triangles > MAX_SOURCE_TRIANGLES) {
+        error = "the model has " + counted(triangles, "triangle", "triangles") + ", more than the import takes (" +
+                std::to_string(MAX_SOURCE_TRIANGLES) + ")";
+        return false;
+    }
     for (size_t f = 0; f < mesh.face_count(); f++) {
         size_t n = mesh.face_start[f + 1] - mesh.face_start[f];
         if (n > MAX_FACE_VERTICES) {
@@ -355,32 +363,56 @@ bool convert_exactly(const SourceMesh& mesh, const std::vector<Vec3>& points, co
 // a crawl and moves the surface far.
 std::vector<char> repeated_faces(const SourceMesh& mesh, const ImportOptions& options, int& count)
 {
-    std::vector<char> repeated(mesh.face_count(), 0);
-    std::unordered_map<uint64_t, std::vector<uint32_t>> seen;  // faces by the hash of their corners
-    auto corners_from_lowest = [&](size_t f) {
-        auto begin = mesh.corners.begin() + mesh.face_start[f], end = mesh.corners.begin() + mesh.face_start[f + 1];
-        std::vector<uint32_t> loop(begin, end);
-        if (!loop.empty())
-            std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end()), loop.end());
-        return loop;
+    // Each face by a hash of its ramp and corners and the corner it starts
+    // from (its lowest), 16 bytes a face; sorted by hash, then ramp, then
+    // corners, then place in the file, so that equal faces come together
+    // with the first of them first, whatever the hashes do.
+    struct Keyed {
+        uint64_t hash;
+        uint32_t face;
+        uint32_t lowest;  // offset of its lowest corner
     };
-    count = 0;
+    std::vector<Keyed> keyed(mesh.face_count());
     for (size_t f = 0; f < mesh.face_count(); f++) {
-        std::vector<uint32_t> loop = corners_from_lowest(f);
-        uint64_t hash = static_cast<uint64_t>(ramp_for(mesh.face_ramp[f], options));
-        for (uint32_t c : loop)
-            hash = (hash ^ c) * 0x100000001B3ULL;  // FNV-1a over the corners
-        std::vector<uint32_t>& same_hash = seen[hash];
-        for (uint32_t earlier : same_hash)
-            if (ramp_for(mesh.face_ramp[earlier], options) == ramp_for(mesh.face_ramp[f], options) &&
-                corners_from_lowest(earlier) == loop) {
-                repeated[f] = 1;
-                count++;
-                break;
-            }
-        if (!repeated[f])
-            same_hash.push_back(static_cast<uint32_t>(f));
+        uint32_t first = mesh.face_start[f], n = mesh.face_start[f + 1] - first;
+        uint32_t lowest = 0;
+        for (uint32_t k = 1; k < n; k++)
+            if (mesh.corners[first + k] < mesh.corners[first + lowest])
+                lowest = k;
+        uint64_t hash = 0xCBF29CE484222325ULL ^ static_cast<uint32_t>(ramp_for(mesh.face_ramp[f], options));
+        for (uint32_t k = 0; k < n; k++)
+            hash = (hash ^ mesh.corners[first + (lowest + k) % n]) * 0x100000001B3ULL;  // FNV-1a
+        keyed[f] = {hash, static_cast<uint32_t>(f), lowest};
     }
+    // <0, 0, >0: the order of two faces by ramp, then corners from their lowest.
+    auto compare = [&](const Keyed& a, const Keyed& b) {
+        int ra = ramp_for(mesh.face_ramp[a.face], options), rb = ramp_for(mesh.face_ramp[b.face], options);
+        if (ra != rb)
+            return ra < rb ? -1 : 1;
+        uint32_t fa = mesh.face_start[a.face], na = mesh.face_start[a.face + 1] - fa;
+        uint32_t fb = mesh.face_start[b.face], nb = mesh.face_start[b.face + 1] - fb;
+        if (na != nb)
+            return na < nb ? -1 : 1;
+        for (uint32_t k = 0; k < na; k++) {
+            uint32_t ca = mesh.corners[fa + (a.lowest + k) % na], cb = mesh.corners[fb + (b.lowest + k) % nb];
+            if (ca != cb)
+                return ca < cb ? -1 : 1;
+        }
+        return 0;
+    };
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.hash != b.hash)
+            return a.hash < b.hash;
+        int c = compare(a, b);
+        return c != 0 ? c < 0 : a.face < b.face;
+    });
+    std::vector<char> repeated(mesh.face_count(), 0);
+    count = 0;
+    for (size_t i = 1; i < keyed.size(); i++)
+        if (keyed[i].hash == keyed[i - 1].hash && compare(keyed[i], keyed[i - 1]) == 0) {
+            repeated[keyed[i].face] = 1;
+            count++;
+        }
     return repeated;
 }
 
@@ -462,11 +494,14 @@ bool polygons_from(const Simplified& simplified, const Vec3& offset, double scal
 
 // Over the limits: simplified, narrowing the budget until the whole-unit
 // polygons fit.
-bool convert_simplified(const SourceMesh& mesh, const std::vector<Vec3>& points, double scale, const Vec3& offset,
+// The mesh and its points are used up: freed once they are triangles.
+bool convert_simplified(SourceMesh& mesh, std::vector<Vec3>& points, double scale, const Vec3& offset,
                         const ImportOptions& options, ImportedModel& result, std::string& error)
 {
     int duplicates = 0;
     TriangleMesh triangles = triangles_of(mesh, points, scale, options, duplicates);
+    mesh = SourceMesh();
+    points = std::vector<Vec3>();
     result.report.duplicate_faces = duplicates;
     Bounds b;
     for (const auto& tri : triangles.triangles)

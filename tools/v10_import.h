@@ -22,6 +22,10 @@ constexpr int NO_RAMP = -1;
 // The largest coordinate a model file may hold, in its own units: far past
 // any real model, and small enough that every sum and span stays finite.
 constexpr double MAX_SOURCE_COORDINATE = 1e18;
+// The most triangles a model may have (its faces as fans): far past what
+// any scan needs simplified to 1000 polygons, and a bound on the memory
+// the simplifier takes (about 100 bytes a triangle).
+constexpr size_t MAX_SOURCE_TRIANGLES = size_t{16} << 20;
 
 struct ImportOptions {
     double scale = 0;  // > 0: multiply every coordinate by this
