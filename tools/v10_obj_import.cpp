@@ -158,13 +158,24 @@ bool check_numbers(const std::string& obj, std::vector<std::array<double, 3>>& p
     if (!each_line(obj, progress,
                    [&](const Line& line) { return !is_record(line.body, 'v') || read_vertex(line, points, error); }))
         return false;
-    size_t before = 0;
+    size_t before = 0, triangles = 0;
     if (progress)
         progress->phase("checking faces", obj.size());
     return each_line(obj, progress, [&](const Line& line) {
         if (is_record(line.body, 'v'))
             before++;
-        return !is_record(line.body, 'f') || check_face(line, before, points.size(), error);
+        if (!is_record(line.body, 'f'))
+            return true;
+        if (!check_face(line, before, points.size(), error))
+            return false;
+        // Counted before the OBJ reader, which takes some 150 bytes a face.
+        triangles += std::max<size_t>(words_of(line.body.substr(2)).size(), 2) - 2;
+        if (triangles > MAX_SOURCE_TRIANGLES) {
+            error = "line " + std::to_string(line.number) + ": the faces come to more than " +
+                    std::to_string(MAX_SOURCE_TRIANGLES) + " triangles, more than the import takes";
+            return false;
+        }
+        return true;
     });
 }
 
