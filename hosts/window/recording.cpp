@@ -64,6 +64,17 @@ int64_t passes;
 int64_t last_start_cs;
 int64_t frames_left_out;
 
+// Why the recording being made stopped writing ("" while it writes);
+// written by its encoder, read for the title, both under problem_lock.
+std::mutex problem_lock;
+std::string problem;
+
+void set_problem(const std::string& text)
+{
+    std::lock_guard<std::mutex> hold(problem_lock);
+    problem = text;
+}
+
 void encode(Recording* r)
 {
     std::string error;
@@ -78,7 +89,11 @@ void encode(Recording* r)
         }
         if (frame.last) {
             bool saved = false;
-            if (!failed && !r->gif.started)
+            if (failed && (saved = gif_keep_whole_frames(r->gif, error)))
+                std::fprintf(stderr, "skyroam: the recording stopped short: %s; the flight up to then is in %s (%lld frames)\n",
+                             shown_path(error).c_str(), shown_path(r->path).c_str(),
+                             static_cast<long long>(r->gif.frames));
+            else if (!failed && !r->gif.started)
                 std::fprintf(stderr, "skyroam: no recording saved: no frame of the flight was shown while recording\n");
             else if (!failed && (saved = gif_finish(r->gif, frame.start_cs, error)))
                 std::fprintf(stderr, "skyroam: flight recorded as %s (%.1f s, %lld frames)\n",
@@ -91,8 +106,11 @@ void encode(Recording* r)
                 unlink(r->path.c_str());  // the name claimed at the start
             return;
         }
-        if (!failed && !gif_add_frame(r->gif, frame.pixels.data(), frame.dac, frame.start_cs, error))
+        if (!failed && !gif_add_frame(r->gif, frame.pixels.data(), frame.dac, frame.start_cs, error)) {
             failed = true;
+            // Said at once in the title; the frames written whole are kept.
+            set_problem(std::strerror(r->gif.write_error ? r->gif.write_error : EIO));
+        }
     }
 }
 
@@ -210,6 +228,7 @@ void start_recording()
     r->encoder = std::thread(encode, r);
     current = r;
     current_name = name;
+    set_problem("");
     timing = gif_timing(1);
     passes = 0;
     last_start_cs = 0;
@@ -244,6 +263,12 @@ void toggle_recording()
 bool recording_active() { return current != nullptr; }
 
 const std::string& recording_name() { return current_name; }
+
+std::string recording_problem()
+{
+    std::lock_guard<std::mutex> hold(problem_lock);
+    return current ? problem : std::string();
+}
 
 void record_presented_frame(const uint8_t* pixels, const uint8_t dac[256][3])
 {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +102,50 @@ TEST(RecordingNames, ASignalMidRecordingLeavesNoFile)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
     EXPECT_TRUE(fs::is_empty(folder));
+    fs::current_path(old);
+    fs::remove_all(folder);
+}
+
+// A disk that fills up mid-recording (a file size limit, its signal
+// ignored as a full disk sends none): the recording says so at once and
+// keeps the frames written whole as a shorter GIF.
+TEST(RecordingNames, AFullDiskKeepsTheFramesWrittenAsAShorterGif)
+{
+    fs::path folder = test::make_temp_dir(), old = fs::current_path();
+    fs::current_path(folder);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{256 * 1024, 256 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        uint8_t dac[256][3] = {};
+        std::string pixels(PC_DISPLAY_BYTES, 0);
+        uint32_t noise = 1;
+        toggle_recording();
+        for (int pass = 0; pass < 200; pass++) {
+            for (char& p : pixels)  // noise: each frame costs tens of kilobytes
+                p = static_cast<char>((noise = noise * 1103515245u + 12345u) >> 24);
+            record_presented_frame(reinterpret_cast<const uint8_t*>(pixels.data()), dac);
+        }
+        bool said = false;
+        for (int wait = 0; wait < 500 && !said; wait++, usleep(10000))
+            said = recording_problem() == std::strerror(EFBIG);
+        finish_recording();
+        _exit(said ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(fs::exists("skyroam-0001.gif"));
+    EXPECT_LE(fs::file_size("skyroam-0001.gif"), 256u * 1024);
+    test::DecodedGif gif = test::decode_gif("skyroam-0001.gif");
+    EXPECT_GE(gif.frames.size(), 1u);
+    EXPECT_LT(gif.frames.size(), 100u);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"skyroam-0001.gif"});
     fs::current_path(old);
     fs::remove_all(folder);
 }
