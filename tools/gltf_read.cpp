@@ -8,7 +8,8 @@
 #include <limits>
 #include <map>
 #include <string_view>
-#include <unordered_map>
+#include <optional>
+#include <utility>
 
 #include <stb_image.h>
 #include <tiny_gltf.h>
@@ -49,7 +50,9 @@ struct Access {
     NamedFiles named{""};                             // each real file read once
     std::map<std::string, const std::string*> files;  // read when looked for, handed over when asked for
     size_t handed = 0;                                // bytes handed to the parser, each copy counted
-    std::unordered_map<size_t, std::array<double, 3>> decoded;  // mean colour by the image file's hash
+    // The mean colour of each image file decoded, or none when it cannot
+    // be had, by the file's size and hash.
+    std::map<std::pair<size_t, size_t>, std::optional<std::array<double, 3>>> decoded;
     std::vector<std::string> warnings;                // for the report
 };
 
@@ -135,12 +138,15 @@ bool load_image_mean(tinygltf::Image* image, const int index, std::string*, std:
     one_pixel(image);
     std::string name = "image " + std::to_string(index);
     // One image file named by many images is decoded once.
-    size_t hash = std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes),
-                                                                 static_cast<size_t>(size)));
-    if (auto known = access->decoded.find(hash); known != access->decoded.end()) {
-        access->image_mean[index] = known->second;
-        return true;
+    std::pair<size_t, size_t> key{static_cast<size_t>(size),
+                                  std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes),
+                                                                                 static_cast<size_t>(size)))};
+    if (auto known = access->decoded.find(key); known != access->decoded.end()) {
+        if (known->second)
+            access->image_mean[index] = *known->second;
+        return true;  // said once, for the first image of the file
     }
+    access->decoded[key] = std::nullopt;
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(bytes, size, &width, &height, &channels)) {
         access->warnings.push_back(name + " is not an image stb_image decodes; its material takes its colour factor alone");
@@ -170,7 +176,7 @@ bool load_image_mean(tinygltf::Image* image, const int index, std::string*, std:
     for (double& c : sum)
         c /= static_cast<double>(std::max<size_t>(count, 1));
     access->image_mean[index] = sum;
-    access->decoded[hash] = sum;
+    access->decoded[key] = sum;
     return true;
 }
 
