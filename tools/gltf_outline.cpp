@@ -19,6 +19,10 @@ constexpr uint32_t GLB_JSON_CHUNK = 0x4E4F534A;  // "JSON"
 constexpr std::string_view HARMLESS_PREFIXES[] = {"KHR_materials_", "KHR_texture_transform",
                                                   "KHR_lights_punctual"};
 
+// The top-level collections: arrays in glTF 2.0, objects in glTF 1.0.
+constexpr std::string_view COLLECTIONS[] = {"accessors", "bufferViews", "buffers", "meshes", "nodes",
+                                            "scenes", "materials", "textures", "images"};
+
 uint32_t u32_at(std::string_view bytes, size_t at)
 {
     uint32_t v = 0;
@@ -65,6 +69,9 @@ GltfOutline outline_gltf_json(std::string_view json)
             }
             continue;
         }
+        if (c == '{' && open.size() == 1 && open[0].object &&
+            std::find(std::begin(COLLECTIONS), std::end(COLLECTIONS), open[0].key) != std::end(COLLECTIONS))
+            outline.named_collections = true;
         if (c == '{' || c == '[') {
             open.push_back({c == '{', c == '{', {}});
             outline.depth = std::max(outline.depth, static_cast<int>(open.size()));
@@ -94,7 +101,8 @@ std::string gltf_outline_refusal(const GltfOutline& outline)
 {
     if (outline.depth > MAX_GLTF_JSON_DEPTH)
         return "its JSON nests deeper than " + std::to_string(MAX_GLTF_JSON_DEPTH) + " levels";
-    if (outline.version.compare(0, 2, "1.") == 0 || outline.version.compare(0, 2, "0.") == 0)
+    if (outline.version.compare(0, 2, "1.") == 0 || outline.version.compare(0, 2, "0.") == 0 ||
+        (outline.version.empty() && outline.named_collections))
         return "glTF 1.0 is not read (convert it to glTF 2.0)";
     for (const std::string& e : outline.required) {
         bool harmless = std::any_of(std::begin(HARMLESS_PREFIXES), std::end(HARMLESS_PREFIXES),

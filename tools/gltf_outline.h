@@ -16,6 +16,9 @@ struct GltfOutline {
     int depth = 0;                             // the deepest nesting of objects and arrays
     std::string version;                       // "asset": {"version": ...}, empty when not given
     std::vector<std::string> required;         // "extensionsRequired", in the file's order
+    // A collection ("meshes", "nodes", ...) written as an object keyed by
+    // names, as glTF 1.0 wrote them (glTF 2.0 writes arrays).
+    bool named_collections = false;
 };
 
 // Walks the JSON text once, without building it. Text that is not JSON is

@@ -234,6 +234,9 @@ TEST(HostileModels, AreRefusedOrImportedWithinTheirBudgets)
         {"glTF 1.0", "old.gltf",
          [](const fs::path& d) { write(d, "old.gltf", "{\"asset\":{\"version\":\"1.0\"},\"meshes\":{}}"); }, 1,
          {"glTF 1.0 is not read (convert it to glTF 2.0)"}, 2, 64, nullptr},
+        {"glTF 1.0 without a version, by its named collections", "named.gltf",
+         [](const fs::path& d) { write(d, "named.gltf", "{\"meshes\":{\"m\":{\"primitives\":[]}},\"accessors\":{}}"); },
+         1, {"glTF 1.0 is not read (convert it to glTF 2.0)"}, 2, 64, nullptr},
         {"unknown required extension", "fancy.gltf",
          [](const fs::path& d) {
              write(d, "fancy.gltf", "{\"asset\":{\"version\":\"2.0\"},\"extensionsRequired\":[\"EXT_fancy\"]}");
