@@ -19,6 +19,10 @@ constexpr uint32_t GLB_JSON_CHUNK = 0x4E4F534A;  // "JSON"
 constexpr std::string_view HARMLESS_PREFIXES[] = {"KHR_materials_", "KHR_texture_transform",
                                                   "KHR_lights_punctual"};
 
+// The longest string kept of the text: longer than any key, version or
+// extension name.
+constexpr size_t MAX_KEPT_STRING = 256;
+
 // The top-level collections: arrays in glTF 2.0, objects in glTF 1.0.
 constexpr std::string_view COLLECTIONS[] = {"accessors", "bufferViews", "buffers", "meshes", "nodes",
                                             "scenes", "materials", "textures", "images"};
@@ -53,7 +57,8 @@ GltfOutline outline_gltf_json(std::string_view json)
             for (; i < json.size() && json[i] != '"'; i++) {
                 if (json[i] == '\\' && i + 1 < json.size())
                     i++;
-                text += json[i];
+                if (text.size() < MAX_KEPT_STRING)  // keys and names are short; data: URIs are not kept
+                    text += json[i];
             }
             at = i + 1;
             if (open.empty())
