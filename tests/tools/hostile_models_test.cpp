@@ -327,6 +327,13 @@ TEST(HostileModels, AreRefusedOrImportedWithinTheirBudgets)
          [](const fs::path& d) { write(d, "tiny.obj", "v 0 0 0\nv 1e-310 0 0\nv 0 1e-310 0\nf 1 2 3\n"); }, 1,
          {"the model is too small to scale"}, 2, 64,
          [](const std::string& err) { EXPECT_EQ(err.find("--scale"), std::string::npos) << err; }},
+        {"PLY vertices numbered from 0 in the import's messages too", "far.ply",
+         [](const fs::path& d) {
+             write(d, "far.ply",
+                   "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+                   "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 1e30\n3 0 1 2\n");
+         },
+         1, {"vertex 2 has the coordinate 1e+30"}, 2, 64, nullptr},
         {"a name that would drive the terminal", "evil\x1b]0;pwned\a.obj",
          [](const fs::path& d) { write(d, "evil\x1b]0;pwned\a.obj", "v 0 0 0\n"); }, 1,
          {"evil\\x1B]0;pwned\\x07.obj: the model has no faces"}, 2, 64,
