@@ -215,8 +215,12 @@ uint64_t point_key(const Point3& p)
 
 // Whole-unit points in the order of `order` (point indices), one per
 // distinct point: merged_id maps each point that occurs to its vertex.
+// With `give_up_past` set, once more vertices than that are made the rest
+// are only checked against the range: the model is then simplified, and its
+// exact vertices thrown away.
 bool round_points(const std::vector<Vec3>& points, const std::vector<uint32_t>& order, double scale,
-                  const Vec3& offset, std::vector<Point3>& vertices, std::vector<int>& merged_id, int& merged)
+                  const Vec3& offset, std::vector<Point3>& vertices, std::vector<int>& merged_id, int& merged,
+                  std::optional<size_t> give_up_past = std::nullopt)
 {
     std::unordered_map<uint64_t, int> id_of;
     merged_id.assign(points.size(), -1);
@@ -228,6 +232,8 @@ bool round_points(const std::vector<Vec3>& points, const std::vector<uint32_t>& 
         for (int a = 0; a < 3; a++)
             if (!whole_units(points[v][a] * scale + offset[a], p[a]))
                 return false;
+        if (give_up_past && vertices.size() > *give_up_past)
+            continue;
         auto [it, fresh] = id_of.try_emplace(point_key(p), static_cast<int>(vertices.size()));
         if (fresh)
             vertices.push_back(p);
@@ -339,7 +345,11 @@ bool convert_exactly(const SourceMesh& mesh, const std::vector<Vec3>& points, co
         if (used[i])
             order.push_back(static_cast<uint32_t>(i));
     std::vector<int> merged_id;
-    if (!round_points(points, order, scale, offset, result.model.vertices, merged_id, result.report.vertices_merged)) {
+    std::optional<size_t> vertices_past;
+    if (options.simplify)
+        vertices_past = vertex_limit(options);
+    if (!round_points(points, order, scale, offset, result.model.vertices, merged_id, result.report.vertices_merged,
+                      vertices_past)) {
         error = range_error(scale, options);
         return false;
     }
