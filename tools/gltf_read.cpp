@@ -32,7 +32,12 @@ constexpr long long MAX_IMAGE_PIXELS = 1LL << 24;
 constexpr int RGBA = 4;
 constexpr double FULL_CHANNEL = 255;
 // A glTF scene may use one mesh many times; past these it is refused.
-constexpr size_t MAX_TRIANGLES = size_t{16} << 20;
+// A glTF scene may use one mesh many times: its triangles are bounded by
+// the file's size (with what it names), so that a small file cannot
+// instance its way to gigabytes; never fewer than MIN_TRIANGLES, never
+// more than MAX_SOURCE_TRIANGLES.
+constexpr size_t TRIANGLES_PER_BYTE = 16;
+constexpr size_t MIN_TRIANGLES = size_t{1} << 20;
 constexpr size_t MAX_NODE_VISITS = 100000;
 constexpr int MAX_NODE_DEPTH = 256;
 constexpr const char* UNREAD_EXTENSIONS[] = {"KHR_draco_mesh_compression", "EXT_meshopt_compression"};
@@ -321,8 +326,8 @@ private:
 
 class GltfScene {
 public:
-    GltfScene(const tinygltf::Model& model, const Access& access, SourceMesh& mesh)
-        : model_(model), access_(access), mesh_(mesh), welder_(mesh)
+    GltfScene(const tinygltf::Model& model, const Access& access, SourceMesh& mesh, size_t max_triangles)
+        : model_(model), access_(access), mesh_(mesh), welder_(mesh), max_triangles_(max_triangles)
     {
     }
 
@@ -472,8 +477,9 @@ private:
         };
         size_t n = order.size();
         size_t triangles = mode == MODE_TRIANGLES ? n / 3 : n >= 3 ? n - 2 : 0;
-        if (mesh_.face_count() + triangles > MAX_TRIANGLES) {
-            error = "the scene has more than " + std::to_string(MAX_TRIANGLES) + " triangles";
+        if (mesh_.face_count() + triangles > max_triangles_) {
+            error = "the scene has more than " + std::to_string(max_triangles_) + " triangles" +
+                    (max_triangles_ < MAX_SOURCE_TRIANGLES ? " (16 a byte of the file and the files it names)" : "");
             return false;
         }
         for (size_t t = 0; t < triangles; t++) {
@@ -518,6 +524,7 @@ private:
     SourceMesh& mesh_;
     PointWelder welder_;
     size_t visits_ = 0;
+    size_t max_triangles_;
     std::map<int, int> ramps_;
 };
 
@@ -577,7 +584,9 @@ bool read_gltf(const std::string& bytes, bool binary, const ImportOptions& optio
     SourceMesh read;
     read.z_up = false;  // glTF files are y up by convention
     read.report.loader_warnings = access.warnings;
-    if (!GltfScene(model, access, read).read(error))
+    size_t max_triangles =
+        std::clamp((bytes.size() + access.handed) * TRIANGLES_PER_BYTE, MIN_TRIANGLES, MAX_SOURCE_TRIANGLES);
+    if (!GltfScene(model, access, read, max_triangles).read(error))
         return false;
     mesh = std::move(read);
     return true;

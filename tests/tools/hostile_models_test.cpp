@@ -88,6 +88,30 @@ std::string gltf_indexed(int type, int size)
            "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1}]}]}";
 }
 
+// A glTF whose one mesh of 1000 triangles is used by 9^5 nodes: a few
+// kilobytes that would be 59 million triangles.
+std::string gltf_instanced()
+{
+    std::string data = float_bytes({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    for (int i = 0; i < 3000; i++)
+        data.push_back(static_cast<char>(i % 3));
+    std::string nodes;
+    for (int level = 0; level < 5; level++) {
+        nodes += "{\"children\":[";
+        for (int c = 0; c < 9; c++)
+            nodes += std::string(c ? "," : "") + std::to_string(level + 1);
+        nodes += "]},";
+    }
+    nodes += "{\"mesh\":0}";
+    return "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"byteLength\":" + std::to_string(data.size()) +
+           ",\"uri\":\"data:application/octet-stream;base64," + base64(data) +
+           "\"}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":36},{\"buffer\":0,\"byteOffset\":36,\"byteLength\":3000}],"
+           "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\"},"
+           "{\"bufferView\":1,\"componentType\":5121,\"count\":3000,\"type\":\"SCALAR\"}],"
+           "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1}]}],"
+           "\"nodes\":[" + nodes + "],\"scenes\":[{\"nodes\":[0]}],\"scene\":0}";
+}
+
 // A glTF of one triangle in tri.bin with `images` images that all name one file.
 std::string gltf_images(int images, const std::string& image)
 {
@@ -254,6 +278,9 @@ TEST(HostileModels, AreRefusedOrImportedWithinTheirBudgets)
          {"indices are of type SHORT"}, 2, 64, nullptr},
         {"BYTE indices", "byte.gltf", [](const fs::path& d) { write(d, "byte.gltf", gltf_indexed(5120, 1)); }, 1,
          {"indices are of type BYTE"}, 2, 64, nullptr},
+        {"one mesh used by 59049 nodes", "forest.gltf", [](const fs::path& d) { write(d, "forest.gltf", gltf_instanced()); },
+         1, {"the scene has more than 1048576 triangles (16 a byte of the file and the files it names)"}, 3, 200,
+         nullptr},
         {"empty POSITION", "empty.gltf",
          [](const fs::path& d) {
              write(d, "empty.gltf",
