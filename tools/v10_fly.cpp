@@ -62,7 +62,8 @@ constexpr int SCREEN_HEIGHT = 200;
 constexpr int CRT_HEIGHT = 240;  // 4:3 at 320 columns
 constexpr int MAX_SCALE = 4;
 constexpr long long MAX_PASS = 2000000000;
-constexpr size_t MAX_REPLAY_BYTES = size_t{256} << 20;
+constexpr int MIB_SHIFT = 20;
+constexpr size_t MAX_REPLAY_BYTES = size_t{256} << MIB_SHIFT;
 // Passes between two progress lines, when standard error is a terminal.
 constexpr int64_t PROGRESS_PASSES = 500;
 constexpr double BYTES_PER_KB = 1e3;
@@ -413,7 +414,7 @@ bool check_replay(const std::string& path, std::string& error, bool& bad_line)
     else if (!S_ISREG(info.st_mode))
         why = "it is not a regular file";
     else if (static_cast<unsigned long long>(info.st_size) > MAX_REPLAY_BYTES)
-        why = "it is larger than " + std::to_string(MAX_REPLAY_BYTES >> 20) + " MiB";
+        why = "it is larger than " + std::to_string(MAX_REPLAY_BYTES >> MIB_SHIFT) + " MiB";
     FILE* file = why.empty() ? fdopen(fd, "rb") : nullptr;
     if (!file) {
         if (why.empty())

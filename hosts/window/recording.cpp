@@ -156,8 +156,9 @@ bool claim_name(std::string& name)
 // The files of the recording being made, for a signal that ends the
 // program: the partial GIF and the name claimed for it. Written by
 // start_recording with the signals blocked, read by remove_on_signal.
-char signal_partial[PATH_MAX + 64];
-char signal_claimed[PATH_MAX + 64];
+constexpr size_t SIGNAL_NAME_BYTES = PATH_MAX + 64;  // a path and its partial file's suffix
+char signal_partial[SIGNAL_NAME_BYTES];
+char signal_claimed[SIGNAL_NAME_BYTES];
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
 // A signal that would end the program mid-recording: the partial GIF is
@@ -185,7 +186,7 @@ void remove_on_ending_signal(const std::string& partial, const std::string& clai
         sigaddset(&set, s);
     pthread_sigmask(SIG_BLOCK, &set, &old);
     auto copy = [](char* to, const std::string& from) {
-        size_t n = from.size() < PATH_MAX ? from.size() : 0;
+        size_t n = from.size() < SIGNAL_NAME_BYTES ? from.size() : 0;  // too long: not removed
         std::memcpy(to, from.data(), n);
         to[n] = 0;
     };
