@@ -15,8 +15,9 @@ constexpr size_t GLB_CHUNK_HEADER = 8;
 constexpr uint32_t GLB_JSON_CHUNK = 0x4E4F534A;  // "JSON"
 
 // Required extensions that change only how a surface is lit or textured:
-// the viewer's flat ramps draw the model the same without them.
-constexpr std::string_view HARMLESS_PREFIXES[] = {"KHR_materials_", "KHR_texture_transform",
+// the viewer's flat ramps draw the model the same without them (a texture
+// that cannot be decoded leaves its material its colour factor).
+constexpr std::string_view HARMLESS_PREFIXES[] = {"KHR_materials_", "KHR_texture_", "EXT_texture_",
                                                   "KHR_lights_punctual"};
 
 // The longest string kept of the text: longer than any key, version or
