@@ -106,6 +106,21 @@ bool encode_frame(GifWriter& w, const uint8_t* rows, const Rect& r, int transpar
     return ok;
 }
 
+// Lets go of giflib and the stream without a further write reaching the
+// file: what the stream still holds was part of the failed write.
+void gif_abandon_writer_only(GifWriter& w)
+{
+    if (w.gif) {
+        int ignored;
+        EGifCloseFile(w.gif, &ignored);  // its trailer is refused: write_error is set
+        w.gif = nullptr;
+    }
+    if (w.file) {
+        std::fclose(w.file);
+        w.file = nullptr;
+    }
+}
+
 void set_delay(std::vector<uint8_t>& frame, int64_t delay)
 {
     frame[DELAY_OFFSET] = static_cast<uint8_t>(delay & 0xFF);
@@ -131,6 +146,19 @@ bool write_held(GifWriter& w, int64_t end_cs)
             return false;
     }
     w.held.clear();
+    return true;
+}
+
+// The frames written so far are handed to the system, so that a write
+// that fails later cannot cut into them.
+bool mark_whole(GifWriter& w)
+{
+    if (std::fflush(w.file) != 0) {
+        w.write_error = errno ? errno : EIO;
+        return false;
+    }
+    w.whole_bytes = w.bytes;
+    w.whole_frames = w.frames;
     return true;
 }
 
@@ -205,6 +233,7 @@ bool gif_open(GifWriter& w, const std::string& path, int width, int height, std:
     w.write_error = 0;
     w.frames = 0;
     w.bytes = 0;
+    w.whole_bytes = w.whole_frames = 0;
     return true;
 }
 
@@ -219,7 +248,7 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
 
     if (!w.started) {
         std::memcpy(w.global_palette, palette, sizeof palette);
-        if (!write_header(w)) {
+        if (!write_header(w) || !mark_whole(w)) {
             error = write_failure(w);
             return false;
         }
@@ -247,7 +276,7 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
             return true;  // the same frame: the one before is shown longer
         r = {0, 0, 1, 1};  // only colours no pixel shows: kept all the same
     }
-    if (!write_held(w, start_cs)) {
+    if (!write_held(w, start_cs) || !mark_whole(w)) {
         error = write_failure(w);
         return false;
     }
@@ -336,6 +365,36 @@ bool gif_finish(GifWriter& w, int64_t end_cs, std::string& error)
         return false;
     }
     w.partial_path.clear();
+    return true;
+}
+
+bool gif_keep_whole_frames(GifWriter& w, std::string& error)
+{
+    std::string why = write_failure(w);
+    if (!w.file || w.whole_frames == 0) {
+        error = why + "; no frame was written whole";
+        gif_abandon(w);
+        return false;
+    }
+    int fd = dup(fileno(w.file));
+    gif_abandon_writer_only(w);
+    static const char TRAILER = ';';
+    bool ok = fd >= 0 && ftruncate(fd, w.whole_bytes) == 0 && pwrite(fd, &TRAILER, 1, w.whole_bytes) == 1 &&
+              fsync(fd) == 0;
+    int saved = errno;
+    if (fd >= 0 && close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok || std::rename(w.partial_path.c_str(), w.path.c_str()) != 0) {
+        error = why + "; the frames before cannot be kept either: " + std::strerror(ok ? errno : saved);
+        gif_abandon(w);
+        return false;
+    }
+    w.partial_path.clear();
+    w.frames = w.whole_frames;
+    w.bytes = w.whole_bytes + 1;
+    error = why;
     return true;
 }
 

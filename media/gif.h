@@ -45,6 +45,9 @@ struct GifWriter {
     std::vector<uint8_t> rows, opaque, transparent;
     int64_t frames = 0;  // frames stored in the file
     int64_t bytes = 0;   // bytes written to the file
+    // The file's length and frames as the last whole frame left them,
+    // handed to the system (what a failed write cannot take back).
+    int64_t whole_bytes = 0, whole_frames = 0;
 };
 
 // Starts a GIF of width x height pixels at path. False with a message when
@@ -62,6 +65,11 @@ bool gif_add_frame(GifWriter& writer, const uint8_t* pixels, const uint8_t dac[G
 // False with a message, and no file under the name, when that failed or
 // no frame was added.
 bool gif_finish(GifWriter& writer, int64_t end_cs, std::string& error);
+
+// After a write failed (a full disk): ends the file after its last whole
+// frame and gives it its name, a shorter GIF that any reader shows. False
+// with a message, and no file under the name, when no frame was whole.
+bool gif_keep_whole_frames(GifWriter& writer, std::string& error);
 
 // Removes the unfinished file.
 void gif_abandon(GifWriter& writer);

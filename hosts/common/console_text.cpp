@@ -51,19 +51,3 @@ std::string error_line(const char* text)
     }
     return line + "\n";
 }
-
-std::string shown_path(const std::string& path)
-{
-    std::string shown;
-    for (char c : path) {
-        auto b = static_cast<unsigned char>(c);
-        if (b >= FIRST_PRINTABLE && b != DELETE) {
-            shown += c;
-            continue;
-        }
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
-        shown += escaped;
-    }
-    return shown;
-}

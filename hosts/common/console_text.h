@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+// shown_path, for the names in the hosts' messages.
+#include "platform/shown_path.h"
+
 // Console text as UTF-8 for a terminal or a file: line ends, tabs and
 // backspaces as they are, every other code as the character it shows, so
 // that nothing in it drives a terminal.
@@ -16,7 +19,3 @@ std::string text_row_utf8(const uint8_t* cells, int count);
 // A failure line of the program for standard error: "skyroam: ", then its
 // lines joined into one, with a line end.
 std::string error_line(const char* text);
-
-// A path or a name for a message or a note: control characters as \xNN, so
-// that a file's name cannot drive the terminal or end a line.
-std::string shown_path(const std::string& path);

@@ -35,10 +35,19 @@ void close_replay()
     replay = ReplayReader();
 }
 
-// Plays the next slice, or "27 0 0" once the replay is used up. A bad
-// line ends the run.
+// Asked before each slice whether the run's caller has seen enough; null
+// for never. Set at start-up.
+bool (*replay_over)();
+
+// Plays the next slice, or "27 0 0" once the replay is used up or the
+// caller has seen enough. A bad line ends the run.
 void play_slice()
 {
+    if (replay_over && replay_over()) {
+        close_replay();  // the rest is never read
+        play_replay_slice(nullptr);
+        return;
+    }
     ReplaySlice slice;
     std::string error;
     switch (replay.file ? read_replay_slice(replay, slice, error) : ReplayRead::end) {
@@ -140,6 +149,7 @@ int start_headless_host(const HeadlessOptions& options)
         return EXIT_SETUP_ERROR;
     }
     frame_shown = options.frame_shown;
+    replay_over = options.replay_over;
     headless_host = Host{
         "headless", nullptr, options.console ? write_console : nullptr, write_frame, play_slice, play_slice,
         options.read_line ? options.read_line : stdin_read_line, shut_down, nullptr,
@@ -150,8 +160,13 @@ int start_headless_host(const HeadlessOptions& options)
     return 0;
 }
 
-bool check_replay_text(const std::string& text, std::string& error)
+bool check_replay_lines(FILE* file, std::string& error)
 {
-    std::vector<ReplaySlice> slices;
-    return parse_replay(text, slices, error);
+    ReplayReader reader;
+    reader.file = file;
+    ReplaySlice slice;
+    ReplayRead read;
+    while ((read = read_replay_slice(reader, slice, error)) == ReplayRead::slice) {
+    }
+    return read != ReplayRead::bad;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 // stop_host ends a run started here.
@@ -28,12 +29,17 @@ struct HeadlessOptions {
     size_t (*read_line)(char* buffer, size_t size) = nullptr;
     // Called after each frame shown, after its frame file; null for nothing.
     void (*frame_shown)() = nullptr;
+    // Asked before each slice: true once the caller has seen enough, and
+    // from then on the rest of the replay is not read and every slice is
+    // ESC. Null for never.
+    bool (*replay_over)() = nullptr;
 };
 
 // Starts the headless host with options. Returns 0, or exit status 2
 // after a message on standard error.
 int start_headless_host(const HeadlessOptions& options);
 
-// Checks the text of a replay whole, as the host would play it. False with
-// the message of its first bad line.
-bool check_replay_text(const std::string& text, std::string& error);
+// Checks a replay through to its end a line at a time, as the host would
+// play it, so that memory does not grow with its length. False with the
+// message of its first bad line.
+bool check_replay_lines(FILE* file, std::string& error);

@@ -217,7 +217,13 @@
     }
     const program = await compileProgram();
     // The name is typed at the prompt as the command line's is.
-    const file = params.get('file');
+    // A NUL would end the name the program is given, so that another file
+    // opened: the name is refused, as the prompt takes no NUL either.
+    let file = params.get('file');
+    if (file && file.includes('\0')) {
+      if (view.runs === 0) showMessage('Not opened: the file= name holds a NUL character.');
+      file = null;
+    }
     const typed = file && (replayName || view.runs === 0) ? ['--', file] : [];
     const options = {
       page: null,
@@ -260,10 +266,13 @@
     }
   }
 
-  // A name the listing can show and the prompt can take: no folders, no
-  // control characters.
+  // A name the listing shows and the prompt can take, by the listing's own
+  // rules: something before ".v10", no folders, no control characters, and
+  // at most 255 bytes of UTF-8 (the longest name a folder holds).
+  const NAME_MAX_BYTES = 255;
   function usableName(name) {
-    return /\.v10$/i.test(name) && !/[\/\x00-\x1f\x7f]/.test(name) && name.length <= 255;
+    return /.\.v10$/i.test(name) && !/[\/\x00-\x1f\x7f]/.test(name) &&
+      new TextEncoder().encode(name).length <= NAME_MAX_BYTES;
   }
 
   async function addFiles(files) {

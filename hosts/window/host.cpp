@@ -44,6 +44,7 @@ constexpr const char* TITLE = "SKYROAM";
 constexpr const char* TITLE_SEPARATOR = " - ";
 constexpr const char* CAPTURED_NOTE = "Ctrl+F10 releases the mouse";
 constexpr const char* RECORDING_NOTE = "recording ";
+constexpr const char* STOPPED_NOTE = " stopped: ";
 // The rates in the title change at most this often.
 constexpr double TITLE_INTERVAL_SECONDS = 0.25;
 constexpr const char* NO_WINDOW_HINT =
@@ -116,8 +117,11 @@ std::string window_title()
         title += TITLE_SEPARATOR + notice;
     if (captured)
         title += TITLE_SEPARATOR + std::string(CAPTURED_NOTE);
-    if (recording_active())
+    if (recording_active()) {
         title += TITLE_SEPARATOR + std::string(RECORDING_NOTE) + recording_name();
+        if (std::string problem = recording_problem(); !problem.empty())
+            title += STOPPED_NOTE + problem;
+    }
     if (in_graphics())
         title += TITLE_SEPARATOR + status_text(delivered_rates());
     return title;

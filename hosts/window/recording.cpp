@@ -5,10 +5,13 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -59,6 +62,17 @@ int64_t passes;
 int64_t last_start_cs;
 int64_t frames_left_out;
 
+// Why the recording being made stopped writing ("" while it writes);
+// written by its encoder, read for the title, both under problem_lock.
+std::mutex problem_lock;
+std::string problem;
+
+void set_problem(const std::string& text)
+{
+    std::lock_guard<std::mutex> hold(problem_lock);
+    problem = text;
+}
+
 void encode(Recording* r)
 {
     std::string error;
@@ -73,10 +87,14 @@ void encode(Recording* r)
         }
         if (frame.last) {
             bool saved = false;
-            if (!failed && !r->gif.started) {
+            char text[64];
+            if (failed && (saved = gif_keep_whole_frames(r->gif, error))) {
+                std::snprintf(text, sizeof text, " (%lld frames)", static_cast<long long>(r->gif.frames));
+                capture_notice("the recording stopped short: " + error + "; the flight up to then is in " +
+                               shown_path(r->path) + text);
+            } else if (!failed && !r->gif.started) {
                 capture_notice("no recording saved: no frame of the flight was shown while recording");
             } else if (!failed && gif_finish(r->gif, frame.start_cs, error)) {
-                char text[64];
                 std::snprintf(text, sizeof text, " (%.1f s, %lld frames)", static_cast<double>(frame.start_cs) / 100,
                               static_cast<long long>(r->gif.frames));
                 capture_notice("flight recorded as " + shown_path(r->path) + text);
@@ -89,8 +107,11 @@ void encode(Recording* r)
                 unlink(r->path.c_str());  // the name claimed at the start
             return;
         }
-        if (!failed && !gif_add_frame(r->gif, frame.pixels.data(), frame.dac, frame.start_cs, error))
+        if (!failed && !gif_add_frame(r->gif, frame.pixels.data(), frame.dac, frame.start_cs, error)) {
             failed = true;
+            // Said at once in the title; the frames written whole are kept.
+            set_problem(std::strerror(r->gif.write_error ? r->gif.write_error : EIO));
+        }
     }
 }
 
@@ -112,6 +133,57 @@ void wait_for_finishing()
     finishing = nullptr;
 }
 
+// The files of the recording being made, for a signal that ends the
+// program: the partial GIF and the name claimed for it. Written by
+// start_recording with the signals blocked, read by remove_on_signal.
+constexpr size_t SIGNAL_NAME_BYTES = PATH_MAX + 64;  // a path and its partial file's suffix
+char signal_partial[SIGNAL_NAME_BYTES];
+char signal_claimed[SIGNAL_NAME_BYTES];
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// A signal that would end the program mid-recording: the partial GIF is
+// removed, and the claimed name while it is still the empty claim (a
+// finished recording has replaced it with a GIF, which stays).
+void remove_on_signal(int number)
+{
+    if (signal_partial[0])
+        unlink(signal_partial);
+    struct stat info;
+    if (signal_claimed[0] && lstat(signal_claimed, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
+        unlink(signal_claimed);
+    signal(number, SIG_DFL);
+    raise(number);
+}
+
+// Notes the recording's files for the signal handler, which is installed
+// for every ending signal nobody else handles (SDL turns SIGINT and
+// SIGTERM into a quit, which finishes the recording).
+void remove_on_ending_signal(const std::string& partial, const std::string& claimed)
+{
+    sigset_t set, old;
+    sigemptyset(&set);
+    for (int s : ENDING_SIGNALS)
+        sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+    auto copy = [](char* to, const std::string& from) {
+        size_t n = from.size() < SIGNAL_NAME_BYTES ? from.size() : 0;  // too long: not removed
+        std::memcpy(to, from.data(), n);
+        to[n] = 0;
+    };
+    copy(signal_partial, partial);
+    copy(signal_claimed, claimed);
+    for (int s : ENDING_SIGNALS) {
+        struct sigaction now;
+        if (sigaction(s, nullptr, &now) != 0 || now.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action = {};
+        action.sa_handler = remove_on_signal;
+        action.sa_mask = set;
+        sigaction(s, &action, nullptr);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
 void start_recording()
 {
     wait_for_finishing();
@@ -130,9 +202,11 @@ void start_recording()
         delete r;
         return;
     }
+    remove_on_ending_signal(r->gif.partial_path, r->path);
     r->encoder = std::thread(encode, r);
     current = r;
     current_name = r->name;
+    set_problem("");
     timing = gif_timing(1);
     passes = 0;
     last_start_cs = 0;
@@ -167,6 +241,12 @@ void toggle_recording()
 bool recording_active() { return current != nullptr; }
 
 const std::string& recording_name() { return current_name; }
+
+std::string recording_problem()
+{
+    std::lock_guard<std::mutex> hold(problem_lock);
+    return current ? problem : std::string();
+}
 
 void record_presented_frame(const uint8_t* pixels, const uint8_t dac[256][3])
 {

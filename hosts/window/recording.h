@@ -16,6 +16,8 @@ void toggle_recording();
 // True while recording; the name of the file being recorded.
 bool recording_active();
 const std::string& recording_name();
+// Why the recording has stopped writing (a full disk), or "" while it writes.
+std::string recording_problem();
 
 // A graphics frame presented (one pass of the flight): display memory and
 // the DAC as they are now.

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         options.mtl_text = text.substr(zero + 1);
         text.resize(zero);
     }
-    fuzz::check_import(options, [&](ImportedModel& out, std::string& error) {
+    fuzz::check_import(options, size, [&](ImportedModel& out, std::string& error) {
         return import_obj_text(text, options, out, error);
     });
     return 0;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::import_limits(in, options);
     std::string bytes(reinterpret_cast<const char*>(in.rest()), in.left());
     ModelFormat format = ModelFormat::stl;
-    fuzz::check_import(options, [&](ImportedModel& out, std::string& error) {
+    fuzz::check_import(options, size, [&](ImportedModel& out, std::string& error) {
         return import_model_bytes(bytes, format, options, out, error);
     });
     return 0;

@@ -1,7 +1,8 @@
 // What the import's fuzz targets share: the options from the input's first
-// bytes, and the rule every import keeps: a refusal that says why and
-// leaves the model it was given untouched, or a model within the limits
-// that the real loader takes and the pipeline draws without fault.
+// bytes, and the rule every import keeps: memory within its share of the
+// input, and a refusal that says why and leaves the model it was given
+// untouched, or a model within the limits that the real loader takes and
+// the pipeline draws without fault.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 
 #include "app/mouse_camera.h"
 #include "fuzz_support.h"
+#include "import_memory.h"
 #include "pipeline/pipeline.h"
 #include "scene_checks.h"
 #include "tools/import/convert.h"
@@ -81,14 +83,20 @@ inline void check_in_viewer(const Model& model)
     require(checks::frame_fault(), "frame of the import");
 }
 
-// Runs one import and checks the rule.
+// Runs one import of an input of input_size bytes and checks the rule,
+// and that it held no more memory than its share.
 template <typename Import>
-void check_import(const ImportOptions& options, Import import)
+void check_import(const ImportOptions& options, size_t input_size, Import import)
 {
     ImportedModel out;
     out.model.vertices = {{7, 8, 9}};  // must survive a refusal
     std::string error;
-    if (!import(out, error)) {
+    size_t before = memory_held();
+    reset_memory_peak();
+    bool imported = import(out, error);
+    require(memory_peak() - before <= IMPORT_MEMORY_ALLOWANCE + IMPORT_MEMORY_PER_INPUT_BYTE * input_size,
+            "an import holds at most 64 MiB and 1024 bytes an input byte");
+    if (!imported) {
         require(!error.empty(), "a refusal says why");
         require(out.model.vertices.size() == 1 && out.model.vertices[0] == std::array<int, 3>{7, 8, 9} &&
                     out.model.polygons.empty(),

@@ -581,6 +581,37 @@ describe('names beyond ASCII', () => {
       await page.close();
     }
   });
+
+  test('names the listing would not show are not added: over 255 bytes of UTF-8, or ".v10" alone', async () => {
+    // No disk holds a name over 255 bytes: the files are made in the page and
+    // handed to the picker, as a drop from elsewhere would hand them over.
+    const model = [...readFileSync(join(ROOT, 'tests/data/golden/boxes-1000.v10'))];
+    // 126 é are 252 bytes of UTF-8 but 126 UTF-16 units: with ".v10", 256 bytes.
+    const long = 'é'.repeat(126) + '.v10', fits = 'é'.repeat(125) + 'e.v10';
+    const pick = (names) => page.evaluate((names, bytes) => {
+      const picker = document.getElementById('file-picker');
+      const files = new DataTransfer();
+      for (const name of names) files.items.add(new File([new Uint8Array(bytes)], name));
+      picker.files = files.files;
+      picker.dispatchEvent(new Event('change'));
+    }, names, model);
+    const page = await open();
+    await waitState(page, 'prompt');
+    await pick([long, '.v10']);
+    await waitFor(page, 'the refusal', () => /Not added/.test(document.getElementById('message').textContent));
+    assert.equal(await message(page), 'Not added (only .v10 files): ' + long + ', .v10');
+    await pick([fits]);
+    await waitFor(page, 'the new listing', () => window.skyroam.state === 'prompt' && window.skyroam.text.includes('2 file(s)'));
+    await page.close();
+  });
+
+  test('?file= with a NUL in it opens nothing', async () => {
+    const page = await open('?file=city.v10%00.txt');
+    await waitState(page, 'prompt');
+    assert.match(await message(page), /file= name holds a NUL/);
+    assert.doesNotMatch((await view(page)).transcript, /Enter filename \(filename\.V10\) : city/);
+    await page.close();
+  });
 });
 
 describe('pace and picture', () => {

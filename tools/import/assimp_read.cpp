@@ -27,6 +27,7 @@
 #include "tools/import/assimp_colours.h"
 #include "tools/import/assimp_io.h"
 #include "tools/import/geometry/point_welder.h"
+#include "tools/import/gltf_outline.h"
 #include "tools/import/progress.h"
 #include "tools/import/text_numbers.h"
 
@@ -436,23 +437,13 @@ std::string assimp_format_of(const std::string& bytes, const std::string& name)
 bool is_gltf_1(const std::string& bytes)
 {
     constexpr size_t GLB_VERSION_AT = 4;
-    if (bytes.compare(0, 4, "glTF") == 0)
-        return bytes.size() > GLB_VERSION_AT && bytes[GLB_VERSION_AT] == 1;
-    // The version of the asset, looked for in the JSON's opening: glTF 2.0
-    // requires it, glTF 1.0 writers give "1.0" or "1" (or none at all).
-    size_t asset = bytes.find("\"asset\"");
-    if (asset == std::string::npos)
-        return false;
-    size_t version = bytes.find("\"version\"", asset);
-    if (version == std::string::npos)
-        return false;
-    size_t colon = bytes.find(':', version);
-    size_t value = colon == std::string::npos ? colon : bytes.find_first_not_of(" \t\r\n", colon + 1);
-    if (value == std::string::npos)
-        return false;
-    if (bytes[value] == '"')
-        value++;
-    return bytes[value] == '1';
+    if (bytes.compare(0, 4, "glTF") == 0 && bytes.size() > GLB_VERSION_AT && bytes[GLB_VERSION_AT] == 1)
+        return true;
+    // The JSON's outline, as the glTF reader takes it: a file nested too
+    // deeply is left to that reader's refusal.
+    std::string_view json = bytes.compare(0, 4, "glTF") == 0 ? glb_json_chunk(bytes) : std::string_view(bytes);
+    GltfOutline outline = outline_gltf_json(json);
+    return outline.depth <= MAX_GLTF_JSON_DEPTH && gltf_outline_is_version_1(outline);
 }
 
 bool read_with_assimp(const std::string& bytes, const std::string& name, const ImportOptions& options,

@@ -50,16 +50,25 @@ bool check_faces(const SourceMesh& mesh, std::string& error)
         error = "the model has no faces";
         return false;
     }
+    size_t triangles = 0;
+    for (size_t f = 0; f < mesh.face_count(); f++)
+        triangles += std::max<size_t>(mesh.face_start[f + 1] - mesh.face_start[f], 2) - 2;
+    if (triangles > MAX_SOURCE_TRIANGLES) {
+        error = "the model has " + counted(triangles, "triangle", "triangles") + ", more than the import takes (" +
+                std::to_string(MAX_SOURCE_TRIANGLES) + ")";
+        return false;
+    }
     for (size_t f = 0; f < mesh.face_count(); f++) {
         size_t n = mesh.face_start[f + 1] - mesh.face_start[f];
         if (n > MAX_FACE_VERTICES) {
-            error = "face " + std::to_string(f + 1) + " has " + std::to_string(n) +
+            error = "face " + std::to_string(f + mesh.numbered_from) + " has " + std::to_string(n) +
                     " vertices, more than a model can hold (" + std::to_string(MAX_VERTICES) + ")";
             return false;
         }
         for (size_t c = mesh.face_start[f]; c < mesh.face_start[f + 1]; c++)
             if (mesh.corners[c] >= mesh.points.size()) {
-                error = "face " + std::to_string(f + 1) + " names vertex " + std::to_string(mesh.corners[c] + 1) +
+                error = "face " + std::to_string(f + mesh.numbered_from) + " names vertex " +
+                        std::to_string(mesh.corners[c] + mesh.numbered_from) +
                         ", but the model has " + counted(mesh.points.size(), "vertex", "vertices");
                 return false;
             }
@@ -72,11 +81,12 @@ bool check_points(const SourceMesh& mesh, std::string& error)
     for (size_t i = 0; i < mesh.points.size(); i++)
         for (double c : mesh.points[i]) {
             if (!std::isfinite(c)) {
-                error = "vertex " + std::to_string(i + 1) + " has a coordinate that is not a finite number";
+                error = "vertex " + std::to_string(i + mesh.numbered_from) +
+                        " has a coordinate that is not a finite number";
                 return false;
             }
             if (std::abs(c) > MAX_SOURCE_COORDINATE) {
-                error = "vertex " + std::to_string(i + 1) + " has the coordinate " + number_text(c) +
+                error = "vertex " + std::to_string(i + mesh.numbered_from) + " has the coordinate " + number_text(c) +
                         ", beyond the largest a model may hold (" + number_text(MAX_SOURCE_COORDINATE) + ")";
                 return false;
             }
@@ -150,6 +160,10 @@ bool find_scale(const Bounds& b, const ImportOptions& options, double& scale, st
     if (!std::isfinite(scale)) {  // a model that is only deep: fill the view's width with its depth
         scale = 2 * PLACING_DISTANCE * VISIBLE_HALF_WIDTH / FOCAL / longest;
     }
+    if (!std::isfinite(scale)) {  // a size so small that no double scales it up
+        error = "the model is too small to scale: its longest side is " + number_text(longest) + " units";
+        return false;
+    }
     return true;
 }
 
@@ -181,10 +195,16 @@ bool whole_units(double v, int& out)
     return true;
 }
 
-std::string range_error(double scale)
+// Names only the option the user gave: a scale the import chose fits.
+std::string range_error(double scale, const ImportOptions& options)
 {
-    return "the model does not fit the coordinate range -32768..32767 at scale " + std::to_string(scale) +
-           "; give a smaller --scale or --fit";
+    std::string text = "the model does not fit the coordinate range -32768..32767";
+    if (options.scale > 0)
+        return text + " at scale " + number_text(scale) + "; give a smaller --scale";
+    if (options.fit > 0)
+        return text + " at --fit " + number_text(options.fit) + "; give a smaller --fit";
+    return text + (options.keep_origin ? " where the file places it; give --fit, or leave out --keep-origin"
+                                       : "; give --fit");
 }
 
 uint64_t point_key(const Point3& p)
@@ -196,9 +216,12 @@ uint64_t point_key(const Point3& p)
 
 // Whole-unit points in the order of `order` (point indices), one per
 // distinct point: merged_id maps each point that occurs to its vertex.
+// With `give_up_past` set, once more vertices than that are made the rest
+// are only checked against the range: the model is then simplified, and its
+// exact vertices thrown away.
 bool round_points(const std::vector<Vec3>& points, const std::vector<uint32_t>& order, double scale,
                   const Vec3& offset, std::vector<Point3>& vertices, std::vector<int>& merged_id, int& merged,
-                  std::string& error)
+                  std::optional<size_t> give_up_past = std::nullopt)
 {
     std::unordered_map<uint64_t, int> id_of;
     merged_id.assign(points.size(), -1);
@@ -208,10 +231,10 @@ bool round_points(const std::vector<Vec3>& points, const std::vector<uint32_t>& 
             continue;
         Point3 p;
         for (int a = 0; a < 3; a++)
-            if (!whole_units(points[v][a] * scale + offset[a], p[a])) {
-                error = range_error(scale);
+            if (!whole_units(points[v][a] * scale + offset[a], p[a]))
                 return false;
-            }
+        if (give_up_past && vertices.size() > *give_up_past)
+            continue;
         auto [it, fresh] = id_of.try_emplace(point_key(p), static_cast<int>(vertices.size()));
         if (fresh)
             vertices.push_back(p);
@@ -248,10 +271,14 @@ std::vector<int> outline_of(const SourceMesh& mesh, size_t face, const std::vect
 
 // Every face as convex polygons of at most MAX_POLY_VERTS vertices, each
 // turned to start at its widest corner.
+// With `give_up_past` set, stops once the model holds more polygons than
+// that: it is then simplified, and the split would be thrown away.
 void build_polygons(const SourceMesh& mesh, const std::vector<int>& merged_id, const ImportOptions& options,
-                    Model& model, ImportReport& report)
+                    Model& model, ImportReport& report, std::optional<size_t> give_up_past)
 {
     for (size_t f = 0; f < mesh.face_count(); f++) {
+        if (give_up_past && model.polygons.size() > *give_up_past)
+            return;
         std::vector<int> loop = outline_of(mesh, f, merged_id, options.flip_winding);
         std::vector<std::vector<int>> pieces;
         if (loop.size() >= 3)
@@ -319,26 +346,101 @@ bool convert_exactly(const SourceMesh& mesh, const std::vector<Vec3>& points, co
         if (used[i])
             order.push_back(static_cast<uint32_t>(i));
     std::vector<int> merged_id;
-    if (!round_points(points, order, scale, offset, result.model.vertices, merged_id,
-                      result.report.vertices_merged, error))
+    std::optional<size_t> vertices_past;
+    if (options.simplify)
+        vertices_past = vertex_limit(options);
+    if (!round_points(points, order, scale, offset, result.model.vertices, merged_id, result.report.vertices_merged,
+                      vertices_past)) {
+        error = range_error(scale, options);
         return false;
+    }
+    // A model that will be simplified is not split: only the refusal of
+    // --no-simplify counts its polygons after splitting.
+    std::optional<size_t> give_up_past;
+    if (options.simplify) {
+        if (result.model.vertices.size() > vertex_limit(options))
+            return true;
+        give_up_past = polygon_limit(options);
+    }
     if (options.progress)
         options.progress->phase("splitting faces", mesh.face_count());
-    build_polygons(mesh, merged_id, options, result.model, result.report);
+    build_polygons(mesh, merged_id, options, result.model, result.report, give_up_past);
     return true;
 }
 
+// Marks the faces that repeat an earlier one exactly: the same corners in
+// the same turning sense, from any start, and the same ramp. The
+// simplifier takes a repeated face for a fold of the surface: it slows to
+// a crawl and moves the surface far.
+std::vector<char> repeated_faces(const SourceMesh& mesh, const ImportOptions& options, int& count)
+{
+    // Each face by a hash of its ramp and corners and the corner it starts
+    // from (its lowest), 16 bytes a face; sorted by hash, then ramp, then
+    // corners, then place in the file, so that equal faces come together
+    // with the first of them first, whatever the hashes do.
+    struct Keyed {
+        uint64_t hash;
+        uint32_t face;
+        uint32_t lowest;  // offset of its lowest corner
+    };
+    std::vector<Keyed> keyed(mesh.face_count());
+    for (size_t f = 0; f < mesh.face_count(); f++) {
+        uint32_t first = mesh.face_start[f], n = mesh.face_start[f + 1] - first;
+        uint32_t lowest = 0;
+        for (uint32_t k = 1; k < n; k++)
+            if (mesh.corners[first + k] < mesh.corners[first + lowest])
+                lowest = k;
+        uint64_t hash = 0xCBF29CE484222325ULL ^ static_cast<uint32_t>(ramp_for(mesh.face_ramp[f], options));
+        for (uint32_t k = 0; k < n; k++)
+            hash = (hash ^ mesh.corners[first + (lowest + k) % n]) * 0x100000001B3ULL;  // FNV-1a
+        keyed[f] = {hash, static_cast<uint32_t>(f), lowest};
+    }
+    // <0, 0, >0: the order of two faces by ramp, then corners from their lowest.
+    auto compare = [&](const Keyed& a, const Keyed& b) {
+        int ra = ramp_for(mesh.face_ramp[a.face], options), rb = ramp_for(mesh.face_ramp[b.face], options);
+        if (ra != rb)
+            return ra < rb ? -1 : 1;
+        uint32_t fa = mesh.face_start[a.face], na = mesh.face_start[a.face + 1] - fa;
+        uint32_t fb = mesh.face_start[b.face], nb = mesh.face_start[b.face + 1] - fb;
+        if (na != nb)
+            return na < nb ? -1 : 1;
+        for (uint32_t k = 0; k < na; k++) {
+            uint32_t ca = mesh.corners[fa + (a.lowest + k) % na], cb = mesh.corners[fb + (b.lowest + k) % nb];
+            if (ca != cb)
+                return ca < cb ? -1 : 1;
+        }
+        return 0;
+    };
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.hash != b.hash)
+            return a.hash < b.hash;
+        int c = compare(a, b);
+        return c != 0 ? c < 0 : a.face < b.face;
+    });
+    std::vector<char> repeated(mesh.face_count(), 0);
+    count = 0;
+    for (size_t i = 1; i < keyed.size(); i++)
+        if (keyed[i].hash == keyed[i - 1].hash && compare(keyed[i], keyed[i - 1]) == 0) {
+            repeated[keyed[i].face] = 1;
+            count++;
+        }
+    return repeated;
+}
+
 // The faces as triangles over the scaled points, fans over each outline,
-// for the simplifier.
+// for the simplifier; a face repeated exactly is left out.
 TriangleMesh triangles_of(const SourceMesh& mesh, const std::vector<Vec3>& points, double scale,
-                          const ImportOptions& options)
+                          const ImportOptions& options, int& duplicates)
 {
     TriangleMesh t;
     t.points.resize(points.size());
     for (size_t i = 0; i < points.size(); i++)
         for (int a = 0; a < 3; a++)
             t.points[i][a] = points[i][a] * scale;
+    std::vector<char> repeated = repeated_faces(mesh, options, duplicates);
     for (size_t f = 0; f < mesh.face_count(); f++) {
+        if (repeated[f])
+            continue;
         size_t first = mesh.face_start[f], n = mesh.face_start[f + 1] - first;
         int ramp = ramp_for(mesh.face_ramp[f], options);
         for (size_t k = 1; k + 1 < n; k++) {
@@ -354,8 +456,8 @@ TriangleMesh triangles_of(const SourceMesh& mesh, const std::vector<Vec3>& point
 
 // The simplified triangles as whole-unit polygons: rounded, merged where
 // they fall on one point, flat neighbours merged into convex polygons.
-bool polygons_from(const Simplified& simplified, const Vec3& offset, double scale, ImportedModel& result,
-                   std::string& error)
+bool polygons_from(const Simplified& simplified, const Vec3& offset, double scale, const ImportOptions& options,
+                   ImportedModel& result, std::string& error)
 {
     const TriangleMesh& t = simplified.mesh;
     std::vector<uint32_t> order;
@@ -365,8 +467,8 @@ bool polygons_from(const Simplified& simplified, const Vec3& offset, double scal
     std::vector<int> merged_id;
     int merged = 0;
     // Scale 1: the simplifier's points are scaled already.
-    if (!round_points(t.points, order, 1, offset, rounded, merged_id, merged, error)) {
-        error = range_error(scale);
+    if (!round_points(t.points, order, 1, offset, rounded, merged_id, merged)) {
+        error = range_error(scale, options);
         return false;
     }
     std::vector<std::array<int, 3>> triangles;
@@ -403,10 +505,15 @@ bool polygons_from(const Simplified& simplified, const Vec3& offset, double scal
 
 // Over the limits: simplified, narrowing the budget until the whole-unit
 // polygons fit.
-bool convert_simplified(const SourceMesh& mesh, const std::vector<Vec3>& points, double scale, const Vec3& offset,
+// The mesh and its points are used up: freed once they are triangles.
+bool convert_simplified(SourceMesh& mesh, std::vector<Vec3>& points, double scale, const Vec3& offset,
                         const ImportOptions& options, ImportedModel& result, std::string& error)
 {
-    TriangleMesh triangles = triangles_of(mesh, points, scale, options);
+    int duplicates = 0;
+    TriangleMesh triangles = triangles_of(mesh, points, scale, options, duplicates);
+    mesh = SourceMesh();
+    points = std::vector<Vec3>();
+    result.report.duplicate_faces = duplicates;
     Bounds b;
     for (const auto& tri : triangles.triangles)
         for (uint32_t v : tri)
@@ -426,7 +533,7 @@ bool convert_simplified(const SourceMesh& mesh, const std::vector<Vec3>& points,
         }
         ImportedModel attempt;
         attempt.report = base;
-        if (!polygons_from(simplified, offset, scale, attempt, error))
+        if (!polygons_from(simplified, offset, scale, options, attempt, error))
             return false;
         attempt.report.simplified = true;
         attempt.report.coarse_simplifier = simplified.coarse;
@@ -529,6 +636,8 @@ std::vector<std::string> describe_report(const ImportReport& report)
             lines.push_back("warning: " + counted(static_cast<size_t>(n), one, many));
     };
     count(report.degenerate_faces, "degenerate face dropped", "degenerate faces dropped");
+    count(report.duplicate_faces, "face dropped that repeats another exactly",
+          "faces dropped that repeat others exactly");
     count(report.lines_skipped, "line skipped (only faces are drawn)", "lines skipped (only faces are drawn)");
     count(report.points_skipped, "point skipped (only faces are drawn)", "points skipped (only faces are drawn)");
     count(report.vertices_merged, "vertex merged with another at the same whole-unit point",

@@ -22,6 +22,10 @@ constexpr int NO_RAMP = -1;
 // The largest coordinate a model file may hold, in its own units: far past
 // any real model, and small enough that every sum and span stays finite.
 constexpr double MAX_SOURCE_COORDINATE = 1e18;
+// The most triangles a model may have (its faces as fans): far past what
+// any scan needs simplified to 1000 polygons, and a bound on the memory
+// the simplifier takes (about 100 bytes a triangle).
+constexpr size_t MAX_SOURCE_TRIANGLES = size_t{16} << 20;
 
 struct ImportOptions {
     double scale = 0;  // > 0: multiply every coordinate by this
@@ -46,6 +50,7 @@ struct ImportOptions {
 // What was dropped, changed or done on the way, for the summary.
 struct ImportReport {
     int degenerate_faces = 0;  // faces without area, dropped
+    int duplicate_faces = 0;   // faces that repeat another exactly, dropped before simplifying
     int faces_split = 0;       // faces cut into more than one polygon
     int lines_skipped = 0;     // line records; the viewer draws polygons only
     int points_skipped = 0;    // point records
@@ -79,6 +84,8 @@ struct SourceMesh {
     std::vector<uint32_t> corners;        // point indices
     std::vector<int> face_ramp;
     bool z_up = false;  // the format's own vertical axis
+    // How the file numbers its vertices in messages: OBJ from 1, PLY from 0.
+    size_t numbered_from = 1;
     ImportReport report;
 
     size_t face_count() const { return face_ramp.size(); }

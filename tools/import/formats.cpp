@@ -6,6 +6,7 @@
 
 #include "tools/import/obj_read.h"
 #include "tools/import/readers.h"
+#include "tools/import/text_marks.h"
 
 namespace {
 
@@ -69,9 +70,13 @@ const char* format_name(ModelFormat format)
     return "unknown";
 }
 
-bool import_model_bytes(const std::string& bytes, ModelFormat format, const ImportOptions& options,
+bool import_model_bytes(const std::string& file_bytes, ModelFormat format, const ImportOptions& options,
                         ImportedModel& out, std::string& error)
 {
+    if (is_utf16_text(file_bytes, format, error))
+        return false;
+    std::string without_mark;
+    const std::string& bytes = drop_utf8_mark(file_bytes, format, without_mark) ? without_mark : file_bytes;
     SourceMesh mesh;
     bool read = false;
     switch (format) {

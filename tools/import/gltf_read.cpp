@@ -7,12 +7,17 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <string_view>
+#include <optional>
+#include <utility>
 
 #include <stb_image.h>
 #include <tiny_gltf.h>
 
 #include "tools/import/geometry/point_welder.h"
 #include "tools/import/geometry/srgb.h"
+#include "tools/import/gltf_outline.h"
+#include "tools/import/named_files.h"
 #include "tools/import/readers.h"
 #include "tools/import/text_numbers.h"
 #include "tools/model/safe_reads.h"
@@ -27,7 +32,12 @@ constexpr long long MAX_IMAGE_PIXELS = 1LL << 24;
 constexpr int RGBA = 4;
 constexpr double FULL_CHANNEL = 255;
 // A glTF scene may use one mesh many times; past these it is refused.
-constexpr size_t MAX_TRIANGLES = size_t{16} << 20;
+// A glTF scene may use one mesh many times: its triangles are bounded by
+// the file's size (with what it names), so that a small file cannot
+// instance its way to gigabytes; never fewer than MIN_TRIANGLES, never
+// more than MAX_SOURCE_TRIANGLES.
+constexpr size_t TRIANGLES_PER_BYTE = 16;
+constexpr size_t MIN_TRIANGLES = size_t{1} << 20;
 constexpr size_t MAX_NODE_VISITS = 100000;
 constexpr int MAX_NODE_DEPTH = 256;
 constexpr const char* UNREAD_EXTENSIONS[] = {"KHR_draco_mesh_compression", "EXT_meshopt_compression"};
@@ -42,7 +52,12 @@ struct Access {
     std::string folder;                    // empty: no file is read at all
     std::vector<std::string> refused;      // "NAME: why"
     std::map<int, std::array<double, 3>> image_mean;  // linear mean colour per image
-    std::map<std::string, std::string> files;         // read when looked for, handed over when asked for
+    NamedFiles named{""};                             // each real file read once
+    std::map<std::string, const std::string*> files;  // read when looked for, handed over when asked for
+    size_t handed = 0;                                // bytes handed to the parser, each copy counted
+    // The mean colour of each image file decoded, or none when it cannot
+    // be had, by the file's size and hash.
+    std::map<std::pair<size_t, size_t>, std::optional<std::array<double, 3>>> decoded;
     std::vector<std::string> warnings;                // for the report
 };
 
@@ -64,12 +79,14 @@ bool file_exists(const std::string& path, void* user)
         access->refused.push_back(quoted(name) + ": no file is read for a model given as bytes");
         return false;
     }
-    std::string bytes, why;
-    if (!read_file_in_folder(access->folder, name, MAX_MODEL_BYTES, bytes, why)) {
+    std::string why;
+    bool fresh;
+    const std::string* bytes = access->named.read(name, MAX_MODEL_BYTES, fresh, why);
+    if (!bytes) {
         access->refused.push_back(quoted(name) + ": " + why);
         return false;
     }
-    access->files[name] = std::move(bytes);
+    access->files[name] = bytes;
     return true;
 }
 
@@ -87,8 +104,16 @@ bool read_whole_file(std::vector<unsigned char>* out, std::string* err, const st
             *err = "not read";
         return false;
     }
-    out->assign(found->second.begin(), found->second.end());
-    access->files.erase(found);
+    // The parser keeps a copy of every buffer and image it is handed.
+    const std::string& bytes = *found->second;
+    if (bytes.size() > MAX_NAMED_BYTES - access->handed) {
+        access->refused.push_back(quoted(name) + ": " + over_named_budget());
+        if (err)
+            *err = "not read";
+        return false;
+    }
+    access->handed += bytes.size();
+    out->assign(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -117,6 +142,16 @@ bool load_image_mean(tinygltf::Image* image, const int index, std::string*, std:
     auto* access = static_cast<Access*>(user);
     one_pixel(image);
     std::string name = "image " + std::to_string(index);
+    // One image file named by many images is decoded once.
+    std::pair<size_t, size_t> key{static_cast<size_t>(size),
+                                  std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes),
+                                                                                 static_cast<size_t>(size)))};
+    if (auto known = access->decoded.find(key); known != access->decoded.end()) {
+        if (known->second)
+            access->image_mean[index] = *known->second;
+        return true;  // said once, for the first image of the file
+    }
+    access->decoded[key] = std::nullopt;
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(bytes, size, &width, &height, &channels)) {
         access->warnings.push_back(name + " is not an image stb_image decodes; its material takes its colour factor alone");
@@ -146,6 +181,7 @@ bool load_image_mean(tinygltf::Image* image, const int index, std::string*, std:
     for (double& c : sum)
         c /= static_cast<double>(std::max<size_t>(count, 1));
     access->image_mean[index] = sum;
+    access->decoded[key] = sum;
     return true;
 }
 
@@ -197,6 +233,21 @@ std::array<double, 3> transform(const Matrix& m, const std::array<double, 3>& p)
     return q;
 }
 
+// The glTF name of a signed component type, or null for any other.
+const char* signed_type_name(int type)
+{
+    switch (type) {
+    case TINYGLTF_COMPONENT_TYPE_BYTE:
+        return "BYTE";
+    case TINYGLTF_COMPONENT_TYPE_SHORT:
+        return "SHORT";
+    case TINYGLTF_COMPONENT_TYPE_INT:
+        return "INT";
+    default:
+        return nullptr;
+    }
+}
+
 // An accessor's elements, checked to lie within its buffer view and buffer.
 class AccessorView {
 public:
@@ -212,6 +263,13 @@ public:
         if (a.sparse.isSparse)
             return fail("is sparse, which is not read");
         count_ = a.count;
+        int components = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(a.type));
+        int component_size = tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(a.componentType));
+        if (components <= 0 || component_size <= 0)
+            return fail("has an unknown type");
+        type_ = a.componentType;
+        components_ = static_cast<size_t>(components);
+        element_ = components_ * static_cast<size_t>(component_size);
         if (count_ == 0)
             return true;
         if (a.bufferView < 0 || static_cast<size_t>(a.bufferView) >= model.bufferViews.size())
@@ -220,13 +278,6 @@ public:
         if (view.buffer < 0 || static_cast<size_t>(view.buffer) >= model.buffers.size())
             return fail("lies in a buffer that does not exist");
         const std::vector<unsigned char>& data = model.buffers[view.buffer].data;
-        int components = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(a.type));
-        int component_size = tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(a.componentType));
-        if (components <= 0 || component_size <= 0)
-            return fail("has an unknown type");
-        type_ = a.componentType;
-        components_ = static_cast<size_t>(components);
-        element_ = components_ * static_cast<size_t>(component_size);
         stride_ = view.byteStride == 0 ? element_ : view.byteStride;
         // All in unsigned 128-bit arithmetic: no sum can wrap.
         using Wide = unsigned __int128;
@@ -275,8 +326,8 @@ private:
 
 class GltfScene {
 public:
-    GltfScene(const tinygltf::Model& model, const Access& access, SourceMesh& mesh)
-        : model_(model), access_(access), mesh_(mesh), welder_(mesh.points)
+    GltfScene(const tinygltf::Model& model, const Access& access, SourceMesh& mesh, size_t max_triangles)
+        : model_(model), access_(access), mesh_(mesh), welder_(mesh.points), max_triangles_(max_triangles)
     {
     }
 
@@ -394,6 +445,12 @@ private:
                 error = name + " indices are not whole numbers";
                 return false;
             }
+            // Indices are unsigned bytes, shorts or ints; a signed type
+            // would be read as nothing at all.
+            if (const char* type = signed_type_name(indices.type())) {
+                error = name + " indices are of type " + type + ", but indices are UNSIGNED_BYTE, UNSIGNED_SHORT or UNSIGNED_INT";
+                return false;
+            }
             order.resize(indices.count());
             for (size_t i = 0; i < order.size(); i++) {
                 double v = indices.value(i, 0);
@@ -420,8 +477,9 @@ private:
         };
         size_t n = order.size();
         size_t triangles = mode == MODE_TRIANGLES ? n / 3 : n >= 3 ? n - 2 : 0;
-        if (mesh_.face_count() + triangles > MAX_TRIANGLES) {
-            error = "the scene has more than " + std::to_string(MAX_TRIANGLES) + " triangles";
+        if (mesh_.face_count() + triangles > max_triangles_) {
+            error = "the scene has more than " + std::to_string(max_triangles_) + " triangles" +
+                    (max_triangles_ < MAX_SOURCE_TRIANGLES ? " (16 a byte of the file and the files it names)" : "");
             return false;
         }
         for (size_t t = 0; t < triangles; t++) {
@@ -466,6 +524,7 @@ private:
     SourceMesh& mesh_;
     PointWelder welder_;
     size_t visits_ = 0;
+    size_t max_triangles_;
     std::map<int, int> ramps_;
 };
 
@@ -486,8 +545,20 @@ bool read_gltf(const std::string& bytes, bool binary, const ImportOptions& optio
         error = "the file is too large for the glTF reader";
         return false;
     }
+    // Checked before the parser sees the text: it converts nested values by
+    // recursion, and a file it cannot read for a known reason says so.
+    std::string_view json = binary ? glb_json_chunk(bytes) : std::string_view(bytes);
+    if (binary && bytes.size() >= 8 && bytes[4] == 1 && bytes[5] == 0 && bytes[6] == 0 && bytes[7] == 0) {
+        error = "glTF 1.0 is not read (convert it to glTF 2.0)";
+        return false;
+    }
+    if (std::string why = gltf_outline_refusal(outline_gltf_json(json)); !why.empty()) {
+        error = why;
+        return false;
+    }
     Access access;
     access.folder = options.material_dir;
+    access.named = NamedFiles(options.material_dir);
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks({file_exists, expand_file_path, read_whole_file, write_whole_file, &access});
     loader.SetImageLoader(load_image_mean, &access);
@@ -513,7 +584,9 @@ bool read_gltf(const std::string& bytes, bool binary, const ImportOptions& optio
     SourceMesh read;
     read.z_up = false;  // glTF files are y up by convention
     read.report.loader_warnings = access.warnings;
-    if (!GltfScene(model, access, read).read(error))
+    size_t max_triangles =
+        std::clamp((bytes.size() + access.handed) * TRIANGLES_PER_BYTE, MIN_TRIANGLES, MAX_SOURCE_TRIANGLES);
+    if (!GltfScene(model, access, read, max_triangles).read(error))
         return false;
     mesh = std::move(read);
     return true;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 #include <tiny_obj_loader.h>
 
+#include "tools/import/named_files.h"
 #include "tools/import/progress.h"
 #include "tools/import/text_numbers.h"
 #include "tools/model/counted.h"
@@ -25,6 +27,9 @@ constexpr int COORDINATES = 3;
 constexpr size_t MAX_INDEX_DIGITS = 18;  // fits a long long
 constexpr int FULL_CHANNEL = 255;
 constexpr size_t PROGRESS_LINES = 1 << 16;  // lines between progress redraws
+// Far more materials than a model has colours (the palette has 256 ramps);
+// a library past this would take gigabytes to read.
+constexpr size_t MAX_OBJ_MATERIALS = 4096;
 
 // The whitespace-separated words of a line after its keyword.
 std::vector<std::string> words_of(const std::string& rest)
@@ -153,40 +158,76 @@ bool check_numbers(const std::string& obj, std::vector<std::array<double, 3>>& p
     if (!each_line(obj, progress,
                    [&](const Line& line) { return !is_record(line.body, 'v') || read_vertex(line, points, error); }))
         return false;
-    size_t before = 0;
+    size_t before = 0, triangles = 0;
     if (progress)
         progress->phase("checking faces", obj.size());
     return each_line(obj, progress, [&](const Line& line) {
         if (is_record(line.body, 'v'))
             before++;
-        return !is_record(line.body, 'f') || check_face(line, before, points.size(), error);
+        if (!is_record(line.body, 'f'))
+            return true;
+        if (!check_face(line, before, points.size(), error))
+            return false;
+        // Counted before the OBJ reader, which takes some 150 bytes a face.
+        triangles += std::max<size_t>(words_of(line.body.substr(2)).size(), 2) - 2;
+        if (triangles > MAX_SOURCE_TRIANGLES) {
+            error = "line " + std::to_string(line.number) + ": the faces come to more than " +
+                    std::to_string(MAX_SOURCE_TRIANGLES) + " triangles, more than the import takes";
+            return false;
+        }
+        return true;
     });
 }
 
 // Material libraries from the model's own folder only; what is skipped is
-// said in the report.
+// said in the report, once a name. A library named again, under any
+// spelling, adds nothing: its materials are in already.
 class FolderMaterialReader : public tinyobj::MaterialReader {
 public:
     FolderMaterialReader(const std::string& folder, std::vector<std::string>& warnings)
-        : folder_(folder), warnings_(warnings)
+        : files_(folder), warnings_(warnings)
     {
     }
 
     bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials,
                     std::map<std::string, int>* names, std::string* warn, std::string* err) override
     {
-        std::string text, why;
-        if (!read_file_in_folder(folder_, name, MAX_MATERIAL_BYTES, text, why)) {
+        if (skipped_.contains(name))
+            return false;
+        std::string why;
+        bool fresh = false;
+        const std::string* text = files_.read(name, MAX_MATERIAL_BYTES, fresh, why);
+        if (text && !fresh)
+            return true;
+        size_t count = text ? material_count(*text) : 0;
+        if (text && count > MAX_OBJ_MATERIALS - materials_) {
+            why = "the model's libraries hold more than " + std::to_string(MAX_OBJ_MATERIALS) + " materials";
+            text = nullptr;
+        }
+        if (!text) {
+            skipped_.insert(name);
             warnings_.push_back("material library " + quoted(name) + " skipped: " + why);
             return false;
         }
-        std::istringstream stream(text);
+        materials_ += count;
+        std::istringstream stream(*text);
         tinyobj::LoadMtl(names, materials, &stream, warn, err);
         return true;
     }
 
 private:
-    std::string folder_;
+    // The materials a library defines, at most: its "newmtl" lines.
+    static size_t material_count(const std::string& text)
+    {
+        size_t n = 0;
+        for (size_t at = text.find("newmtl"); at != std::string::npos; at = text.find("newmtl", at + 1))
+            n++;
+        return n;
+    }
+
+    NamedFiles files_;
+    std::set<std::string> skipped_;
+    size_t materials_ = 0;
     std::vector<std::string>& warnings_;
 };
 

@@ -320,6 +320,11 @@ private:
             return false;
         }
         bool vertex = e.name == "vertex", face = e.name == "face";
+        if (face && e.count > MAX_SOURCE_TRIANGLES) {
+            error = "the header counts " + std::to_string(e.count) + " faces, more than the import takes (" +
+                    std::to_string(MAX_SOURCE_TRIANGLES) + ")";
+            return false;
+        }
         std::array<int, 3> xyz{property_named(e, "x"), property_named(e, "y"), property_named(e, "z")};
         std::array<int, CHANNELS> colour = colour_properties(e);
         int list = property_named(e, "vertex_indices");
@@ -460,6 +465,7 @@ bool read_ply(const std::string& bytes, SourceMesh& mesh, std::string& error, Pr
         return false;
     SourceMesh read;
     read.z_up = true;
+    read.numbered_from = 0;  // PLY files number their vertices from 0
     if (!PlyReader(bytes, header, read, progress).read(error))
         return false;
     mesh = std::move(read);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/regular_file.h"
+#include "platform/shown_path.h"
 #include "tools/model/safe_reads.h"
 
 namespace {
@@ -162,7 +163,10 @@ int open_input_file(const std::string& path, std::string& error)
     return file.fd;
 }
 
-std::string output_name(const std::string& path) { return path == STANDARD_OUTPUT ? "standard output" : path; }
+std::string output_name(const std::string& path)
+{
+    return path == STANDARD_OUTPUT ? "standard output" : shown_path(path);
+}
 
 OutputResult check_output(const std::string& path, std::string& error)
 {

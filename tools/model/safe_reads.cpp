@@ -106,8 +106,10 @@ bool read_regular_file(const std::string& path, size_t max_bytes, std::string& b
     return false;
 }
 
-bool read_file_in_folder(const std::string& folder, const std::string& name, size_t max_bytes, std::string& bytes,
-                         std::string& why)
+namespace {
+
+// The name's real path within the folder, or false with why.
+bool resolve_in_folder(const std::string& folder, const std::string& name, std::string& target, std::string& why)
 {
     if (name.empty()) {
         why = "no file is named";
@@ -123,7 +125,7 @@ bool read_file_in_folder(const std::string& folder, const std::string& name, siz
     }
     std::string root = real_path(folder.empty() ? "." : folder);
     std::string path = (folder.empty() ? std::string("./") : folder) + name;
-    std::string target = real_path(path);
+    target = real_path(path);
     if (root.empty() || target.empty()) {
         why = errno == ENOENT || errno == ENOTDIR ? "it does not exist" : std::strerror(errno);
         return false;
@@ -134,7 +136,30 @@ bool read_file_in_folder(const std::string& folder, const std::string& name, siz
         why = "it leads outside the model's folder";
         return false;
     }
-    return open_and_read(target, max_bytes, bytes, why);
+    return true;
+}
+
+}  // namespace
+
+bool read_file_in_folder(const std::string& folder, const std::string& name, size_t max_bytes, std::string& bytes,
+                         std::string& why)
+{
+    std::string target;
+    return resolve_in_folder(folder, name, target, why) && open_and_read(target, max_bytes, bytes, why);
+}
+
+bool identify_file_in_folder(const std::string& folder, const std::string& name, FileKey& key, std::string& why)
+{
+    std::string target;
+    if (!resolve_in_folder(folder, name, target, why))
+        return false;
+    struct stat info;
+    if (stat(target.c_str(), &info) != 0) {  // stat waits on nothing, not even a FIFO
+        why = errno == ENOENT ? "it does not exist" : std::strerror(errno);
+        return false;
+    }
+    key = {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+    return true;
 }
 
 std::string folder_of(const std::string& path)

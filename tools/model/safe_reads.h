@@ -23,5 +23,16 @@ bool read_regular_file(const std::string& path, size_t max_bytes, std::string& b
 bool read_file_in_folder(const std::string& folder, const std::string& name, size_t max_bytes, std::string& bytes,
                          std::string& why);
 
+// The real file a name leads to, told apart from every other by its device
+// and inode, however it is spelled.
+struct FileKey {
+    unsigned long long device = 0, inode = 0;
+    auto operator<=>(const FileKey&) const = default;
+};
+
+// The checks of read_file_in_folder without reading: the real file `name`
+// leads to, or false with why.
+bool identify_file_in_folder(const std::string& folder, const std::string& name, FileKey& key, std::string& why);
+
 // The folder a file lies in, ending in '/' ("./" for a bare name).
 std::string folder_of(const std::string& path);

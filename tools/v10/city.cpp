@@ -47,7 +47,7 @@ int v10_city(int argc, char** argv)
     for (int i = 0; i < argc; i++) {
         std::string a = argv[i];
         bool has_value = i + 1 < argc;
-        long v = 0;
+        long long v = 0;
         if (a == "--help" || a == "-h") {
             std::fputs(USAGE, stdout);
             return EXIT_OK;

@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/shown_path.h"
 #include "tools/v10/commands.h"
 
-bool parse_int_argument(const char* text, long start, long end, long& out)
+bool parse_int_argument(const char* text, long long start, long long end, long long& out)
 {
     char* stop = nullptr;
     errno = 0;
-    long v = std::strtol(text, &stop, 10);
+    long long v = std::strtoll(text, &stop, 10);
     if (stop == text || *stop || errno == ERANGE || v < start || v > end)
         return false;
     out = v;
@@ -35,13 +36,14 @@ int usage_error(const char* command, const std::string& why, const char* usage)
     // One line and where to read more, as GNU tools do: the whole usage is
     // what --help prints, and it would bury the line.
     static_cast<void>(usage);
-    std::fprintf(stderr, "v10 %s: %s\nTry 'v10 %s --help'.\n", command, why.c_str(), command);
+    std::fprintf(stderr, "v10 %s: %s\nTry 'v10 %s --help'.\n", command, shown_path(why).c_str(), command);
     return EXIT_USAGE;
 }
 
 int refuse(const char* command, const std::string& what)
 {
-    std::fprintf(stderr, "v10 %s: %s\n", command, what.c_str());
+    // Names in it are the user's: none may drive the terminal.
+    std::fprintf(stderr, "v10 %s: %s\n", command, shown_path(what).c_str());
     return EXIT_REFUSED;
 }
 
@@ -49,6 +51,6 @@ int output_exit_status(const char* command, OutputResult result, const std::stri
 {
     if (result == OutputResult::written)
         return EXIT_OK;
-    std::fprintf(stderr, "v10 %s: %s\n", command, error.c_str());
+    std::fprintf(stderr, "v10 %s: %s\n", command, shown_path(error).c_str());
     return result == OutputResult::is_an_input ? EXIT_USAGE : EXIT_REFUSED;
 }

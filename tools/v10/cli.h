@@ -6,8 +6,9 @@
 
 #include "tools/model/command_files.h"
 
-// A whole number from start..end, or false.
-bool parse_int_argument(const char* text, long start, long end, long& out);
+// A whole number from start..end, or false. long long holds every range a
+// command takes (up to 4294967295) on every target, where long may not.
+bool parse_int_argument(const char* text, long long start, long long end, long long& out);
 
 // A finite number above zero, or false.
 bool parse_positive_number(const char* text, double& out);

@@ -20,12 +20,15 @@
 #include "media/gif_timing.h"
 #include "platform/pc.h"
 #include "platform/pc_host.h"
+#include "platform/regular_file.h"
+#include "platform/shown_path.h"
 #include "tools/model/command_files.h"
 #include "tools/model/counted.h"
 #include "tools/model/model.h"
 #include "tools/model/safe_reads.h"
 #include "tools/v10/cli.h"
 #include "tools/v10/commands.h"
+#include "tools/v10/signal_cleanup.h"
 
 namespace fs = std::filesystem;
 
@@ -54,8 +57,9 @@ constexpr const char* USAGE =
 constexpr const char* COMMAND = "fly";
 constexpr int CRT_HEIGHT = 240;  // 4:3 at 320 columns
 constexpr int MAX_SCALE = 4;
-constexpr long MAX_PASS = 2000000000;
-constexpr size_t MAX_REPLAY_BYTES = size_t{256} << 20;
+constexpr long long MAX_PASS = 2000000000;
+constexpr int MIB_SHIFT = 20;
+constexpr size_t MAX_REPLAY_BYTES = size_t{256} << MIB_SHIFT;
 // Passes between two progress lines, when standard error is a terminal.
 constexpr int64_t PROGRESS_PASSES = 500;
 constexpr double BYTES_PER_KB = 1e3;
@@ -143,7 +147,11 @@ bool write_frame_png(int64_t pass, const uint8_t* pixels, std::string& error)
 {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(pass));
-    if (!write_whole_frame((fs::path(options.output) / name).string(), pixels, out_width, out_height, error))
+    std::string path = (fs::path(options.output) / name).string();
+    remove_on_signal(path + ".part");  // write_whole_frame's partial file
+    bool ok = write_whole_frame(path, pixels, out_width, out_height, error);
+    remove_nothing_on_signal();
+    if (!ok)
         return false;
     files_written++;
     return true;
@@ -170,6 +178,10 @@ void frame_presented()
         failure = error;
 }
 
+// Past --to the flight is over: the rest of the replay is not read, and
+// the viewer is given ESC in its place.
+bool flight_over() { return passes_seen > options.to; }
+
 size_t answer_prompt(char* buffer, size_t size)
 {
     if (size > 0) {
@@ -185,10 +197,10 @@ int parse_arguments(int argc, char** argv)
     bool to_given = false;
     for (int i = 0; i < argc; i++) {
         std::string a = argv[i];
-        auto number = [&](long low, long high, long& value) {
+        auto number = [&](long long low, long long high, long long& value) {
             return i + 1 < argc && parse_int_argument(argv[++i], low, high, value);
         };
-        long value;
+        long long value;
         if (a == "--help" || a == "-h") {
             std::fputs(USAGE, stdout);
             return -1;
@@ -264,6 +276,7 @@ int fly(const std::string& replay_path, const std::string& model_folder)
     flight.console = false;
     flight.read_line = answer_prompt;
     flight.frame_shown = frame_presented;
+    flight.replay_over = flight_over;
     int status = start_headless_host(flight);
     if (status == 0) {
         skyroam_main();
@@ -325,6 +338,7 @@ void abandon_gif()
 {
     gif_abandon(gif);
     remove_gif_folder();
+    remove_nothing_on_signal();
 }
 
 // Writes a GIF made in the private folder where -o points.
@@ -340,6 +354,36 @@ OutputResult deliver_gif(std::string& error)
     return result;
 }
 
+// Reads the replay through once, a line at a time, as the headless host
+// will: a regular file within MAX_REPLAY_BYTES whose every line is a slice.
+// False with the refusal's text; bad_line says it is a line of the file.
+bool check_replay(const std::string& path, std::string& error, bool& bad_line)
+{
+    bad_line = false;
+    RegularFile opened = open_regular_file(path.c_str());
+    std::string why;
+    if (opened.fd < 0 && opened.error != 0)
+        why = opened.error == ENOENT ? "it does not exist" : std::strerror(opened.error);
+    else if (opened.fd < 0)
+        why = S_ISDIR(opened.info.st_mode) ? "it is a folder" : "it is not a regular file";
+    else if (static_cast<unsigned long long>(opened.info.st_size) > MAX_REPLAY_BYTES)
+        why = "it is larger than " + std::to_string(MAX_REPLAY_BYTES >> MIB_SHIFT) + " MiB";
+    FILE* file = why.empty() ? fdopen(opened.fd, "rb") : nullptr;
+    if (!file) {
+        if (why.empty())
+            why = std::strerror(errno);
+        if (opened.fd >= 0)
+            close(opened.fd);
+        error = "cannot read " + shown_path(path) + ": " + why;
+        return false;
+    }
+    note_input_file(fileno(file), path);  // no output may replace the replay
+    bool good = check_replay_lines(file, error);
+    std::fclose(file);
+    bad_line = !good;
+    return good;
+}
+
 }  // namespace
 
 int v10_fly(int argc, char** argv)
@@ -349,14 +393,15 @@ int v10_fly(int argc, char** argv)
 
     // Loading the model as an input notes it too, so no output replaces it;
     // it says why it does not load as the other commands do.
-    std::string text, error;
+    std::string error;
     if (!load_v10_input(options.model, error))
         return refuse(COMMAND, options.model + ": " + error);
-    // The replay is checked whole before anything is written.
-    if (!read_regular_file(options.replay, MAX_REPLAY_BYTES, text, error))
-        return refuse(COMMAND, error);
-    if (!check_replay_text(text, error)) {
-        std::fprintf(stderr, "v10 %s: %s: %s\n", COMMAND, options.replay.c_str(), error.c_str());
+    // The replay is checked whole before anything is written, a line at a
+    // time: memory does not grow with its length.
+    if (bool bad_line; !check_replay(options.replay, error, bad_line)) {
+        if (!bad_line)
+            return refuse(COMMAND, error);
+        std::fprintf(stderr, "v10 %s: %s: %s\n", COMMAND, shown_path(options.replay).c_str(), error.c_str());
         return EXIT_USAGE;
     }
     if (!options.to_folder)
@@ -372,6 +417,8 @@ int v10_fly(int argc, char** argv)
         remove_gif_folder();
         return refuse(COMMAND, error);
     }
+    if (!options.to_folder)
+        remove_on_signal(gif.partial_path, gif_folder.empty() ? "" : gif.path, gif_folder);
     timing = gif_timing(options.every);
     fs::path model = options.model;
     typed_name = model.filename().string();
@@ -392,20 +439,26 @@ int v10_fly(int argc, char** argv)
         return refuse(COMMAND, failure);
     }
     if (options.to_folder) {
-        std::printf("%s: %s\n", options.output.c_str(), counted(files_written, "frame", "frames").c_str());
+        std::printf("%s: %s\n", shown_path(options.output).c_str(), counted(files_written, "frame", "frames").c_str());
         return EXIT_OK;
     }
-    int64_t end_cs = gif_timing_end_cs(timing, candidates_seen, last_start_cs);
+    // The GIF ends where the flight does: the last kept pass is shown until
+    // the last pass written is over, not for --every passes past it.
+    int64_t passes_flown = std::min(passes_seen - 1, options.to) - options.from + 1;
+    int64_t end_cs = gif_timing_end_cs(gif_timing(1), passes_flown, last_start_cs);
     if (!gif_finish(gif, end_cs, error)) {
         remove_gif_folder();
+        remove_nothing_on_signal();
         return refuse(COMMAND, error);
     }
-    if (int written = output_exit_status(COMMAND, deliver_gif(error), error))
+    int written = output_exit_status(COMMAND, deliver_gif(error), error);
+    remove_nothing_on_signal();
+    if (written)
         return written;
     // The summary stays off standard output when the GIF went there.
     std::fprintf(options.output == "-" ? stderr : stdout, "%s: %s in %.2f s, %s stored, %s\n",
                 output_name(options.output).c_str(),
-                counted(candidates_seen * options.every, "pass", "passes").c_str(), static_cast<double>(end_cs) / 100,
+                counted(passes_flown, "pass", "passes").c_str(), static_cast<double>(end_cs) / 100,
                 counted(gif.frames, "frame", "frames").c_str(), shown_size(gif.bytes).c_str());
     return EXIT_OK;
 }

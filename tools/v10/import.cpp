@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/shown_path.h"
 #include "scene/tables.h"
 #include "tools/import/assimp_read.h"
 #include "tools/import/convert.h"
@@ -52,7 +53,7 @@ constexpr const char* USAGE =
     "triangles of one colour are merged into convex polygons. Colours become the\n"
     "nearest palette ramp.\n";
 
-constexpr long MIN_LIMIT = 1;
+constexpr long long MIN_LIMIT = 1;
 
 // The table of --formats: the import's own readers, then assimp's.
 void print_import_formats()
@@ -109,14 +110,14 @@ int parse_arguments(const char* command, int argc, char** argv, const std::strin
         } else if (a == "--no-simplify") {
             options.simplify = false;
         } else if (a == "--color") {
-            long v;
+            long long v;
             if (!has_value || !parse_int_argument(argv[i + 1], FIRST_SHADED_RAMP, LAST_SHADED_RAMP, v))
                 return usage_error(command, "--color takes a ramp number from 1 to 15", usage.c_str());
             options.color = static_cast<int>(v);
             i++;
         } else if (a == "--max-vertices" || a == "--max-polygons") {
-            long v;
-            long most = a == "--max-vertices" ? MAX_VERTICES : MAX_POLYGONS;
+            long long v;
+            long long most = a == "--max-vertices" ? MAX_VERTICES : MAX_POLYGONS;
             if (!has_value || !parse_int_argument(argv[i + 1], MIN_LIMIT, most, v))
                 return usage_error(command, a + " takes a whole number from 1 to " + std::to_string(most),
                                    usage.c_str());
@@ -143,9 +144,9 @@ void print_summary(const char* command, const Arguments& args, const ImportedMod
 {
     std::vector<std::string> warnings = describe_report(imported.report);
     for (const std::string& line : warnings)
-        std::fprintf(stderr, "v10 %s: %s: %s\n", command, args.in.c_str(), line.c_str());
+        std::fprintf(stderr, "v10 %s: %s: %s\n", command, shown_path(args.in).c_str(), shown_path(line).c_str());
     if (imported.report.simplified)
-        std::fprintf(stderr, "v10 %s: %s: %s\n", command, args.in.c_str(),
+        std::fprintf(stderr, "v10 %s: %s: %s\n", command, shown_path(args.in).c_str(),
                      describe_simplification(imported.report, imported.model).c_str());
     std::fprintf(stderr, "v10 %s: wrote %s: %s, %s", command, output_name(args.out).c_str(),
                  counted(imported.model.vertices.size(), "vertex", "vertices").c_str(),
@@ -182,7 +183,7 @@ int run_import(const char* command, int argc, char** argv, const char* obj_only_
     bool through_assimp = format == ModelFormat::unknown ||
                           ((format == ModelFormat::gltf || format == ModelFormat::glb) && is_gltf_1(bytes));
     args.options.material_dir = folder_of(args.in);
-    args.options.progress = terminal_progress("v10 " + std::string(command) + ": " + args.in);
+    args.options.progress = terminal_progress("v10 " + std::string(command) + ": " + shown_path(args.in));
     ImportedModel imported;
     bool ok = through_assimp ? import_with_assimp(bytes, args.in, args.options, imported, error)
                              : import_model_bytes(bytes, format, args.options, imported, error);

@@ -4,6 +4,7 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "platform/shown_path.h"
 #include "scene/tables.h"
 #include "scene/v10.h"
 #include "tools/import/geometry/ear_clip.h"
@@ -69,7 +70,7 @@ int v10_info(int argc, char** argv)
     struct stat st;
     size_t file_size = stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : used;
 
-    std::printf("%s: a V10 file the viewer loads (%zu bytes)\n", path.c_str(), file_size);
+    std::printf("%s: a V10 file the viewer loads (%zu bytes)\n", shown_path(path).c_str(), file_size);
     std::printf("  vertices  %zu of %d\n", model.vertices.size(), MAX_VERTICES);
     std::printf("  polygons  %zu of %d\n", model.polygons.size(), MAX_POLYGONS);
     if (!model.vertices.empty()) {

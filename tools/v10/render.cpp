@@ -52,7 +52,7 @@ bool parse_position(const char* text, Fixed& out)
 
 bool parse_angle(const char* text, Angle& out)
 {
-    long v;
+    long long v;
     if (!parse_int_argument(text, 0, ANGLE_STEPS - 1, v))
         return false;
     out = static_cast<Angle>(v);

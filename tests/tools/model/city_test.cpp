@@ -13,6 +13,7 @@
 #include "tests/tools/model_support.h"
 #include "tools/import/geometry/ear_clip.h"
 #include "tools/model/city.h"
+#include "tools/v10/cli.h"
 
 namespace {
 
@@ -192,6 +193,36 @@ TEST(City, StartViewShowsSkyGroundAndManyBuildings)
             }
             EXPECT_FALSE(on_outline) << "a wall of the building is seen from inside";
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers from the command line over each command's whole range, on every
+// target: a range up to 4294967295 does not fit a 32-bit long.
+TEST(CityCommand, SeedTakesEveryNumberFromZeroTo4294967295)
+{
+    const std::pair<const char*, bool> arguments[] = {
+        {"0", true}, {"7", true}, {"4294967295", true}, {"4294967296", false}, {"-1", false}, {"7x", false}, {"", false},
+    };
+    for (const auto& [text, taken] : arguments) {
+        SCOPED_TRACE(text);
+        long long v = -5;
+        EXPECT_EQ(parse_int_argument(text, 0, UINT32_MAX, v), taken);
+        if (taken) {
+            EXPECT_EQ(v, std::stoll(text));
+        }
+    }
+    for (const char* seed : {"7", "4294967295"}) {
+        SCOPED_TRACE(seed);
+        std::string out = model_test::scratch(std::string("seed-") + seed + ".v10");
+        test::RunResult r = test::run({V10_BINARY, "city", "--seed", seed, "-o", out}, ".", {});
+        EXPECT_EQ(r.status, 0) << r.err;
+        Model m;
+        std::string error;
+        EXPECT_TRUE(read_v10_file(out, m, error)) << error;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -142,7 +143,8 @@ TEST_F(FlyCommand, EveryKthPassFromAndToAndScaledFrames)
         EXPECT_EQ(f.indices, expected[5 + 3 * candidate]) << "at " << start;
         start += f.delay_cs;
     }
-    EXPECT_NEAR(start, 49 * 3 / 0.70086, 1.0);  // passes 5, 8, ..., 149: 49 frames of 3 passes
+    // Passes 5, 8, ..., 149: 49 frames, the last shown until pass 150 is over.
+    EXPECT_NEAR(start, (150 - 5 + 1) / 0.70086, 1.0);
 
     // -o DIR/: the PNG files of SKYROAM_FRAMES, named by their pass.
     r = fly(replay, {"--from", "10", "--to", "40", "--every", "10", "-o", "frames/"});
@@ -259,6 +261,79 @@ TEST_F(FlyCommand, BadInputWritesNothing)
     test::RunResult help = test::run({V10_BINARY, "fly", "--help"}, folder.string(), {});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: v10 fly MODEL.v10 REPLAY", 0), 0u) << help.out;
+}
+
+// The GIF lasts as long as the flight from --from to its end or --to,
+// whatever --every keeps: the last kept pass is shown until the flight is
+// over, not --every passes past it.
+TEST_F(FlyCommand, TheGifEndsWhereTheFlightEnds)
+{
+    const std::string replay = turning_flight(40);  // 42 passes
+    struct Case {
+        std::vector<std::string> options;
+        int passes;
+    };
+    const Case cases[] = {
+        {{"--every", "1"}, 42},
+        {{"--every", "5"}, 42},
+        {{"--every", "41"}, 42},
+        {{"--every", "2000000000"}, 42},
+        {{"--from", "30", "--every", "7"}, 12},
+        {{"--to", "10", "--every", "4"}, 11},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> options = c.options;
+        SCOPED_TRACE(options[options.size() - 1]);
+        options.insert(options.end(), {"-o", "end.gif"});
+        test::RunResult r = fly(replay, options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("end.gif: " + std::to_string(c.passes) + " passes in "), std::string::npos) << r.out;
+        test::DecodedGif gif = test::decode_gif((folder / "end.gif").string());
+        EXPECT_NEAR(test::total_delay_cs(gif), c.passes / 0.70086, 2.0);
+    }
+    // --to ends the flight there: the rest of a long replay is not flown.
+    test::RunResult r = fly(turning_flight(200000), {"--to", "10", "-o", "short.gif"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("short.gif: 11 passes in 0.16 s"), std::string::npos) << r.out;
+}
+
+// Ended by a signal half way, fly leaves no part of its GIF or frames and
+// no folder of its own, and an output that was there stays as it was.
+TEST_F(FlyCommand, AnInterruptedFlightLeavesNothing)
+{
+    fs::create_directories(folder / "out");
+    fs::create_directories(folder / "tmp");
+    test::write_file((folder / "out/old.gif").string(), "old");
+    test::write_file((folder / "flight.replay").string(), turning_flight(1000000));
+    struct Case {
+        const char* signal;
+        const char* output;
+        const char* partial;  // what shows the flight is under way
+    };
+    const Case cases[] = {
+        {"TERM", "out/old.gif", "out/old.gif.part-*"},
+        {"HUP", "out/new.gif", "out/new.gif.part-*"},
+        {"TERM", "-", "tmp/v10-fly-*/flight.gif.part-*"},
+        {"TERM", "out/frames/", "out/frames/frame-000050.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.signal) + " " + c.output);
+        std::string script = std::string("TMPDIR=$PWD/tmp \"$0\" fly city.v10 flight.replay -o ") + c.output +
+                             " >/dev/null & pid=$!; for i in $(seq 3000); do ls " + c.partial +
+                             " >/dev/null 2>&1 && break; sleep 0.01; done; kill -" + c.signal +
+                             " $pid; wait $pid; echo $?";
+        test::RunResult r = test::run({"/bin/bash", "-c", script, V10_BINARY}, folder.string(), {});
+        EXPECT_EQ(r.out, std::to_string(128 + (std::string(c.signal) == "TERM" ? SIGTERM : SIGHUP)) + "\n")
+            << r.err;
+        EXPECT_TRUE(fs::is_empty(folder / "tmp"));
+        std::vector<std::string> left;
+        for (const auto& e : fs::recursive_directory_iterator(folder / "out"))
+            if (e.path().filename().string().find(".part") != std::string::npos)
+                left.push_back(e.path().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+        EXPECT_EQ(test::read_file((folder / "out/old.gif").string()), "old");
+        EXPECT_FALSE(fs::exists(folder / "out/new.gif"));
+    }
 }
 
 // The GIF goes where -o points, as every command's output does: - is
