@@ -82,8 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string bytes(reinterpret_cast<const char*>(in.rest()), in.left());
     if (has_huge_number(bytes) || collada_list_with_non_number(bytes))
         return 0;
-    fuzz::check_import(options, [&](ImportedModel& out, std::string& error) {
-        return import_with_assimp(bytes, name, options, out, error, false);  // in this process
-    });
+    // assimp's own memory is bounded by the child process v10 import reads
+    // it in, not by the rule of the import's own readers.
+    fuzz::check_import(
+        options, size,
+        [&](ImportedModel& out, std::string& error) {
+            return import_with_assimp(bytes, name, options, out, error, false);  // in this process
+        },
+        false);
     return 0;
 }

@@ -84,9 +84,10 @@ inline void check_in_viewer(const Model& model)
 }
 
 // Runs one import of an input of input_size bytes and checks the rule,
-// and that it held no more memory than its share.
+// and that it held no more memory than its share (unless memory_rule is
+// false: a library whose memory the import bounds by other means).
 template <typename Import>
-void check_import(const ImportOptions& options, size_t input_size, Import import)
+void check_import(const ImportOptions& options, size_t input_size, Import import, bool memory_rule = true)
 {
     ImportedModel out;
     out.model.vertices = {{7, 8, 9}};  // must survive a refusal
@@ -94,7 +95,7 @@ void check_import(const ImportOptions& options, size_t input_size, Import import
     size_t before = memory_held();
     reset_memory_peak();
     bool imported = import(out, error);
-    require(memory_peak() - before <= IMPORT_MEMORY_ALLOWANCE + IMPORT_MEMORY_PER_INPUT_BYTE * input_size,
+    require(!memory_rule || memory_peak() - before <= IMPORT_MEMORY_ALLOWANCE + IMPORT_MEMORY_PER_INPUT_BYTE * input_size,
             "an import holds at most 64 MiB and 1024 bytes an input byte");
     if (!imported) {
         require(!error.empty(), "a refusal says why");
