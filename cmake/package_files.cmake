@@ -1,0 +1,58 @@
+# Run by cpack in the package's staging folder, after the install rules and
+# before the .deb is made: what a Debian package has beyond an install.
+#   usr/share/doc/skyroam/copyright     dist/copyright, machine-readable
+#   usr/share/doc/skyroam/changelog.gz  dist/changelog, with an entry for
+#                                       this build when it is not a release
+#   usr/share/man/*/*.gz                the manual pages, compressed
+# Everything is compressed with gzip -9n: the same input gives the same bytes.
+set(staged "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
+set(doc "${staged}/share/doc/${CPACK_PACKAGE_NAME}")
+if(NOT IS_DIRECTORY "${doc}")
+  message(FATAL_ERROR "package_files: ${doc} is not in the staging folder")
+endif()
+
+function(gzip_in_place file)
+  execute_process(COMMAND gzip -9nf "${file}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "package_files: gzip ${file} failed")
+  endif()
+endfunction()
+
+file(COPY_FILE "${CPACK_SKYROAM_SOURCE_DIR}/dist/copyright" "${doc}/copyright")
+
+# The package's version is native (the program's own, as --version prints
+# it), so its changelog is changelog.gz. A build between releases gets an
+# entry of its own on top, dated as its commit.
+file(READ "${CPACK_SKYROAM_SOURCE_DIR}/dist/changelog" changelog)
+string(REGEX MATCH "^${CPACK_PACKAGE_NAME} \\(([^)]+)\\)" top "${changelog}")
+if(NOT top)
+  message(FATAL_ERROR "package_files: dist/changelog does not start with an entry for ${CPACK_PACKAGE_NAME}")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL CPACK_DEBIAN_PACKAGE_VERSION)
+  set(date "")
+  if(CPACK_SKYROAM_GIT)
+    execute_process(COMMAND "${CPACK_SKYROAM_GIT}" -C "${CPACK_SKYROAM_SOURCE_DIR}" show -s --format=%cD HEAD
+      OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(NOT date)
+    message(FATAL_ERROR "package_files: version ${CPACK_DEBIAN_PACKAGE_VERSION} has no entry in dist/changelog "
+                        "and no commit to date one by")
+  endif()
+  string(REGEX MATCH "[0-9a-f]+$" commit "${CPACK_DEBIAN_PACKAGE_VERSION}")
+  set(changelog "${CPACK_PACKAGE_NAME} (${CPACK_DEBIAN_PACKAGE_VERSION}) UNRELEASED; urgency=medium
+
+  * A build between releases, of commit ${commit}.
+
+ -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${date}
+
+${changelog}")
+endif()
+file(WRITE "${doc}/changelog" "${changelog}")
+gzip_in_place("${doc}/changelog")
+
+file(GLOB pages "${staged}/share/man/man*/*")
+foreach(page ${pages})
+  if(NOT page MATCHES "\\.gz$")
+    gzip_in_place("${page}")
+  endif()
+endforeach()
