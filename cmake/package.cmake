@@ -44,5 +44,9 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_version.cmake)
 # The copyright, the changelog and the compressed manual pages.
 set(CPACK_SKYROAM_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_SKYROAM_GIT "${GIT_EXECUTABLE}")
+if(SKYROAM_MESHOPTIMIZER_SOURCE)
+  get_filename_component(CPACK_SKYROAM_MESHOPTIMIZER_SOURCE "${SKYROAM_MESHOPTIMIZER_SOURCE}" ABSOLUTE
+                         BASE_DIR "${PROJECT_SOURCE_DIR}")
+endif()
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_files.cmake)
 include(CPack)

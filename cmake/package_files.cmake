@@ -18,7 +18,24 @@ function(gzip_in_place file)
   endif()
 endfunction()
 
-file(COPY_FILE "${CPACK_SKYROAM_SOURCE_DIR}/dist/copyright" "${doc}/copyright")
+file(READ "${CPACK_SKYROAM_SOURCE_DIR}/dist/copyright" copyright)
+# meshoptimizer compiled in: its authors, from its own Debian copyright.
+if(CPACK_SKYROAM_MESHOPTIMIZER_SOURCE)
+  file(READ "${CPACK_SKYROAM_MESHOPTIMIZER_SOURCE}/debian/copyright" theirs)
+  string(REGEX MATCH "\nFiles: [*]\n(Copyright:[^\n]*(\n [^\n]*)*)\nLicense: Expat\n" found "${theirs}")
+  if(NOT found)
+    message(FATAL_ERROR "package_files: no Expat paragraph for Files: * in ${CPACK_SKYROAM_MESHOPTIMIZER_SOURCE}/debian/copyright")
+  endif()
+  get_filename_component(name "${CPACK_SKYROAM_MESHOPTIMIZER_SOURCE}" NAME)
+  string(REPLACE "\n\nLicense: Expat\n" "\n
+Files: ${name}/src/*
+${CMAKE_MATCH_1}
+License: Expat
+Comment: Compiled into /usr/bin/v10.
+
+License: Expat\n" copyright "${copyright}")
+endif()
+file(WRITE "${doc}/copyright" "${copyright}")
 
 # The package's version is native (the program's own, as --version prints
 # it), so its changelog is changelog.gz. A build between releases gets an
