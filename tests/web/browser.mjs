@@ -1,9 +1,11 @@
 // What the browser tests and the browser benchmark share: the site served on
-// 127.0.0.1 by a small server of our own, and Debian's Chromium, headless,
-// driven by puppeteer-core (which never downloads a browser of its own).
+// 127.0.0.1 by a small server of our own, and Debian's Chromium or Firefox
+// ESR, headless, driven by puppeteer-core (which never downloads a browser of
+// its own): Chromium over the DevTools protocol, Firefox over WebDriver BiDi.
+// SKYROAM_BROWSER picks the browser: chromium (the default) or firefox.
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -39,18 +41,73 @@ export function serve(folders) {
   });
 }
 
-// Chromium from SKYROAM_CHROMIUM, else the chromium on PATH.
-export function chromiumPath() {
-  if (process.env.SKYROAM_CHROMIUM) return process.env.SKYROAM_CHROMIUM;
+export const BROWSER = process.env.SKYROAM_BROWSER || 'chromium';
+if (!['chromium', 'firefox'].includes(BROWSER))
+  throw new Error(`SKYROAM_BROWSER='${BROWSER}' is neither chromium nor firefox`);
+export const FIREFOX = BROWSER === 'firefox';
+
+function onPath(names, setting) {
   try {
-    return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
+    return execFileSync('sh', ['-c', names.map((n) => `command -v ${n}`).join(' || ')], { encoding: 'utf8' }).trim();
   } catch (e) {
-    throw new Error('chromium not found on PATH (scripts/deps test installs it; SKYROAM_CHROMIUM names another)');
+    throw new Error(`${names[0]} not found on PATH (scripts/deps test installs it; ${setting} names another)`);
   }
 }
 
-// Headless Chromium with a fresh profile, which is removed on close.
+// Chromium from SKYROAM_CHROMIUM, else the chromium on PATH.
+export function chromiumPath() {
+  return process.env.SKYROAM_CHROMIUM || onPath(['chromium', 'chromium-browser'], 'SKYROAM_CHROMIUM');
+}
+
+// Firefox from SKYROAM_FIREFOX, else firefox-esr or firefox on PATH.
+export function firefoxPath() {
+  return process.env.SKYROAM_FIREFOX || onPath(['firefox-esr', 'firefox'], 'SKYROAM_FIREFOX');
+}
+
+// The headless browser SKYROAM_BROWSER names, with a fresh profile, which is
+// removed on close. Chromium takes extraArgs on its command line.
 export async function launch(extraArgs = []) {
+  return FIREFOX ? launchFirefox() : launchChromium(extraArgs);
+}
+
+// Firefox saves downloads into one folder, set when it starts; its download
+// panel would take the focus (and a fullscreen request after it is denied).
+async function launchFirefox() {
+  const downloads = mkdtempSync(join(tmpdir(), 'skyroam-firefox-downloads-'));
+  const browser = await puppeteer.launch({
+    browser: 'firefox', executablePath: firefoxPath(), headless: true,
+    extraPrefsFirefox: {
+      'browser.download.dir': downloads,
+      'browser.download.folderList': 2,
+      'browser.download.useDownloadDir': true,
+      'browser.download.alwaysOpenPanel': false,
+      'browser.download.start_downloads_in_tmp_dir': false,
+    },
+  });
+  browser.downloads = downloads;
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    rmSync(downloads, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+// The folder the browser saves the next downloads into, empty: for
+// Chromium a new one in the folder `within`.
+export async function downloadsFolder(browser, within = tmpdir()) {
+  if (FIREFOX) {
+    for (const f of readdirSync(browser.downloads)) rmSync(join(browser.downloads, f), { recursive: true, force: true });
+    return browser.downloads;
+  }
+  const folder = mkdtempSync(join(within, 'downloads-'));
+  const session = await browser.target().createCDPSession();
+  // The setting holds while the session is open: it is left open.
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  return folder;
+}
+
+async function launchChromium(extraArgs) {
   const profile = mkdtempSync(join(tmpdir(), 'skyroam-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',

@@ -1,9 +1,11 @@
-// SKYROAM's page in Debian's Chromium, headless, with real browser events
-// (keys, mouse, drag and drop, resizing), against the site of build-web/site
-// served here on 127.0.0.1. The native headless host (build/skyroam) gives
-// the frames the page must present.
+// SKYROAM's page in Debian's Chromium or Firefox ESR, headless, with real
+// browser events (keys, mouse, drag and drop, resizing), against the site of
+// build-web/site served here on 127.0.0.1. The native headless host
+// (build/skyroam) gives the frames the page must present.
 //   node --test tests/web/page.test.mjs
-// SKYROAM_SITE, SKYROAM_NATIVE and SKYROAM_CHROMIUM name other places.
+//   SKYROAM_BROWSER=firefox node --test tests/web/page.test.mjs
+// SKYROAM_SITE, SKYROAM_NATIVE, SKYROAM_CHROMIUM and SKYROAM_FIREFOX name
+// other places.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -11,7 +13,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, existsSy
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, serve } from './browser.mjs';
+import { FIREFOX, downloadsFolder, launch, serve } from './browser.mjs';
 import { decodePng, frameHash, readFrame } from './png.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -123,8 +125,10 @@ function siteReplay(name, text) {
 }
 
 // Types text with real key events, characters beyond ASCII too (which
-// puppeteer's keyboard would insert without a keydown).
+// puppeteer's keyboard would insert without a keydown in Chromium; over
+// WebDriver BiDi it sends them as keys).
 async function typeKeys(page, text) {
+  if (FIREFOX) return page.keyboard.type(text);
   const client = await page.createCDPSession();
   for (const ch of text) {
     await client.send('Input.dispatchKeyEvent', { type: 'keyDown', key: ch, text: ch, unmodifiedText: ch });
@@ -133,8 +137,24 @@ async function typeKeys(page, text) {
   await client.detach();
 }
 
-// Drops files (paths here) on the stage, as a file manager would.
+// Drops files (paths here) on the stage, as a file manager would. WebDriver
+// BiDi cannot drag files from outside the page, so in Firefox the nearest
+// honest thing is done: the page gets the same drag events with the same
+// files, made in the page from the files' bytes.
 async function dropFiles(page, files) {
+  if (FIREFOX) {
+    const named = files.map((f) => ({ name: f.split('/').pop(), bytes: readFileSync(f).toString('base64') }));
+    const box = await stageBox(page);
+    await page.evaluate((named, x, y) => {
+      const data = new DataTransfer();
+      for (const { name, bytes } of named)
+        data.items.add(new File([Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0))], name));
+      const target = document.elementFromPoint(x, y);
+      for (const type of ['dragenter', 'dragover', 'drop'])
+        target.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true, clientX: x, clientY: y }));
+    }, named, box.x + box.width / 2, box.y + box.height / 2);
+    return;
+  }
   const client = await page.createCDPSession();
   const box = await stageBox(page);
   const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
@@ -313,25 +333,36 @@ describe('frames', () => {
 describe('input', () => {
   test('the mouse under pointer lock and the arrow keys turn the view; the record replays into the same frames', async () => {
     const page = await open('?file=city.v10&hashes=1');
-    const downloads = mkdtempSync(join(work, 'downloads-'));
-    const session = await browser.target().createCDPSession();
-    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    const downloads = await downloadsFolder(browser, work);
     await waitState(page, 'help');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await waitState(page, 'flight');
     await framesAfter(page, 10);
 
+    // The window's centre, inside the stage: where Firefox keeps the pointer
+    // while it is locked.
     const box = await stageBox(page);
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    const centre = { x: page.viewport().width / 2, y: page.viewport().height / 2 };
+    assert.ok(centre.y > box.y && centre.y < box.y + box.height, 'the window\'s centre is on the stage');
+    await page.mouse.click(centre.x, centre.y);
     await waitFor(page, 'the pointer lock', () => window.skyroam.captured);
+    // Moves the locked pointer by dx, dy. Chromium measures a move from where
+    // the pointer was; Firefox from the window's centre, to which it then
+    // puts the pointer back.
+    let at = { ...centre };
+    const moveLocked = async (dx, dy) => {
+      const from = FIREFOX ? centre : at;
+      at = { x: from.x + dx, y: from.y + dy };
+      await page.mouse.move(at.x, at.y);
+    };
     assert.match(await page.$eval('#hint', (e) => e.textContent), /lets the pointer go on ESC/);
     const still = (await view(page)).hashes.at(-1);
-    await page.mouse.move(box.x + box.width / 2 + 70, box.y + box.height / 2);
+    await moveLocked(70, 0);
     await framesAfter(page, (await view(page)).presented + 10);
     const turned = (await view(page)).hashes.at(-1);
     assert.notEqual(turned, still, 'the mouse turned the view');
     // Back again, then the arrows.
-    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await moveLocked(-70, 0);
     await sleep(100);
     await page.keyboard.press('ArrowLeft');
     await page.keyboard.press('ArrowLeft');
@@ -340,13 +371,13 @@ describe('input', () => {
     assert.equal(new Set(turning).size, 5, 'the arrows keep the view turning');
 
     // Space brakes, and so does the middle button: the view stands still.
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await waitReadout(page, 'turn 0  speed 0  height 0  pitch 0');
     await assertStill(page, 'after Space');
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press('ArrowUp');
     await waitReadout(page, 'turn 0  speed -64  height 0  pitch 0');
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'middle' });
+    await page.mouse.click(centre.x, centre.y, { button: 'middle' });
     await waitReadout(page, 'turn 0  speed 0  height 0  pitch 0');
     await assertStill(page, 'after the middle button');
     assert.equal((await view(page)).state, 'flight');
@@ -381,17 +412,14 @@ describe('input', () => {
     assert.equal(native.length, hashes.length, 'the record replays into as many frames');
     const first = hashes.findIndex((h, i) => h !== native[i].hash);
     assert.equal(first, -1, `frame ${first} of the record's replay differs from the page's`);
-    await session.detach();
     await page.close();
   });
 
   test('a drag on a touch screen steers; Alt+Enter is fullscreen; Screenshot saves the picture', async () => {
     const page = await open('?file=city.v10&hashes=1', { width: 1000, height: 800, hasTouch: true });
-    const downloads = mkdtempSync(join(work, 'downloads-'));
-    const session = await browser.target().createCDPSession();
-    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    const downloads = await downloadsFolder(browser, work);
     await waitState(page, 'help');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await waitState(page, 'flight');
     await framesAfter(page, 10);
     const still = (await view(page)).hashes.at(-1);
@@ -428,14 +456,13 @@ describe('input', () => {
     }
     assert.ok(png, 'the picture was saved as skyroam-0001.png');
     assert.deepEqual([png.width, png.height], [320, 200]);
-    await session.detach();
     await page.close();
   });
 
   test('Page Up, Home, the wheel and a two-finger drag raise and tilt the view; Space stops the climb', async () => {
     const page = await open('?file=city.v10&hashes=1', { width: 1000, height: 800, hasTouch: true });
     await waitState(page, 'help');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await waitState(page, 'flight');
     await framesAfter(page, 10);
     const level = (await view(page)).hashes.at(-1);
@@ -450,7 +477,7 @@ describe('input', () => {
     await waitFor(page, 'pitch +8', () => / {2}pitch \+8$/.test(document.getElementById('readout').textContent));
     await waitHeight('the climb', 5);
     assert.notEqual((await view(page)).hashes.at(-1), level, 'the view rose and tilted');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await sleep(400);
     const braked = await height();
     await assertStill(page, 'after Space');
@@ -461,20 +488,24 @@ describe('input', () => {
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.wheel({ deltaY: -100 });
     await waitHeight('the wheel\'s climb', braked + 5);
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await sleep(400);
     const wheeled = await height();
 
-    // Two fingers dragged up climb as well.
-    const session = await page.createCDPSession();
-    const x = box.x + box.width / 2, y = box.y + box.height / 2;
-    const fingers = (dy) => [{ x: x - 40, y: y + dy, id: 1 }, { x: x + 40, y: y + dy, id: 2 }];
-    await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(0) });
-    for (let i = 1; i <= 10; i++) await session.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(-10 * i) });
-    await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-    await session.detach();
-    await waitHeight('the drag\'s climb', wheeled + 5);
-    assert.match(await readout(page), /^turn 0  speed 0 /, 'two fingers do not steer');
+    // Two fingers dragged up climb as well. Real touch points go in through
+    // Chromium's DevTools protocol; WebDriver BiDi has none to send, so in
+    // Firefox the drag is left to the Chromium run.
+    if (!FIREFOX) {
+      const session = await page.createCDPSession();
+      const x = box.x + box.width / 2, y = box.y + box.height / 2;
+      const fingers = (dy) => [{ x: x - 40, y: y + dy, id: 1 }, { x: x + 40, y: y + dy, id: 2 }];
+      await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(0) });
+      for (let i = 1; i <= 10; i++) await session.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(-10 * i) });
+      await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await session.detach();
+      await waitHeight('the drag\'s climb', wheeled + 5);
+      assert.match(await readout(page), /^turn 0  speed 0 /, 'two fingers do not steer');
+    }
 
     await page.keyboard.press('End');
     await page.keyboard.press('End');
@@ -487,9 +518,7 @@ describe('input', () => {
     await page.keyboard.press('Escape');
     await waitState(page, 'ended');
     const hashes = (await view(page)).hashes;
-    const downloads = mkdtempSync(join(work, 'downloads-'));
-    const saving = await browser.target().createCDPSession();
-    await saving.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    const downloads = await downloadsFolder(browser, work);
     await page.click('#save-flight');
     let record = null;
     for (let i = 0; i < 50 && !record; i++) {
@@ -497,7 +526,6 @@ describe('input', () => {
       const file = join(downloads, 'skyroam-flight.replay');
       if (existsSync(file)) record = readFileSync(file, 'utf8');
     }
-    await saving.detach();
     assert.ok(record, 'the flight was saved');
     assert.match(record, /^0,73 /m, 'Page Up as the PC\'s extended key');
     assert.match(record, /0,76/, 'the brake stopped the climb with its key');
@@ -542,7 +570,7 @@ describe('input', () => {
     await waitText(page, /3 file\(s\)/);  // the files stay while the page is open
     await page.keyboard.type('boxes.v10\n');
     await waitState(page, 'help');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await waitState(page, 'flight');
     await framesAfter(page, 5);
     assert.doesNotMatch((await view(page)).transcript, /Bad V10 file|cannot open/i);
@@ -576,7 +604,7 @@ describe('names beyond ASCII', () => {
       await waitState(page, 'help');
       assert.doesNotMatch((await view(page)).transcript, /Bad V10 file|Cannot open/, name);
       assert.equal(await message(page), 'Added ' + name + '.', 'no failure line');
-      await page.keyboard.press('Space');
+      await page.keyboard.press(' ');
       await waitState(page, 'flight');
       await page.close();
     }
@@ -619,7 +647,7 @@ describe('pace and picture', () => {
   test('passes stay at 70.086 a second', async () => {
     const page = await open('?file=city.v10');
     await waitState(page, 'help');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await waitState(page, 'flight');
     await sleep(500);
     const first = await page.evaluate(() => [window.skyroam.presented, performance.now()]);
@@ -633,7 +661,7 @@ describe('pace and picture', () => {
   test('a hidden page pauses the flight, and it goes on without a rush of passes', async () => {
     const page = await open('?file=city.v10');
     await waitState(page, 'help');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await waitState(page, 'flight');
     await sleep(300);
     const other = await browser.newPage();
@@ -660,7 +688,7 @@ describe('pace and picture', () => {
     const sizes = [[800, 600, 1], [1000, 560, 1], [500, 900, 1], [1600, 1200, 1], [800, 600, 2], [333, 250, 1.5]];
     for (const mode of ['text', 'graphics']) {
       if (mode === 'graphics') {
-        await page.keyboard.press('Space');
+        await page.keyboard.press(' ');
         await waitState(page, 'flight');
       }
       const source = mode === 'text' ? TEXT : GRAPHICS;

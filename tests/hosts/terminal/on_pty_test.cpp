@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <poll.h>
 #include <pty.h>
@@ -24,7 +25,11 @@ using namespace terminal_test;
 // A temporary folder, removed with everything in it at the end of the test.
 struct TempDir {
     std::string path = test::make_temp_dir();
-    ~TempDir() { std::system(("rm -rf " + shell_quote(path)).c_str()); }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
 };
 
 // The viewer on a pseudo-terminal of ours; we read its output when we like.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -70,8 +71,9 @@ protected:
     {
         if (!server.empty())
             tmux("kill-server");
+        std::error_code ignored;
         if (!dir.empty())
-            std::system(("rm -rf " + shell_quote(dir)).c_str());
+            std::filesystem::remove_all(dir, ignored);
     }
 
     std::string tmux(const std::string& args)
