@@ -12,6 +12,7 @@
 #include "tools/import/obj_long_faces.h"
 #include "tools/import/progress.h"
 #include "tools/import/text_numbers.h"
+#include "tools/import/vertex_colours.h"
 #include "tools/model/counted.h"
 #include "tools/model/model.h"
 #include "tools/model/safe_reads.h"
@@ -84,7 +85,26 @@ bool is_record(const std::string& body, char keyword)
     return body.size() >= 2 && body[0] == keyword && (body[1] == ' ' || body[1] == '\t');
 }
 
-bool read_vertex(const Line& line, std::vector<std::array<double, 3>>& points, std::string& error)
+// The colour a vertex record may carry after its coordinates ("v x y z r g
+// b", as scanners and MeshLab write them); false for a record without one.
+bool vertex_colour(const std::vector<std::string>& words, std::array<double, 3>& colour)
+{
+    if (words.size() != COORDINATES + 3)
+        return false;
+    for (int c = 0; c < 3; c++)
+        if (!parse_decimal(words[COORDINATES + c], colour[c]) || colour[c] < 0)
+            return false;
+    return true;
+}
+
+// Vertex colours, kept only while every vertex so far has one.
+struct ObjColours {
+    VertexColours colours;
+    bool all = true;
+};
+
+bool read_vertex(const Line& line, std::vector<std::array<double, 3>>& points, ObjColours& colours,
+                 std::string& error)
 {
     std::vector<std::string> words = words_of(line.body.substr(2));
     std::string where = "line " + std::to_string(line.number) + ": " + quoted(line.text) + ": ";
@@ -110,7 +130,23 @@ bool read_vertex(const Line& line, std::vector<std::array<double, 3>>& points, s
         p[a] = v;
     }
     points.push_back(p);
+    std::array<double, 3> colour;
+    colours.all = colours.all && vertex_colour(words, colour);
+    if (colours.all)
+        colours.colours.push_back(colour);
     return true;
+}
+
+// Colours given 0..1 (most files) or 0..255 (some), as 8-bit channels.
+void colours_to_8_bits(VertexColours& colours)
+{
+    double most = 0;
+    for (const auto& c : colours)
+        most = std::max({most, c[0], c[1], c[2]});
+    double scale = most > 1 ? 1 : FULL_CHANNEL;
+    for (auto& c : colours)
+        for (double& v : c)
+            v = std::min(v * scale, static_cast<double>(FULL_CHANNEL));
 }
 
 bool check_face(const Line& line, size_t vertices_before, size_t vertices_in_file, std::string& error)
@@ -149,13 +185,13 @@ bool check_face(const Line& line, size_t vertices_before, size_t vertices_in_fil
 // Every vertex's three numbers and every face's vertex numbers, checked in
 // a pass of its own so that a refusal can name the line: tinyobjloader
 // reads "nan" or "a" as 0 and lets a large index wrap.
-bool check_numbers(const std::string& obj, std::vector<std::array<double, 3>>& points, LongFaces& long_faces,
-                   Progress* progress, std::string& error)
+bool check_numbers(const std::string& obj, std::vector<std::array<double, 3>>& points, ObjColours& colours,
+                   LongFaces& long_faces, Progress* progress, std::string& error)
 {
     if (progress)
         progress->phase("checking vertices", obj.size());
     if (!each_line(obj, progress,
-                   [&](const Line& line) { return !is_record(line.body, 'v') || read_vertex(line, points, error); }))
+                   [&](const Line& line) { return !is_record(line.body, 'v') || read_vertex(line, points, colours, error); }))
         return false;
     size_t before = 0;
     if (progress)
@@ -346,7 +382,8 @@ bool read_obj(const std::string& obj, const ImportOptions& options, SourceMesh& 
     SourceMesh read;
     read.z_up = false;  // OBJ files are y up, as most tools write them
     LongFaces long_faces;
-    if (!check_numbers(obj, read.points, long_faces, options.progress, error))
+    ObjColours colours;
+    if (!check_numbers(obj, read.points, colours, long_faces, options.progress, error))
         return false;
     if (options.progress)
         options.progress->phase("reading");
@@ -360,6 +397,11 @@ bool read_obj(const std::string& obj, const ImportOptions& options, SourceMesh& 
     }
     if (!collect_faces(loaded, long_faces, read, error))
         return false;
+    // Vertex colours, on every vertex, colour the faces over their materials.
+    if (colours.all && !read.points.empty()) {
+        colours_to_8_bits(colours.colours);
+        ramps_from_vertex_colours(read, colours.colours);
+    }
     mesh = std::move(read);
     return true;
 }

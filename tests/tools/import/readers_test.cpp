@@ -121,4 +121,87 @@ TEST(PlyHeaders, FromOlderExportersImportWithOneWarning)
     EXPECT_NE(r.err.find("; 1 warning)"), std::string::npos) << r.err;
 }
 
+constexpr int RED = 2, GREEN = 3, BLUE = 12;
+
+TEST(VertexColours, OfObjGiveEachFaceTheRampOfItsMean)
+{
+    // Two triangles: one of red corners (0..1), one of blue corners; and
+    // the same written 0..255, as some tools do.
+    const char* faces = "f 1 2 3\nf 4 5 6\n";
+    for (const char* scale : {"1", "255"}) {
+        SCOPED_TRACE(scale);
+        std::string full = scale;
+        std::string obj = "v 0 0 0 " + full + " 0 0\nv 1 0 0 " + full + " 0 0\nv 0 1 0 " + full + " 0 0\n" +
+                          "v 0 0 1 0 0 " + full + "\nv 1 0 1 0 0 " + full + "\nv 0 1 1 0 0 " + full + "\n" +
+                          "usemtl grey\n" + faces;
+        ImportedModel out;
+        std::string error;
+        ASSERT_TRUE(import_obj_text(obj, z_up(), out, error)) << error;
+        ASSERT_EQ(out.model.polygons.size(), 2u);
+        EXPECT_EQ(out.model.polygons[0].color, RED);
+        EXPECT_EQ(out.model.polygons[1].color, BLUE);
+    }
+    // A face's colour is its corners' mean: two white corners and a black
+    // one are a grey, not white.
+    ImportedModel out;
+    std::string error;
+    ASSERT_TRUE(import_obj_text("v 0 0 0 1 1 1\nv 1 0 0 1 1 1\nv 0 1 0 0 0 0\nf 1 2 3\n", z_up(), out, error)) << error;
+    EXPECT_EQ(out.model.polygons[0].color, nearest_ramp(170, 170, 170));
+    // Colours on only some vertices colour nothing.
+    ASSERT_TRUE(import_obj_text("v 0 0 0 1 0 0\nv 1 0 0\nv 0 1 0 1 0 0\nf 1 2 3\n", z_up(), out, error)) << error;
+    EXPECT_EQ(out.model.polygons[0].color, DEFAULT_IMPORT_RAMP);
+}
+
+TEST(VertexColours, OfGltfColor0TimesTheBaseColourGiveTheRamp)
+{
+    std::string folder = test::make_temp_dir();
+    // Three points, then their colours: linear green floats (3 a vertex) or
+    // white normalised bytes (4 a vertex).
+    std::string floats = import_test::float_bytes({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0});
+    std::string bytes = import_test::float_bytes({0, 0, 0, 1, 0, 0, 0, 1, 0}) +
+                        std::string(12, '\xFF');
+    test::write_file(folder + "/floats.bin", floats);
+    test::write_file(folder + "/bytes.bin", bytes);
+    auto gltf = [](const std::string& bin, size_t size, const char* colour_accessor, const char* material) {
+        return "{\"asset\":{\"version\":\"2.0\"},\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0,"
+               "\"COLOR_0\":1}" + std::string(material) + "}]}],\"materials\":[{\"pbrMetallicRoughness\":{"
+               "\"baseColorFactor\":[1,0.05,0.05,1]}}],\"buffers\":[{\"byteLength\":" + std::to_string(size) +
+               ",\"uri\":\"" + bin + "\"}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":36},{\"buffer\":0,"
+               "\"byteOffset\":36,\"byteLength\":" + std::to_string(size - 36) + "}],\"accessors\":[{\"bufferView\":0,"
+               "\"componentType\":5126,\"count\":3,\"type\":\"VEC3\"}," + colour_accessor + "]}";
+    };
+    const char* float_colours = "{\"bufferView\":1,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\"}";
+    const char* byte_colours =
+        "{\"bufferView\":1,\"componentType\":5121,\"normalized\":true,\"count\":3,\"type\":\"VEC4\"}";
+    struct Case {
+        std::string json;
+        int ramp;
+    };
+    const Case cases[] = {
+        {gltf("floats.bin", floats.size(), float_colours, ""), GREEN},
+        {gltf("bytes.bin", bytes.size(), byte_colours, ""), nearest_ramp(255, 255, 255)},
+        // White corners on a red material: red.
+        {gltf("bytes.bin", bytes.size(), byte_colours, ",\"material\":0"), RED},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.json);
+        ImportOptions options = z_up();
+        options.material_dir = folder + "/";
+        ImportedModel out;
+        std::string error;
+        ASSERT_TRUE(import_bytes(k.json, ModelFormat::gltf, options, out, error)) << error;
+        ASSERT_EQ(out.model.polygons.size(), 1u);
+        EXPECT_EQ(out.model.polygons[0].color, k.ramp);
+    }
+    // A COLOR_0 that does not give each vertex a colour is refused.
+    ImportOptions options = z_up();
+    options.material_dir = folder + "/";
+    ImportedModel out;
+    std::string error;
+    EXPECT_FALSE(import_bytes(gltf("floats.bin", floats.size(),
+                                   "{\"bufferView\":1,\"componentType\":5126,\"count\":2,\"type\":\"VEC3\"}", ""),
+                              ModelFormat::gltf, options, out, error));
+    EXPECT_NE(error.find("COLOR_0 is not one colour"), std::string::npos) << error;
+}
+
 }  // namespace
