@@ -13,6 +13,7 @@
 #include "scene/tables.h"
 #include "tools/import/geometry/coplanar_merge.h"
 #include "tools/import/geometry/ear_clip.h"
+#include "tools/import/first_view.h"
 #include "tools/import/geometry/simplify.h"
 #include "tools/import/progress.h"
 #include "tools/model/counted.h"
@@ -27,6 +28,14 @@ constexpr double FOCAL = 256;
 constexpr double VISIBLE_HALF_WIDTH = 150;
 constexpr double VISIBLE_ROWS_ABOVE = 110;
 constexpr double MIN_PLACING_DISTANCE = 300;
+// Seen from a little above, the model lies below the eye: in the rows
+// below the centre, less a margin, with its top this far below the eye for
+// each unit of distance to its nearest point.
+constexpr double VISIBLE_ROWS_BELOW = 77;
+constexpr double ABOVE_ELEVATION = 0.06;
+// What the rows below the centre leave for the model's height, per unit of
+// distance, once the eye is lifted above its top.
+constexpr double HEIGHT_BELOW_PER_DISTANCE = VISIBLE_ROWS_BELOW / FOCAL - ABOVE_ELEVATION;
 constexpr double PLACING_DISTANCE = 1000;
 constexpr size_t MAX_FACE_VERTICES = MAX_VERTICES;  // more can only repeat vertices
 // Collapses that move the surface less than this, in model units, vanish
@@ -124,10 +133,11 @@ Bounds bounds_of(const std::vector<Vec3>& points, const std::vector<char>& used)
 // The scale that fills the first view from PLACING_DISTANCE: the width
 // within the screen's width and the height, from the ground up, within the
 // rows above the centre.
-double scale_filling_the_view(const Bounds& b)
+double scale_filling_the_view(const Bounds& b, bool from_above)
 {
     double by_width = 2 * PLACING_DISTANCE * VISIBLE_HALF_WIDTH / FOCAL / b.span(0);
-    double by_height = (PLACING_DISTANCE * VISIBLE_ROWS_ABOVE / FOCAL - GROUND_Z) / b.span(2);
+    double by_height = from_above ? PLACING_DISTANCE * HEIGHT_BELOW_PER_DISTANCE / b.span(2)
+                                  : (PLACING_DISTANCE * VISIBLE_ROWS_ABOVE / FOCAL - GROUND_Z) / b.span(2);
     double scale = HUGE_VAL;
     if (b.span(0) > 0)
         scale = by_width;
@@ -136,7 +146,7 @@ double scale_filling_the_view(const Bounds& b)
     return scale;
 }
 
-bool find_scale(const Bounds& b, const ImportOptions& options, double& scale, std::string& error)
+bool find_scale(const Bounds& b, const ImportOptions& options, bool from_above, double& scale, std::string& error)
 {
     scale = options.scale;
     if (scale > 0)
@@ -146,7 +156,7 @@ bool find_scale(const Bounds& b, const ImportOptions& options, double& scale, st
         error = "the model has no extent to fit";
         return false;
     }
-    scale = options.fit > 0 ? options.fit / longest : scale_filling_the_view(b);
+    scale = options.fit > 0 ? options.fit / longest : scale_filling_the_view(b, from_above);
     if (!std::isfinite(scale)) {  // a model that is only deep: fill the view's width with its depth
         scale = 2 * PLACING_DISTANCE * VISIBLE_HALF_WIDTH / FOCAL / longest;
     }
@@ -155,9 +165,11 @@ bool find_scale(const Bounds& b, const ImportOptions& options, double& scale, st
 
 // The whole-unit shift that stands the model on the ground in front of the
 // start camera, centred across its view, at the distance where its front
-// fills the view; a whole number, so it moves every vertex exactly.
+// fills the view; a whole number, so it moves every vertex exactly. Seen
+// from above, its top is put a little below the eye instead, at the
+// distance where it fills the rows below the centre.
 Vec3 placing_offset(const std::vector<Vec3>& points, const std::vector<char>& used, double scale,
-                    const ImportOptions& options)
+                    const ImportOptions& options, bool from_above)
 {
     if (options.keep_origin)
         return {0, 0, 0};
@@ -166,6 +178,12 @@ Vec3 placing_offset(const std::vector<Vec3>& points, const std::vector<char>& us
         if (used[i])
             b.add({std::nearbyint(points[i][0] * scale), std::nearbyint(points[i][1] * scale),
                    std::nearbyint(points[i][2] * scale)});
+    if (from_above) {
+        double distance = std::max({b.span(0) / 2 * FOCAL / VISIBLE_HALF_WIDTH, b.span(2) / HEIGHT_BELOW_PER_DISTANCE,
+                                    MIN_PLACING_DISTANCE});
+        return {-std::nearbyint((b.lo[0] + b.hi[0]) / 2), std::nearbyint(START_CAMERA_Y - distance) - b.hi[1],
+                -std::nearbyint(ABOVE_ELEVATION * distance) - b.hi[2]};
+    }
     double distance = std::max({b.span(0) / 2 * FOCAL / VISIBLE_HALF_WIDTH,
                                 (b.span(2) + GROUND_Z) * FOCAL / VISIBLE_ROWS_ABOVE, MIN_PLACING_DISTANCE});
     return {-std::nearbyint((b.lo[0] + b.hi[0]) / 2), std::nearbyint(START_CAMERA_Y - distance) - b.hi[1],
@@ -482,17 +500,27 @@ bool convert_mesh(SourceMesh mesh, const ImportOptions& options, ImportedModel& 
         return false;
     bool z_up = options.z_up.value_or(mesh.z_up);
     std::vector<Vec3> points = turned_points(mesh, z_up);
+    FirstView view;
+    if (!options.keep_origin)
+        view = choose_first_view(mesh, points, options.flip_winding, options.turn);
+    else
+        view.turn_degrees = options.turn.value_or(0);
+    if (view.turn_degrees != 0)
+        for (Vec3& p : points)
+            p = turn_about_vertical(p, view.turn_degrees);
     std::vector<char> used = used_points(mesh);
     double scale;
-    if (!find_scale(bounds_of(points, used), options, scale, error))
+    if (!find_scale(bounds_of(points, used), options, view.from_above, scale, error))
         return false;
-    Vec3 offset = placing_offset(points, used, scale, options);
+    Vec3 offset = placing_offset(points, used, scale, options, view.from_above);
 
     ImportedModel result;
     result.report = mesh.report;
     result.report.scale = scale;
     result.report.offset = offset;
     result.report.z_up = z_up;
+    result.report.turn_degrees = view.turn_degrees;
+    result.report.from_above = view.from_above;
     if (!convert_exactly(mesh, points, used, scale, offset, options, result, error))
         return false;
     if (!within_limits(result.model, options)) {
@@ -507,7 +535,7 @@ bool convert_mesh(SourceMesh mesh, const ImportOptions& options, ImportedModel& 
         simplified.report.vertices_merged = 0;
         if (!convert_simplified(mesh, points, scale, offset, options, simplified, error))
             return false;
-        if (!options.keep_origin)
+        if (!options.keep_origin && !simplified.report.from_above)
             stand_on_ground(simplified.model, simplified.report);
         result = std::move(simplified);
     }

@@ -29,6 +29,10 @@ struct ImportOptions {
     // the model fills the first view from PLACING_DISTANCE away.
     double fit = 0;
     std::optional<bool> z_up;        // the file's vertical axis is z; unset: the format's own
+    // Degrees to turn the model about the vertical, counter-clockwise seen
+    // from above, after the vertical axis is set; unset: the first view
+    // chooses (see tools/import/first_view.h).
+    std::optional<double> turn;
     bool flip_winding = false;       // the file's faces run clockwise from outside
     int color = -1;                  // 0..255: this ramp for every face; -1: from the file
     bool keep_origin = false;        // keep the file's own position, do not place the model
@@ -60,10 +64,13 @@ struct ImportReport {
     double simplify_error = 0;       // how far the surface moved, relative to the model's size
 
     // How file points became model points: model = scale * turned + offset,
-    // where turned is the point in the viewer's axes (see turn_to_viewer_axes).
+    // where turned is the point in the viewer's axes (see turn_to_viewer_axes)
+    // turned by turn_degrees about the vertical (see turn_about_vertical).
     double scale = 1;
     std::array<double, 3> offset{0, 0, 0};
     bool z_up = false;
+    double turn_degrees = 0;
+    bool from_above = false;  // placed with its top a little below the eye
 };
 
 struct ImportedModel {

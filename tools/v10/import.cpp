@@ -2,6 +2,8 @@
 // V10 file.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,9 +23,9 @@
 namespace {
 
 constexpr const char* USAGE =
-    "Usage: v10 import MODEL -o OUT.v10 [--scale S | --fit UNITS] [--up y|z] [--flip-winding]\n"
-    "                  [--color N] [--keep-origin] [--max-vertices N] [--max-polygons N]\n"
-    "                  [--no-simplify]\n"
+    "Usage: v10 import MODEL -o OUT.v10 [--scale S | --fit UNITS] [--up y|z] [--turn DEG]\n"
+    "                  [--flip-winding] [--one-sided] [--color N] [--keep-origin]\n"
+    "                  [--max-vertices N] [--max-polygons N] [--no-simplify]\n"
     "\n"
     "Converts a model into a V10 file the viewer can load: Wavefront OBJ (.obj with\n"
     "its .mtl), glTF 2.0 (.gltf with its .bin and images, or .glb), STL (.stl, binary\n"
@@ -33,6 +35,10 @@ constexpr const char* USAGE =
     "                     size that fills the first view from 1000 units away)\n"
     "  --up y|z           the file's vertical axis (default: y for OBJ and glTF, z for\n"
     "                     STL and PLY; the viewer's is z)\n"
+    "  --turn DEG         turn the model DEG degrees about the vertical, counter-\n"
+    "                     clockwise seen from above, after --up (-360..360; default:\n"
+    "                     35 and seen from a little above when that shows clearly\n"
+    "                     more of the model than the front view, else 0)\n"
     "  --flip-winding     the file's faces run clockwise seen from outside\n"
     "  --color N          colour ramp N (1..15) for every face, instead of the file's\n"
     "                     colours (faces without one get ramp 11, grey)\n"
@@ -47,6 +53,20 @@ constexpr const char* USAGE =
     "nearest palette ramp.\n";
 
 constexpr long MIN_LIMIT = 1;
+constexpr double FULL_TURN_DEGREES = 360;
+
+// Degrees of --turn: a decimal number within a turn either way.
+bool parse_turn(const char* text, double& out)
+{
+    char* stop = nullptr;
+    errno = 0;
+    double v = std::strtod(text, &stop);
+    if (stop == text || *stop || std::isspace(static_cast<unsigned char>(text[0])) || errno == ERANGE ||
+        !std::isfinite(v) || std::abs(v) > FULL_TURN_DEGREES)
+        return false;
+    out = v + 0.0;  // -0 is 0
+    return true;
+}
 
 struct Arguments {
     ImportOptions options;
@@ -80,6 +100,12 @@ int parse_arguments(const char* command, int argc, char** argv, const std::strin
             if (axis != "y" && axis != "z")
                 return usage_error(command, "--up takes y or z", usage.c_str());
             options.z_up = axis == "z";
+            i++;
+        } else if (a == "--turn") {
+            double v;
+            if (!has_value || !parse_turn(argv[i + 1], v))
+                return usage_error(command, "--turn takes a number of degrees from -360 to 360", usage.c_str());
+            options.turn = v;
             i++;
         } else if (a == "--flip-winding") {
             options.flip_winding = true;

@@ -581,19 +581,21 @@ std::string write_model(const TestMesh& mesh, Form form, const std::string& fold
     return "";
 }
 
-std::array<double, 3> placed(const std::array<double, 3>& p, double scale, const std::array<double, 3>& offset)
+std::array<double, 3> placed(const std::array<double, 3>& p, const ImportReport& placing)
 {
-    return {p[0] * scale + offset[0], p[1] * scale + offset[1], p[2] * scale + offset[2]};
+    double t = placing.turn_degrees * PI / 180, c = std::cos(t), s = std::sin(t);
+    Vec3 q = placing.turn_degrees == 0 ? p : Vec3{c * p[0] - s * p[1], s * p[0] + c * p[1], p[2]};
+    return {q[0] * placing.scale + placing.offset[0], q[1] * placing.scale + placing.offset[1],
+            q[2] * placing.scale + placing.offset[2]};
 }
 
-std::vector<uint8_t> plain_outline(const TestMesh& mesh, double scale, const std::array<double, 3>& offset,
-                                   const View& view)
+std::vector<uint8_t> plain_outline(const TestMesh& mesh, const ImportReport& placing, const View& view)
 {
     std::vector<uint8_t> covered(SCREEN_BYTES, 0);
     for (const auto& t : mesh.triangles) {
         Screen s[3];
         for (int k = 0; k < 3; k++) {
-            s[k] = project(placed(mesh.points[t[k]], scale, offset), view);
+            s[k] = project(placed(mesh.points[t[k]], placing), view);
             if (s[k].z > NEAR_Z)
                 return {};  // the view must see the whole model
         }
@@ -602,8 +604,7 @@ std::vector<uint8_t> plain_outline(const TestMesh& mesh, double scale, const std
     return covered;
 }
 
-std::vector<uint8_t> plain_picture(const TestMesh& mesh, double scale, const std::array<double, 3>& offset,
-                                   const View& view, int ramp)
+std::vector<uint8_t> plain_picture(const TestMesh& mesh, const ImportReport& placing, const View& view, int ramp)
 {
     std::vector<uint8_t> picture(SCREEN_BYTES, 0);
     std::vector<double> nearest(SCREEN_BYTES, std::numeric_limits<double>::infinity());
@@ -613,7 +614,7 @@ std::vector<uint8_t> plain_picture(const TestMesh& mesh, double scale, const std
         Vec3 p[3];
         Screen s[3];
         for (int k = 0; k < 3; k++) {
-            p[k] = placed(mesh.points[t[k]], scale, offset);
+            p[k] = placed(mesh.points[t[k]], placing);
             s[k] = project(p[k], view);
             if (s[k].z > NEAR_Z)
                 return {};
