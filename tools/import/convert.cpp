@@ -13,6 +13,7 @@
 #include "scene/tables.h"
 #include "tools/import/geometry/coplanar_merge.h"
 #include "tools/import/geometry/ear_clip.h"
+#include "tools/import/back_faces.h"
 #include "tools/import/first_view.h"
 #include "tools/import/geometry/simplify.h"
 #include "tools/import/progress.h"
@@ -500,9 +501,11 @@ bool convert_mesh(SourceMesh mesh, const ImportOptions& options, ImportedModel& 
         return false;
     bool z_up = options.z_up.value_or(mesh.z_up);
     std::vector<Vec3> points = turned_points(mesh, z_up);
+    bool open_surface = !is_closed(mesh);
+    bool back_faces = open_surface && !options.one_sided && !options.keep_origin;
     FirstView view;
     if (!options.keep_origin)
-        view = choose_first_view(mesh, points, options.flip_winding, options.turn);
+        view = choose_first_view(mesh, points, options.flip_winding, back_faces, options.turn);
     else
         view.turn_degrees = options.turn.value_or(0);
     if (view.turn_degrees != 0)
@@ -543,6 +546,10 @@ bool convert_mesh(SourceMesh mesh, const ImportOptions& options, ImportedModel& 
         error = "every face of the model is degenerate";
         return false;
     }
+    result.report.seen_from_behind = polygons_seen_from_behind(result.model);
+    result.report.open_surface = open_surface;
+    if (back_faces)
+        result.report.back_faces = add_back_faces(result.model, polygon_limit(options));
     if (!model_fits(result.model, error))
         return false;
     out = std::move(result);

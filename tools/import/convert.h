@@ -34,6 +34,7 @@ struct ImportOptions {
     // chooses (see tools/import/first_view.h).
     std::optional<double> turn;
     bool flip_winding = false;       // the file's faces run clockwise from outside
+    bool one_sided = false;          // no back faces for open surfaces seen from behind
     int color = -1;                  // 0..255: this ramp for every face; -1: from the file
     bool keep_origin = false;        // keep the file's own position, do not place the model
     bool simplify = true;            // simplify a model over the limits instead of refusing it
@@ -71,6 +72,12 @@ struct ImportReport {
     bool z_up = false;
     double turn_degrees = 0;
     bool from_above = false;  // placed with its top a little below the eye
+
+    // Open surfaces (edges of one face): the polygons the first view sees
+    // from behind, and how many of them got a back face.
+    bool open_surface = false;
+    size_t seen_from_behind = 0;
+    size_t back_faces = 0;
 };
 
 struct ImportedModel {

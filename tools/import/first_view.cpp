@@ -22,7 +22,7 @@ std::array<double, 3> turn_about_vertical(const std::array<double, 3>& p, double
 }
 
 double shown_area(const SourceMesh& mesh, const std::vector<std::array<double, 3>>& points, bool flip_winding,
-                  double turn_degrees, double pitch_degrees)
+                  bool two_sided, double turn_degrees, double pitch_degrees)
 {
     // The model turned by t seen from the start camera (along -y) is the
     // model seen along the camera's direction turned by -t: toward the
@@ -46,18 +46,18 @@ double shown_area(const SourceMesh& mesh, const std::vector<std::array<double, 3
             area[2] += u[0] * v[1] - u[1] * v[0];
         }
         double facing = sign * (area[0] * toward[0] + area[1] * toward[1] + area[2] * toward[2]);
-        if (facing > 0)
-            shown += facing / 2;
+        if (facing > 0 || two_sided)
+            shown += std::abs(facing) / 2;
     }
     return shown;
 }
 
 FirstView choose_first_view(const SourceMesh& mesh, const std::vector<std::array<double, 3>>& points,
-                            bool flip_winding, std::optional<double> turn)
+                            bool flip_winding, bool two_sided, std::optional<double> turn)
 {
     double level_turn = turn.value_or(0), above_turn = turn.value_or(THREE_QUARTER_TURN);
-    double level = shown_area(mesh, points, flip_winding, level_turn, 0);
-    double above = shown_area(mesh, points, flip_winding, above_turn, ABOVE_PITCH_DEGREES);
+    double level = shown_area(mesh, points, flip_winding, two_sided, level_turn, 0);
+    double above = shown_area(mesh, points, flip_winding, two_sided, above_turn, ABOVE_PITCH_DEGREES);
     if (above >= MORE_SHOWN * level && above > 0)
         return {above_turn, true};
     return {level_turn, false};

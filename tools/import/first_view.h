@@ -26,13 +26,14 @@ std::array<double, 3> turn_about_vertical(const std::array<double, 3>& p, double
 
 // How much of the model a view shows: the faces' areas as seen from the
 // view's direction, of the faces that face it (turned away ones count
-// nothing). points are the mesh's points in the viewer's axes.
+// nothing, unless two_sided: an open surface gets back faces where it is
+// seen from behind). points are the mesh's points in the viewer's axes.
 double shown_area(const SourceMesh& mesh, const std::vector<std::array<double, 3>>& points, bool flip_winding,
-                  double turn_degrees, double pitch_degrees);
+                  bool two_sided, double turn_degrees, double pitch_degrees);
 
 // The view to start from: with a turn given, that turn, from a little
 // above when that shows MORE_SHOWN times what the level view does; without
 // one, the three-quarter view from a little above when it shows MORE_SHOWN
 // times what the front view does, else the front view.
 FirstView choose_first_view(const SourceMesh& mesh, const std::vector<std::array<double, 3>>& points,
-                            bool flip_winding, std::optional<double> turn);
+                            bool flip_winding, bool two_sided, std::optional<double> turn);

@@ -40,6 +40,8 @@ constexpr const char* USAGE =
     "                     35 and seen from a little above when that shows clearly\n"
     "                     more of the model than the front view, else 0)\n"
     "  --flip-winding     the file's faces run clockwise seen from outside\n"
+    "  --one-sided        no back faces: an open surface (a sheet, a shell) seen\n"
+    "                     from behind in the first view stays unseen\n"
     "  --color N          colour ramp N (1..15) for every face, instead of the file's\n"
     "                     colours (faces without one get ramp 11, grey)\n"
     "  --keep-origin      keep the file's own position instead of placing the model\n"
@@ -109,6 +111,8 @@ int parse_arguments(const char* command, int argc, char** argv, const std::strin
             i++;
         } else if (a == "--flip-winding") {
             options.flip_winding = true;
+        } else if (a == "--one-sided") {
+            options.one_sided = true;
         } else if (a == "--keep-origin") {
             options.keep_origin = true;
         } else if (a == "--no-simplify") {
