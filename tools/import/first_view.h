@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "tools/import/convert.h"
@@ -37,3 +38,7 @@ double shown_area(const SourceMesh& mesh, const std::vector<std::array<double, 3
 // times what the front view does, else the front view.
 FirstView choose_first_view(const SourceMesh& mesh, const std::vector<std::array<double, 3>>& points,
                             bool flip_winding, bool two_sided, std::optional<double> turn);
+
+// What the start camera sees of a model, in words: from which side, how
+// large on the screen, and faces seen from behind on an open surface.
+std::string describe_first_view(const ImportReport& report, const Model& model, bool keep_origin);

@@ -9,6 +9,7 @@
 
 #include "scene/tables.h"
 #include "tools/import/convert.h"
+#include "tools/import/first_view.h"
 #include "tools/import/formats.h"
 #include "tools/import/obj_read.h"
 #include "tools/import/progress.h"
@@ -156,6 +157,8 @@ void print_summary(const char* command, const Arguments& args, const ImportedMod
     if (imported.report.simplified)
         std::fprintf(stderr, "v10 %s: %s: %s\n", command, args.in.c_str(),
                      describe_simplification(imported.report, imported.model).c_str());
+    std::fprintf(stderr, "v10 %s: %s: %s\n", command, args.in.c_str(),
+                 describe_first_view(imported.report, imported.model, args.options.keep_origin).c_str());
     std::fprintf(stderr, "v10 %s: wrote %s: %s, %s", command, output_name(args.out).c_str(),
                  counted(imported.model.vertices.size(), "vertex", "vertices").c_str(),
                  counted(imported.model.polygons.size(), "polygon", "polygons").c_str());

@@ -130,4 +130,25 @@ TEST(FirstView, TurnTakesDegreesWithinATurn)
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+TEST(FirstView, IsDescribedByTheImport)
+{
+    std::string folder = test::make_temp_dir();
+    test::write_file(folder + "/box.obj", BOX);
+    test::RunResult r = model_test::v10({"import", "box.obj", "-o", "box.v10"}, folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("v10 import: box.obj: first view: from three-quarters and a little above (turned 35 degrees), "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(" pixels of the 320 x 200 screen\n"), std::string::npos) << r.err;
+    // A sheet facing away: seen from behind, given a back face.
+    test::write_file(folder + "/wall.obj", "v -1 0 0\nv 1 0 0\nv 1 1 0\nv -1 1 0\nf 4 3 2 1\n");
+    r = model_test::v10({"import", "wall.obj", "-o", "wall.v10"}, folder);
+    EXPECT_NE(r.err.find("first view: from the front, "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; 1 polygon of its open surface seen from behind, each given a back face\n"),
+              std::string::npos)
+        << r.err;
+    r = model_test::v10({"import", "wall.obj", "--one-sided", "-o", "wall.v10"}, folder);
+    EXPECT_NE(r.err.find("; 1 polygon of its open surface seen from behind, not drawn\n"), std::string::npos) << r.err;
+}
+
 }  // namespace
