@@ -44,6 +44,10 @@ constexpr size_t MAX_FACE_VERTICES = MAX_VERTICES;  // more can only repeat vert
 constexpr double LOSSLESS_UNITS = 0.25;
 constexpr double PERCENT = 100;
 constexpr int FIRST_PROGRESS_STEP = 1 << 16;  // faces between progress redraws
+// A simplified model whose polygons come to less than the limit over
+// BUDGET_ROOM is simplified again with more triangles, at most this often.
+constexpr double BUDGET_ROOM = 1.03;
+constexpr int MAX_BUDGET_GROWTHS = 3;
 
 using Vec3 = std::array<double, 3>;
 
@@ -436,9 +440,15 @@ bool convert_simplified(const SourceMesh& mesh, const std::vector<Vec3>& points,
     std::function<void(const char*)> phase;
     if (options.progress)
         phase = [&options](const char* what) { options.progress->phase(what); };
+    // Flat neighbours merged, the polygons may come out well under the
+    // limit: the triangle budget then grows, a few times, toward the limit.
+    int growths = 0;
+    bool fitted = false;
     for (;;) {
         Simplified simplified;
         if (!simplify_mesh(triangles, max_points, max_triangles, LOSSLESS_UNITS / size, simplified, phase)) {
+            if (fitted)
+                return true;  // a larger budget failed; the last fit stands
             error = "the model cannot be simplified to within " + counted(vertex_limit(options), "vertex", "vertices") +
                     " and " + counted(polygon_limit(options), "polygon", "polygons");
             return false;
@@ -455,9 +465,20 @@ bool convert_simplified(const SourceMesh& mesh, const std::vector<Vec3>& points,
         // Rounding only merges points and drops triangles, so the budget
         // holds; the check stays for safety.
         if (within_limits(attempt.model, options)) {
+            size_t polygons = attempt.model.polygons.size(), limit = polygon_limit(options);
+            bool budget_reached = static_cast<double>(simplified.mesh.triangles.size()) * BUDGET_ROOM >= max_triangles;
             result = std::move(attempt);
-            return true;
+            fitted = true;
+            // Grown only while the simplifier used the whole triangle budget
+            // and merging left room under the polygon limit.
+            if (growths >= MAX_BUDGET_GROWTHS || !budget_reached || polygons * BUDGET_ROOM >= limit)
+                return true;
+            max_triangles = std::max(max_triangles + 1, max_triangles * limit / std::max<size_t>(polygons, 1));
+            growths++;
+            continue;
         }
+        if (fitted)
+            return true;
         if (max_triangles <= 1) {
             error = over_limits(attempt.model, options);
             return false;

@@ -208,6 +208,45 @@ TEST(ImportedModels, FitTheLimitsKeepTheirOutlineAndFaceOut)
     });
 }
 
+// The outline's overlap with the full model's from each of the five views.
+std::vector<double> outline_overlaps(const TestMesh& mesh, const ImportedModel& imported)
+{
+    std::vector<double> overlaps;
+    if (!load_scene(imported.model))
+        return overlaps;
+    for (const View& v : five_views(imported.model)) {
+        std::vector<uint8_t> plain = import_test::plain_outline(mesh, imported.report, v);
+        if (plain.empty())
+            return {};
+        render_from(v);
+        overlaps.push_back(overlap(plain, back_buffer));
+    }
+    return overlaps;
+}
+
+TEST(ImportedModels, AMachineOfManyPartsKeepsItsOutlineUsingTheBudget)
+{
+    constexpr double MACHINE_OVERLAP = 0.9;
+    TestMesh machine = import_test::machine();
+    ASSERT_GT(machine.triangles.size(), 100000u);
+    std::string folder = test::make_temp_dir();
+    Imported in = import_file(import_test::write_model(machine, Form::obj, folder, "machine"));
+    ASSERT_TRUE(in.ok) << in.error;
+    const Model& m = in.model.model;
+    std::printf("machine: %zu vertices, %zu polygons, surface %.2f %%, outline IoU", m.vertices.size(),
+                m.polygons.size(), in.model.report.simplify_error * 100);
+    std::vector<double> overlaps = outline_overlaps(machine, in.model);
+    ASSERT_EQ(overlaps.size(), 5u);
+    for (double o : overlaps)
+        std::printf(" %.3f", o);
+    std::printf("\n");
+    for (double o : overlaps)
+        EXPECT_GE(o, MACHINE_OVERLAP);
+    EXPECT_FALSE(in.model.report.coarse_simplifier) << "the parts are kept as parts";
+    // Both budgets used, close to their limits.
+    EXPECT_GE(m.polygons.size(), 900u);
+}
+
 TEST(ImportedModels, EveryFormatGivesTheSameFile)
 {
     for_each_imported_model([](const TestMesh& mesh, const Imported& first, const std::string& folder) {

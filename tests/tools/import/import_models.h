@@ -26,6 +26,9 @@ TestMesh sphere();      // about 20000 triangles
 TestMesh torus_knot();  // a (2, 3) knot, a tube around it
 TestMesh house(bool coloured);  // a gabled box, each flat face a grid of many triangles
 TestMesh pawn();        // a chess pawn, turned on a lathe: a real-looking model
+// A machine of many parts as CAD tools export them, over 100000 triangles:
+// a base and a block (boxes), two cylinders with bores, bolts.
+TestMesh machine();
 
 // Floats as a little-endian file holds them, for hand-made binary files.
 std::string float_bytes(std::initializer_list<float> values);
