@@ -15,6 +15,7 @@
 #include "tools/import/geometry/ear_clip.h"
 #include "tools/import/back_faces.h"
 #include "tools/import/first_view.h"
+#include "tools/import/outline_change.h"
 #include "tools/import/geometry/simplify.h"
 #include "tools/import/progress.h"
 #include "tools/model/counted.h"
@@ -573,6 +574,8 @@ bool convert_mesh(SourceMesh mesh, const ImportOptions& options, ImportedModel& 
             return false;
         if (!options.keep_origin && !simplified.report.from_above)
             stand_on_ground(simplified.model, simplified.report);
+        simplified.report.outline_overlap =
+            first_view_overlap(mesh, points, scale, simplified.report.offset, simplified.model);
         result = std::move(simplified);
     }
     if (result.model.polygons.empty()) {
@@ -610,9 +613,12 @@ std::string describe_simplification(const ImportReport& report, const Model& mod
 {
     char error[32];
     std::snprintf(error, sizeof error, "%.2f", report.simplify_error * PERCENT);
+    char outline[32];
+    std::snprintf(outline, sizeof outline, "%.1f", (1 - report.outline_overlap) * PERCENT);
     return "simplified " + counted(report.source_vertices, "vertex", "vertices") + " and " +
            counted(report.source_triangles, "triangle", "triangles") + " to " +
            counted(model.vertices.size(), "vertex", "vertices") + " and " +
            counted(model.polygons.size(), "polygon", "polygons") + "; the surface moved by up to " + error +
-           " % of the model's size" + (report.coarse_simplifier ? " (the coarse simplifier was needed)" : "");
+           " % of the model's size" + (report.coarse_simplifier ? " (the coarse simplifier was needed)" : "") +
+           "; its outline in the first view changed by " + outline + " %";
 }

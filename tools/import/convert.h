@@ -63,6 +63,7 @@ struct ImportReport {
     size_t source_vertices = 0;      // distinct points of the faces before
     size_t source_triangles = 0;     // triangles before
     double simplify_error = 0;       // how far the surface moved, relative to the model's size
+    double outline_overlap = 1;      // of the first view's outlines before and after (see outline_change.h)
 
     // How file points became model points: model = scale * turned + offset,
     // where turned is the point in the viewer's axes (see turn_to_viewer_axes)

@@ -242,6 +242,8 @@ TEST(ImportedModels, AMachineOfManyPartsKeepsItsOutlineUsingTheBudget)
     std::printf("\n");
     for (double o : overlaps)
         EXPECT_GE(o, MACHINE_OVERLAP);
+    // The import's own measure of the first view says much the same.
+    EXPECT_NEAR(in.model.report.outline_overlap, overlaps[0], 0.03);
     EXPECT_FALSE(in.model.report.coarse_simplifier) << "the parts are kept as parts";
     // Both budgets used, close to their limits.
     EXPECT_GE(m.polygons.size(), 900u);
