@@ -48,7 +48,7 @@ constexpr int FIRST_PROGRESS_STEP = 1 << 16;  // faces between progress redraws
 // A simplified model whose polygons come to less than the limit over
 // BUDGET_ROOM is simplified again with more triangles, at most this often.
 constexpr double BUDGET_ROOM = 1.03;
-constexpr int MAX_BUDGET_GROWTHS = 3;
+constexpr int MAX_BUDGET_GROWTHS = 4;
 
 using Vec3 = std::array<double, 3>;
 
@@ -454,12 +454,25 @@ bool convert_simplified(const SourceMesh& mesh, const std::vector<Vec3>& points,
     if (options.progress)
         phase = [&options](const char* what) { options.progress->phase(what); };
     // Flat neighbours merged, the polygons may come out well under the
-    // limit: the triangle budget then grows, a few times, toward the limit.
+    // limit: the triangle budget then grows, a few times, toward the limit,
+    // halving the step back when it overshoots. fitted_budget is the
+    // budget of the fit in result, over_budget the least that overshot.
     int growths = 0;
     bool fitted = false;
+    size_t fitted_budget = 0, over_budget = 0;
+    auto grow_or_stop = [&]() {
+        if (growths >= MAX_BUDGET_GROWTHS || over_budget <= fitted_budget + 1)
+            return false;
+        max_triangles = (fitted_budget + over_budget) / 2;
+        growths++;
+        return true;
+    };
     for (;;) {
         Simplified simplified;
         if (!simplify_mesh(triangles, max_points, max_triangles, LOSSLESS_UNITS / size, simplified, phase)) {
+            over_budget = max_triangles;
+            if (fitted && grow_or_stop())
+                continue;
             if (fitted)
                 return true;  // a larger budget failed; the last fit stands
             error = "the model cannot be simplified to within " + counted(vertex_limit(options), "vertex", "vertices") +
@@ -482,16 +495,24 @@ bool convert_simplified(const SourceMesh& mesh, const std::vector<Vec3>& points,
             bool budget_reached = static_cast<double>(simplified.mesh.triangles.size()) * BUDGET_ROOM >= max_triangles;
             result = std::move(attempt);
             fitted = true;
+            fitted_budget = max_triangles;
             // Grown only while the simplifier used the whole triangle budget
             // and merging left room under the polygon limit.
             if (growths >= MAX_BUDGET_GROWTHS || !budget_reached || polygons * BUDGET_ROOM >= limit)
                 return true;
-            max_triangles = std::max(max_triangles + 1, max_triangles * limit / std::max<size_t>(polygons, 1));
+            size_t aim = std::max(max_triangles + 1, max_triangles * limit / std::max<size_t>(polygons, 1));
+            max_triangles = over_budget > 0 ? std::min(aim, (max_triangles + over_budget) / 2) : aim;
+            if (max_triangles <= fitted_budget)
+                return true;
             growths++;
             continue;
         }
-        if (fitted)
+        if (fitted) {
+            over_budget = max_triangles;
+            if (grow_or_stop())
+                continue;
             return true;
+        }
         if (max_triangles <= 1) {
             error = over_limits(attempt.model, options);
             return false;

@@ -32,7 +32,7 @@ using import_test::Form;
 using import_test::TestMesh;
 using import_test::View;
 
-constexpr double MIN_OVERLAP = 0.9;
+constexpr double MIN_OVERLAP = 0.95;
 constexpr int SIDE_VIEWS = 4;
 constexpr int QUARTER_TURN = 256;
 
