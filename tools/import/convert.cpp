@@ -376,17 +376,6 @@ TriangleMesh triangles_of(const SourceMesh& mesh, const std::vector<Vec3>& point
     return t;
 }
 
-// A sliver whose rounded corners face the other way than its own: drawn,
-// it would show its inside.
-bool turned_over_by_rounding(const TriangleMesh& t, const std::array<uint32_t, 3>& tri,
-                             const std::array<long long, 3>& rounded_normal)
-{
-    const Vec3 &a = t.points[tri[0]], &b = t.points[tri[1]], &c = t.points[tri[2]];
-    double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    return n[0] * rounded_normal[0] + n[1] * rounded_normal[1] + n[2] * rounded_normal[2] < 0;
-}
-
 // The simplified triangles as whole-unit polygons: rounded, merged where
 // they fall on one point, flat neighbours merged into convex polygons.
 bool polygons_from(const Simplified& simplified, const Vec3& offset, double scale, ImportedModel& result,
@@ -410,8 +399,7 @@ bool polygons_from(const Simplified& simplified, const Vec3& offset, double scal
         std::array<int, 3> tri{merged_id[t.triangles[i][0]], merged_id[t.triangles[i][1]],
                                merged_id[t.triangles[i][2]]};
         std::vector<int> loop(tri.begin(), tri.end());
-        std::array<long long, 3> n = outline_normal(rounded, loop);
-        if (n == std::array<long long, 3>{0, 0, 0} || turned_over_by_rounding(t, t.triangles[i], n)) {
+        if (outline_normal(rounded, loop) == std::array<long long, 3>{0, 0, 0}) {
             result.report.degenerate_faces++;
             continue;
         }
