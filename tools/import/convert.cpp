@@ -13,6 +13,9 @@
 #include "scene/tables.h"
 #include "tools/import/geometry/coplanar_merge.h"
 #include "tools/import/geometry/ear_clip.h"
+#include "tools/import/back_faces.h"
+#include "tools/import/first_view.h"
+#include "tools/import/outline_change.h"
 #include "tools/import/geometry/simplify.h"
 #include "tools/import/progress.h"
 #include "tools/model/counted.h"
@@ -27,6 +30,14 @@ constexpr double FOCAL = 256;
 constexpr double VISIBLE_HALF_WIDTH = 150;
 constexpr double VISIBLE_ROWS_ABOVE = 110;
 constexpr double MIN_PLACING_DISTANCE = 300;
+// Seen from a little above, the model lies below the eye: in the rows
+// below the centre, less a margin, with its top this far below the eye for
+// each unit of distance to its nearest point.
+constexpr double VISIBLE_ROWS_BELOW = 77;
+constexpr double ABOVE_ELEVATION = 0.06;
+// What the rows below the centre leave for the model's height, per unit of
+// distance, once the eye is lifted above its top.
+constexpr double HEIGHT_BELOW_PER_DISTANCE = VISIBLE_ROWS_BELOW / FOCAL - ABOVE_ELEVATION;
 constexpr double PLACING_DISTANCE = 1000;
 constexpr size_t MAX_FACE_VERTICES = MAX_VERTICES;  // more can only repeat vertices
 // Collapses that move the surface less than this, in model units, vanish
@@ -34,6 +45,10 @@ constexpr size_t MAX_FACE_VERTICES = MAX_VERTICES;  // more can only repeat vert
 constexpr double LOSSLESS_UNITS = 0.25;
 constexpr double PERCENT = 100;
 constexpr int FIRST_PROGRESS_STEP = 1 << 16;  // faces between progress redraws
+// A simplified model whose polygons come to less than the limit over
+// BUDGET_ROOM is simplified again with more triangles, at most this often.
+constexpr double BUDGET_ROOM = 1.03;
+constexpr int MAX_BUDGET_GROWTHS = 4;
 
 using Vec3 = std::array<double, 3>;
 
@@ -134,10 +149,11 @@ Bounds bounds_of(const std::vector<Vec3>& points, const std::vector<char>& used)
 // The scale that fills the first view from PLACING_DISTANCE: the width
 // within the screen's width and the height, from the ground up, within the
 // rows above the centre.
-double scale_filling_the_view(const Bounds& b)
+double scale_filling_the_view(const Bounds& b, bool from_above)
 {
     double by_width = 2 * PLACING_DISTANCE * VISIBLE_HALF_WIDTH / FOCAL / b.span(0);
-    double by_height = (PLACING_DISTANCE * VISIBLE_ROWS_ABOVE / FOCAL - GROUND_Z) / b.span(2);
+    double by_height = from_above ? PLACING_DISTANCE * HEIGHT_BELOW_PER_DISTANCE / b.span(2)
+                                  : (PLACING_DISTANCE * VISIBLE_ROWS_ABOVE / FOCAL - GROUND_Z) / b.span(2);
     double scale = HUGE_VAL;
     if (b.span(0) > 0)
         scale = by_width;
@@ -146,7 +162,7 @@ double scale_filling_the_view(const Bounds& b)
     return scale;
 }
 
-bool find_scale(const Bounds& b, const ImportOptions& options, double& scale, std::string& error)
+bool find_scale(const Bounds& b, const ImportOptions& options, bool from_above, double& scale, std::string& error)
 {
     scale = options.scale;
     if (scale > 0)
@@ -156,7 +172,7 @@ bool find_scale(const Bounds& b, const ImportOptions& options, double& scale, st
         error = "the model has no extent to fit";
         return false;
     }
-    scale = options.fit > 0 ? options.fit / longest : scale_filling_the_view(b);
+    scale = options.fit > 0 ? options.fit / longest : scale_filling_the_view(b, from_above);
     if (!std::isfinite(scale)) {  // a model that is only deep: fill the view's width with its depth
         scale = 2 * PLACING_DISTANCE * VISIBLE_HALF_WIDTH / FOCAL / longest;
     }
@@ -169,9 +185,11 @@ bool find_scale(const Bounds& b, const ImportOptions& options, double& scale, st
 
 // The whole-unit shift that stands the model on the ground in front of the
 // start camera, centred across its view, at the distance where its front
-// fills the view; a whole number, so it moves every vertex exactly.
+// fills the view; a whole number, so it moves every vertex exactly. Seen
+// from above, its top is put a little below the eye instead, at the
+// distance where it fills the rows below the centre.
 Vec3 placing_offset(const std::vector<Vec3>& points, const std::vector<char>& used, double scale,
-                    const ImportOptions& options)
+                    const ImportOptions& options, bool from_above)
 {
     if (options.keep_origin)
         return {0, 0, 0};
@@ -180,6 +198,12 @@ Vec3 placing_offset(const std::vector<Vec3>& points, const std::vector<char>& us
         if (used[i])
             b.add({std::nearbyint(points[i][0] * scale), std::nearbyint(points[i][1] * scale),
                    std::nearbyint(points[i][2] * scale)});
+    if (from_above) {
+        double distance = std::max({b.span(0) / 2 * FOCAL / VISIBLE_HALF_WIDTH, b.span(2) / HEIGHT_BELOW_PER_DISTANCE,
+                                    MIN_PLACING_DISTANCE});
+        return {-std::nearbyint((b.lo[0] + b.hi[0]) / 2), std::nearbyint(START_CAMERA_Y - distance) - b.hi[1],
+                -std::nearbyint(ABOVE_ELEVATION * distance) - b.hi[2]};
+    }
     double distance = std::max({b.span(0) / 2 * FOCAL / VISIBLE_HALF_WIDTH,
                                 (b.span(2) + GROUND_Z) * FOCAL / VISIBLE_ROWS_ABOVE, MIN_PLACING_DISTANCE});
     return {-std::nearbyint((b.lo[0] + b.hi[0]) / 2), std::nearbyint(START_CAMERA_Y - distance) - b.hi[1],
@@ -506,14 +530,11 @@ bool polygons_from(const Simplified& simplified, const Vec3& offset, double scal
 // Over the limits: simplified, narrowing the budget until the whole-unit
 // polygons fit.
 // The mesh and its points are used up: freed once they are triangles.
-bool convert_simplified(SourceMesh& mesh, std::vector<Vec3>& points, double scale, const Vec3& offset,
-                        const ImportOptions& options, ImportedModel& result, std::string& error)
+// The simplification that fits the limits, of the triangles at
+// model = point + offset, into result.
+bool simplify_to_fit(const TriangleMesh& triangles, double scale, const Vec3& offset, const ImportOptions& options,
+                     ImportedModel& result, std::string& error)
 {
-    int duplicates = 0;
-    TriangleMesh triangles = triangles_of(mesh, points, scale, options, duplicates);
-    mesh = SourceMesh();
-    points = std::vector<Vec3>();
-    result.report.duplicate_faces = duplicates;
     Bounds b;
     for (const auto& tri : triangles.triangles)
         for (uint32_t v : tri)
@@ -524,9 +545,28 @@ bool convert_simplified(SourceMesh& mesh, std::vector<Vec3>& points, double scal
     std::function<void(const char*)> phase;
     if (options.progress)
         phase = [&options](const char* what) { options.progress->phase(what); };
+    // Flat neighbours merged, the polygons may come out well under the
+    // limit: the triangle budget then grows, a few times, toward the limit,
+    // halving the step back when it overshoots. fitted_budget is the
+    // budget of the fit in result, over_budget the least that overshot.
+    int growths = 0;
+    bool fitted = false;
+    size_t fitted_budget = 0, over_budget = 0;
+    auto grow_or_stop = [&]() {
+        if (growths >= MAX_BUDGET_GROWTHS || over_budget <= fitted_budget + 1)
+            return false;
+        max_triangles = (fitted_budget + over_budget) / 2;
+        growths++;
+        return true;
+    };
     for (;;) {
         Simplified simplified;
         if (!simplify_mesh(triangles, max_points, max_triangles, LOSSLESS_UNITS / size, simplified, phase)) {
+            over_budget = max_triangles;
+            if (fitted && grow_or_stop())
+                continue;
+            if (fitted)
+                return true;  // a larger budget failed; the last fit stands
             error = "the model cannot be simplified to within " + counted(vertex_limit(options), "vertex", "vertices") +
                     " and " + counted(polygon_limit(options), "polygon", "polygons");
             return false;
@@ -543,7 +583,26 @@ bool convert_simplified(SourceMesh& mesh, std::vector<Vec3>& points, double scal
         // Rounding only merges points and drops triangles, so the budget
         // holds; the check stays for safety.
         if (within_limits(attempt.model, options)) {
+            size_t polygons = attempt.model.polygons.size(), limit = polygon_limit(options);
+            bool budget_reached = static_cast<double>(simplified.mesh.triangles.size()) * BUDGET_ROOM >= max_triangles;
             result = std::move(attempt);
+            fitted = true;
+            fitted_budget = max_triangles;
+            // Grown only while the simplifier used the whole triangle budget
+            // and merging left room under the polygon limit.
+            if (growths >= MAX_BUDGET_GROWTHS || !budget_reached || polygons * BUDGET_ROOM >= limit)
+                return true;
+            size_t aim = std::max(max_triangles + 1, max_triangles * limit / std::max<size_t>(polygons, 1));
+            max_triangles = over_budget > 0 ? std::min(aim, (max_triangles + over_budget) / 2) : aim;
+            if (max_triangles <= fitted_budget)
+                return true;
+            growths++;
+            continue;
+        }
+        if (fitted) {
+            over_budget = max_triangles;
+            if (grow_or_stop())
+                continue;
             return true;
         }
         if (max_triangles <= 1) {
@@ -552,6 +611,28 @@ bool convert_simplified(SourceMesh& mesh, std::vector<Vec3>& points, double scal
         }
         max_triangles = max_triangles * 9 / 10;
     }
+}
+
+void stand_on_ground(Model& model, ImportReport& report);
+
+// The model simplified to fit the limits. The mesh and its points are let
+// go once they are triangles, so that the import holds one copy of the
+// model while it simplifies; the first view's outline is then measured on
+// those triangles.
+bool convert_simplified(SourceMesh& mesh, std::vector<Vec3>& points, double scale, const Vec3& offset,
+                        const ImportOptions& options, ImportedModel& result, std::string& error)
+{
+    int duplicates = 0;
+    TriangleMesh triangles = triangles_of(mesh, points, scale, options, duplicates);
+    mesh = SourceMesh();
+    points = std::vector<Vec3>();
+    result.report.duplicate_faces = duplicates;
+    if (!simplify_to_fit(triangles, scale, offset, options, result, error))
+        return false;
+    if (!options.keep_origin && !result.report.from_above)
+        stand_on_ground(result.model, result.report);
+    result.report.outline_overlap = first_view_overlap(triangles, result.report.offset, result.model);
+    return true;
 }
 
 // The simplifier may cut away the lowest points; the model is stood on
@@ -589,17 +670,29 @@ bool convert_mesh(SourceMesh mesh, const ImportOptions& options, ImportedModel& 
         return false;
     bool z_up = options.z_up.value_or(mesh.z_up);
     std::vector<Vec3> points = turned_points(mesh, z_up);
+    bool open_surface = !is_closed(mesh);
+    bool back_faces = open_surface && !options.one_sided && !options.keep_origin;
+    FirstView view;
+    if (!options.keep_origin)
+        view = choose_first_view(mesh, points, options.flip_winding, back_faces, options.turn);
+    else
+        view.turn_degrees = options.turn.value_or(0);
+    if (view.turn_degrees != 0)
+        for (Vec3& p : points)
+            p = turn_about_vertical(p, view.turn_degrees);
     std::vector<char> used = used_points(mesh);
     double scale;
-    if (!find_scale(bounds_of(points, used), options, scale, error))
+    if (!find_scale(bounds_of(points, used), options, view.from_above, scale, error))
         return false;
-    Vec3 offset = placing_offset(points, used, scale, options);
+    Vec3 offset = placing_offset(points, used, scale, options, view.from_above);
 
     ImportedModel result;
     result.report = mesh.report;
     result.report.scale = scale;
     result.report.offset = offset;
     result.report.z_up = z_up;
+    result.report.turn_degrees = view.turn_degrees;
+    result.report.from_above = view.from_above;
     if (!convert_exactly(mesh, points, used, scale, offset, options, result, error))
         return false;
     if (!within_limits(result.model, options)) {
@@ -614,14 +707,16 @@ bool convert_mesh(SourceMesh mesh, const ImportOptions& options, ImportedModel& 
         simplified.report.vertices_merged = 0;
         if (!convert_simplified(mesh, points, scale, offset, options, simplified, error))
             return false;
-        if (!options.keep_origin)
-            stand_on_ground(simplified.model, simplified.report);
         result = std::move(simplified);
     }
     if (result.model.polygons.empty()) {
         error = "every face of the model is degenerate";
         return false;
     }
+    result.report.seen_from_behind = polygons_seen_from_behind(result.model);
+    result.report.open_surface = open_surface;
+    if (back_faces)
+        result.report.back_faces = add_back_faces(result.model, polygon_limit(options));
     if (!model_fits(result.model, error))
         return false;
     out = std::move(result);
@@ -651,9 +746,12 @@ std::string describe_simplification(const ImportReport& report, const Model& mod
 {
     char error[32];
     std::snprintf(error, sizeof error, "%.2f", report.simplify_error * PERCENT);
+    char outline[32];
+    std::snprintf(outline, sizeof outline, "%.1f", (1 - report.outline_overlap) * PERCENT);
     return "simplified " + counted(report.source_vertices, "vertex", "vertices") + " and " +
            counted(report.source_triangles, "triangle", "triangles") + " to " +
            counted(model.vertices.size(), "vertex", "vertices") + " and " +
            counted(model.polygons.size(), "polygon", "polygons") + "; the surface moved by up to " + error +
-           " % of the model's size" + (report.coarse_simplifier ? " (the coarse simplifier was needed)" : "");
+           " % of the model's size" + (report.coarse_simplifier ? " (the coarse simplifier was needed)" : "") +
+           "; its outline in the first view changed by " + outline + " %";
 }

@@ -33,7 +33,12 @@ struct ImportOptions {
     // the model fills the first view from PLACING_DISTANCE away.
     double fit = 0;
     std::optional<bool> z_up;        // the file's vertical axis is z; unset: the format's own
+    // Degrees to turn the model about the vertical, counter-clockwise seen
+    // from above, after the vertical axis is set; unset: the first view
+    // chooses (see tools/import/first_view.h).
+    std::optional<double> turn;
     bool flip_winding = false;       // the file's faces run clockwise from outside
+    bool one_sided = false;          // no back faces for open surfaces seen from behind
     int color = -1;                  // 0..255: this ramp for every face; -1: from the file
     bool keep_origin = false;        // keep the file's own position, do not place the model
     bool simplify = true;            // simplify a model over the limits instead of refusing it
@@ -63,12 +68,22 @@ struct ImportReport {
     size_t source_vertices = 0;      // distinct points of the faces before
     size_t source_triangles = 0;     // triangles before
     double simplify_error = 0;       // how far the surface moved, relative to the model's size
+    double outline_overlap = 1;      // of the first view's outlines before and after (see outline_change.h)
 
     // How file points became model points: model = scale * turned + offset,
-    // where turned is the point in the viewer's axes (see turn_to_viewer_axes).
+    // where turned is the point in the viewer's axes (see turn_to_viewer_axes)
+    // turned by turn_degrees about the vertical (see turn_about_vertical).
     double scale = 1;
     std::array<double, 3> offset{0, 0, 0};
     bool z_up = false;
+    double turn_degrees = 0;
+    bool from_above = false;  // placed with its top a little below the eye
+
+    // Open surfaces (edges of one face): the polygons the first view sees
+    // from behind, and how many of them got a back face.
+    bool open_surface = false;
+    size_t seen_from_behind = 0;
+    size_t back_faces = 0;
 };
 
 struct ImportedModel {

@@ -468,12 +468,16 @@ private:
                 order[i] = static_cast<uint32_t>(i);
         }
         int ramp = ramp_of_material(primitive.material);
+        std::vector<std::array<double, 3>> colours;
+        if (!vertex_colours(primitive, name, points.count(), colours, error))
+            return false;
+        std::array<double, 3> factor = material_colour(primitive.material);
         bool mirrored = determinant(m) < 0;  // a mirroring transform turns the faces over
         auto triangle = [&](size_t a, size_t b, size_t c) {
             if (mirrored)
                 std::swap(b, c);
             mesh_.corners.insert(mesh_.corners.end(), {ids[order[a]], ids[order[b]], ids[order[c]]});
-            mesh_.end_face(ramp);
+            mesh_.end_face(colours.empty() ? ramp : ramp_of_corners(colours, factor, order[a], order[b], order[c]));
         };
         size_t n = order.size();
         size_t triangles = mode == MODE_TRIANGLES ? n / 3 : n >= 3 ? n - 2 : 0;
@@ -493,17 +497,60 @@ private:
         return true;
     }
 
-    // The base colour factor times the mean of the base colour texture,
-    // in linear light, as the nearest ramp.
-    int ramp_of_material(int index)
+    // COLOR_0, one linear colour a vertex (none when the primitive has no
+    // such attribute): floats, or unsigned bytes or shorts read as 0..1.
+    bool vertex_colours(const tinygltf::Primitive& primitive, const std::string& name, size_t count,
+                        std::vector<std::array<double, 3>>& colours, std::string& error)
     {
-        if (index < 0 || static_cast<size_t>(index) >= model_.materials.size())
-            return NO_RAMP;
-        auto known = ramps_.find(index);
-        if (known != ramps_.end())
+        auto colour = primitive.attributes.find("COLOR_0");
+        if (colour == primitive.attributes.end())
+            return true;
+        AccessorView view;
+        if (!view.open(model_, colour->second, name + " COLOR_0", error))
+            return false;
+        double full = view.type() == TINYGLTF_COMPONENT_TYPE_FLOAT            ? 1
+                      : view.type() == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE  ? UINT8_MAX
+                      : view.type() == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ? UINT16_MAX
+                                                                              : 0;
+        if (full == 0 || (view.components() != 3 && view.components() != 4) || view.count() != count) {
+            error = name + " COLOR_0 is not one colour (3 or 4 floats, bytes or shorts) for each vertex";
+            return false;
+        }
+        colours.resize(count);
+        for (size_t i = 0; i < count; i++)
+            for (int c = 0; c < 3; c++) {
+                double v = view.value(i, c) / full;
+                colours[i][c] = std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0;
+            }
+        return true;
+    }
+
+    // A triangle coloured by its corners: their mean times the material's
+    // colour, in linear light, as the nearest ramp.
+    int ramp_of_corners(const std::vector<std::array<double, 3>>& colours, const std::array<double, 3>& factor,
+                        size_t a, size_t b, size_t c)
+    {
+        std::array<double, 3> srgb;
+        uint32_t key = 0;
+        for (int k = 0; k < 3; k++) {
+            double mean = (colours[a][k] + colours[b][k] + colours[c][k]) / 3 * factor[k];
+            srgb[k] = linear_to_srgb(mean) * FULL_CHANNEL;
+            key = key << 8 | static_cast<uint32_t>(std::lround(srgb[k]));
+        }
+        auto known = corner_ramps_.find(key);
+        if (known != corner_ramps_.end())
             return known->second;
-        const tinygltf::PbrMetallicRoughness& pbr = model_.materials[index].pbrMetallicRoughness;
+        return corner_ramps_[key] = nearest_ramp(srgb[0], srgb[1], srgb[2]);
+    }
+
+    // The base colour factor times the mean of the base colour texture, in
+    // linear light; white without a material.
+    std::array<double, 3> material_colour(int index) const
+    {
         std::array<double, 3> colour{1, 1, 1};
+        if (index < 0 || static_cast<size_t>(index) >= model_.materials.size())
+            return colour;
+        const tinygltf::PbrMetallicRoughness& pbr = model_.materials[index].pbrMetallicRoughness;
         for (size_t c = 0; c < 3 && c < pbr.baseColorFactor.size(); c++)
             colour[c] = std::clamp(pbr.baseColorFactor[c], 0.0, 1.0);
         int texture = pbr.baseColorTexture.index;
@@ -513,6 +560,18 @@ private:
                 for (int c = 0; c < 3; c++)
                     colour[c] *= mean->second[c];
         }
+        return colour;
+    }
+
+    // The material's colour as the nearest ramp.
+    int ramp_of_material(int index)
+    {
+        if (index < 0 || static_cast<size_t>(index) >= model_.materials.size())
+            return NO_RAMP;
+        auto known = ramps_.find(index);
+        if (known != ramps_.end())
+            return known->second;
+        std::array<double, 3> colour = material_colour(index);
         int ramp = nearest_ramp(linear_to_srgb(colour[0]) * FULL_CHANNEL, linear_to_srgb(colour[1]) * FULL_CHANNEL,
                                 linear_to_srgb(colour[2]) * FULL_CHANNEL);
         ramps_[index] = ramp;
@@ -526,6 +585,7 @@ private:
     size_t visits_ = 0;
     size_t max_triangles_;
     std::map<int, int> ramps_;
+    std::map<uint32_t, int> corner_ramps_;  // ramps of the mean colours met so far
 };
 
 std::string first_line(std::string text)

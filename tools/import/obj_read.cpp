@@ -11,8 +11,10 @@
 #include <tiny_obj_loader.h>
 
 #include "tools/import/named_files.h"
+#include "tools/import/obj_long_faces.h"
 #include "tools/import/progress.h"
 #include "tools/import/text_numbers.h"
+#include "tools/import/vertex_colours.h"
 #include "tools/model/counted.h"
 #include "tools/model/model.h"
 #include "tools/model/safe_reads.h"
@@ -55,6 +57,7 @@ struct Line {
     size_t number;
     std::string text;  // as written, for messages
     std::string body;  // after leading blanks
+    size_t body_start = 0;  // where the body starts in the whole text
 };
 
 template <typename Visit>
@@ -68,12 +71,14 @@ bool each_line(const std::string& obj, Progress* progress, Visit visit)
         if (end == std::string::npos)
             end = obj.size();
         Line line{++number, obj.substr(at, end - at), {}};
+        size_t line_start = at;
         at = end + (end + 1 < obj.size() && obj[end] == '\r' && obj[end + 1] == '\n' ? 2 : 1);
         line.text = line.text.substr(0, line.text.find('\0'));
         size_t start = line.text.find_first_not_of(" \t");
         if (start == std::string::npos)
             continue;
         line.body = line.text.substr(start);
+        line.body_start = line_start + start;
         if (!visit(line))
             return false;
     }
@@ -85,7 +90,26 @@ bool is_record(const std::string& body, char keyword)
     return body.size() >= 2 && body[0] == keyword && (body[1] == ' ' || body[1] == '\t');
 }
 
-bool read_vertex(const Line& line, std::vector<std::array<double, 3>>& points, std::string& error)
+// The colour a vertex record may carry after its coordinates ("v x y z r g
+// b", as scanners and MeshLab write them); false for a record without one.
+bool vertex_colour(const std::vector<std::string>& words, std::array<double, 3>& colour)
+{
+    if (words.size() != COORDINATES + 3)
+        return false;
+    for (int c = 0; c < 3; c++)
+        if (!parse_decimal(words[COORDINATES + c], colour[c]) || colour[c] < 0)
+            return false;
+    return true;
+}
+
+// Vertex colours, kept only while every vertex so far has one.
+struct ObjColours {
+    VertexColours colours;
+    bool all = true;
+};
+
+bool read_vertex(const Line& line, std::vector<std::array<double, 3>>& points, ObjColours& colours,
+                 std::string& error)
 {
     std::vector<std::string> words = words_of(line.body.substr(2));
     std::string where = "line " + std::to_string(line.number) + ": " + quoted(line.text) + ": ";
@@ -111,7 +135,23 @@ bool read_vertex(const Line& line, std::vector<std::array<double, 3>>& points, s
         p[a] = v;
     }
     points.push_back(p);
+    std::array<double, 3> colour;
+    colours.all = colours.all && vertex_colour(words, colour);
+    if (colours.all)
+        colours.colours.push_back(colour);
     return true;
+}
+
+// Colours given 0..1 (most files) or 0..255 (some), as 8-bit channels.
+void colours_to_8_bits(VertexColours& colours)
+{
+    double most = 0;
+    for (const auto& c : colours)
+        most = std::max({most, c[0], c[1], c[2]});
+    double scale = most > 1 ? 1 : FULL_CHANNEL;
+    for (auto& c : colours)
+        for (double& v : c)
+            v = std::min(v * scale, static_cast<double>(FULL_CHANNEL));
 }
 
 bool check_face(const Line& line, size_t vertices_before, size_t vertices_in_file, std::string& error)
@@ -150,13 +190,13 @@ bool check_face(const Line& line, size_t vertices_before, size_t vertices_in_fil
 // Every vertex's three numbers and every face's vertex numbers, checked in
 // a pass of its own so that a refusal can name the line: tinyobjloader
 // reads "nan" or "a" as 0 and lets a large index wrap.
-bool check_numbers(const std::string& obj, std::vector<std::array<double, 3>>& points, Progress* progress,
-                   std::string& error)
+bool check_numbers(const std::string& obj, std::vector<std::array<double, 3>>& points, ObjColours& colours,
+                   LongFaces& long_faces, Progress* progress, std::string& error)
 {
     if (progress)
         progress->phase("checking vertices", obj.size());
     if (!each_line(obj, progress,
-                   [&](const Line& line) { return !is_record(line.body, 'v') || read_vertex(line, points, error); }))
+                   [&](const Line& line) { return !is_record(line.body, 'v') || read_vertex(line, points, colours, error); }))
         return false;
     size_t before = 0, triangles = 0;
     if (progress)
@@ -175,6 +215,7 @@ bool check_numbers(const std::string& obj, std::vector<std::array<double, 3>>& p
                     std::to_string(MAX_SOURCE_TRIANGLES) + " triangles, more than the import takes";
             return false;
         }
+        note_face(obj, line.body_start + 2, line.body_start + line.body.size(), before, long_faces);
         return true;
     });
 }
@@ -279,6 +320,7 @@ struct ObjText {
 bool load_with_tinyobj(const std::string& obj, const ImportOptions& options, ObjText& loaded, ImportReport& report,
                        std::string& error)
 {
+    // (obj is the text with long faces cut to what tinyobjloader counts.)
     std::string warn, err;
     std::istringstream stream(obj);
     std::vector<std::string> skipped;
@@ -306,9 +348,26 @@ bool load_with_tinyobj(const std::string& obj, const ImportOptions& options, Obj
     return true;
 }
 
-bool collect_faces(const ObjText& loaded, SourceMesh& mesh, std::string& error)
+// A face tinyobjloader was handed cut to its first 255 vertices: all of them.
+bool long_face_corners(const LongFaces& long_faces, size_t& next, size_t face, const tinyobj::index_t* indices,
+                       size_t n, SourceMesh& mesh)
+{
+    if (next >= long_faces.faces.size() || long_faces.faces[next].face != face)
+        return false;
+    const std::vector<uint32_t>& corners = long_faces.faces[next++].corners;
+    if (n != TINYOBJ_MAX_FACE_VERTICES)
+        return false;
+    for (size_t k = 0; k < n; k++)
+        if (indices[k].vertex_index != static_cast<int>(corners[k]))
+            return false;
+    mesh.corners.insert(mesh.corners.end(), corners.begin(), corners.end());
+    return true;
+}
+
+bool collect_faces(const ObjText& loaded, const LongFaces& long_faces, SourceMesh& mesh, std::string& error)
 {
     size_t file_vertices = mesh.points.size();
+    size_t face = 0, next_long = 0;
     for (const tinyobj::shape_t& shape : loaded.shapes) {
         const tinyobj::mesh_t& m = shape.mesh;
         mesh.report.lines_skipped += static_cast<int>(shape.lines.num_line_vertices.size());
@@ -320,7 +379,13 @@ bool collect_faces(const ObjText& loaded, SourceMesh& mesh, std::string& error)
                 error = "a face has more vertices than the OBJ reader can count (255)";
                 return false;
             }
-            for (size_t k = 0; k < n; k++) {
+            bool long_face = next_long < long_faces.faces.size() && long_faces.faces[next_long].face == face;
+            face++;
+            if (long_face && !long_face_corners(long_faces, next_long, face - 1, &m.indices[at], n, mesh)) {
+                error = "the OBJ reader read face " + std::to_string(face) + " differently from the check";
+                return false;
+            }
+            for (size_t k = 0; k < n && !long_face; k++) {
                 int v = m.indices[at + k].vertex_index;
                 if (v < 0 || static_cast<size_t>(v) >= file_vertices) {
                     error = "face " + std::to_string(mesh.face_count() + 1) + " names vertex " +
@@ -340,6 +405,10 @@ bool collect_faces(const ObjText& loaded, SourceMesh& mesh, std::string& error)
             return false;
         }
     }
+    if (next_long != long_faces.faces.size()) {
+        error = "the OBJ reader lost a face of more than 255 vertices";
+        return false;
+    }
     return true;
 }
 
@@ -349,20 +418,27 @@ bool read_obj(const std::string& obj, const ImportOptions& options, SourceMesh& 
 {
     SourceMesh read;
     read.z_up = false;  // OBJ files are y up, as most tools write them
-    if (!check_numbers(obj, read.points, options.progress, error))
+    LongFaces long_faces;
+    ObjColours colours;
+    if (!check_numbers(obj, read.points, colours, long_faces, options.progress, error))
         return false;
     if (options.progress)
         options.progress->phase("reading");
     ObjText loaded;
-    if (!load_with_tinyobj(obj, options, loaded, read.report, error))
+    if (!load_with_tinyobj(text_for_tinyobj(obj, long_faces), options, loaded, read.report, error))
         return false;
     if (loaded.attrib.vertices.size() != read.points.size() * COORDINATES) {
         error = "the OBJ reader found " + std::to_string(loaded.attrib.vertices.size() / COORDINATES) +
                 " vertices where the check found " + std::to_string(read.points.size());
         return false;
     }
-    if (!collect_faces(loaded, read, error))
+    if (!collect_faces(loaded, long_faces, read, error))
         return false;
+    // Vertex colours, on every vertex, colour the faces over their materials.
+    if (colours.all && !read.points.empty()) {
+        colours_to_8_bits(colours.colours);
+        ramps_from_vertex_colours(read, colours.colours);
+    }
     mesh = std::move(read);
     return true;
 }

@@ -44,6 +44,10 @@ struct Header {
     Encoding encoding = Encoding::ascii;
     std::vector<Element> elements;
     size_t data_start = 0;
+    // Lines older exporters write that are neither elements nor properties
+    // (a note without "comment"): skipped, said in one warning.
+    size_t unknown_lines = 0;
+    std::string first_unknown;  // "line N \"...\"" of the first of them
 };
 
 constexpr size_t PROGRESS_EVERY = 1 << 15;
@@ -164,7 +168,8 @@ bool read_header(const std::string& bytes, Header& header, std::string& error)
             header.data_start = at;
             return true;
         } else {
-            return fail("unknown header line " + quoted(line));
+            if (header.unknown_lines++ == 0)
+                header.first_unknown = std::to_string(line_number) + " " + quoted(line);
         }
     }
 }
@@ -466,6 +471,12 @@ bool read_ply(const std::string& bytes, SourceMesh& mesh, std::string& error, Pr
     SourceMesh read;
     read.z_up = true;
     read.numbered_from = 0;  // PLY files number their vertices from 0
+    if (header.unknown_lines == 1)
+        read.report.loader_warnings.push_back("header line " + header.first_unknown + " is not a PLY header line; skipped");
+    else if (header.unknown_lines > 1)
+        read.report.loader_warnings.push_back(std::to_string(header.unknown_lines) +
+                                              " header lines are not PLY header lines and were skipped (the first: line " +
+                                              header.first_unknown + ")");
     if (!PlyReader(bytes, header, read, progress).read(error))
         return false;
     mesh = std::move(read);

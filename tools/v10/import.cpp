@@ -2,6 +2,8 @@
 // V10 file.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +11,7 @@
 #include "scene/tables.h"
 #include "tools/import/assimp_read.h"
 #include "tools/import/convert.h"
+#include "tools/import/first_view.h"
 #include "tools/import/formats.h"
 #include "tools/import/obj_read.h"
 #include "tools/import/progress.h"
@@ -23,9 +26,9 @@
 namespace {
 
 constexpr const char* USAGE =
-    "Usage: v10 import MODEL -o OUT.v10 [--scale S | --fit UNITS] [--up y|z] [--flip-winding]\n"
-    "                  [--color N] [--keep-origin] [--max-vertices N] [--max-polygons N]\n"
-    "                  [--no-simplify]\n"
+    "Usage: v10 import MODEL -o OUT.v10 [--scale S | --fit UNITS] [--up y|z] [--turn DEG]\n"
+    "                  [--flip-winding] [--one-sided] [--color N] [--keep-origin]\n"
+    "                  [--max-vertices N] [--max-polygons N] [--no-simplify]\n"
     "       v10 import --formats\n"
     "\n"
     "Converts a model into a V10 file the viewer can load: Wavefront OBJ (.obj with\n"
@@ -40,7 +43,13 @@ constexpr const char* USAGE =
     "  --up y|z           the file's vertical axis (default: y for OBJ and glTF, z for\n"
     "                     STL and PLY, the file's own or y for the others; the\n"
     "                     viewer's is z)\n"
+    "  --turn DEG         turn the model DEG degrees about the vertical, counter-\n"
+    "                     clockwise seen from above, after --up (-360..360; default:\n"
+    "                     35 and seen from a little above when that shows clearly\n"
+    "                     more of the model than the front view, else 0)\n"
     "  --flip-winding     the file's faces run clockwise seen from outside\n"
+    "  --one-sided        no back faces: an open surface (a sheet, a shell) seen\n"
+    "                     from behind in the first view stays unseen\n"
     "  --color N          colour ramp N (1..15) for every face, instead of the file's\n"
     "                     colours (faces without one get ramp 11, grey)\n"
     "  --keep-origin      keep the file's own position instead of placing the model\n"
@@ -54,6 +63,7 @@ constexpr const char* USAGE =
     "nearest palette ramp.\n";
 
 constexpr long long MIN_LIMIT = 1;
+constexpr double FULL_TURN_DEGREES = 360;
 
 // The table of --formats: the import's own readers, then assimp's.
 void print_import_formats()
@@ -65,6 +75,19 @@ void print_import_formats()
         std::printf("%-22s %s\n", name, extensions);
     for (const AssimpFormat& f : assimp_formats())
         std::printf("%-22s %s (assimp)\n", f.name.c_str(), f.extensions.c_str());
+}
+
+// Degrees of --turn: a decimal number within a turn either way.
+bool parse_turn(const char* text, double& out)
+{
+    char* stop = nullptr;
+    errno = 0;
+    double v = std::strtod(text, &stop);
+    if (stop == text || *stop || std::isspace(static_cast<unsigned char>(text[0])) || errno == ERANGE ||
+        !std::isfinite(v) || std::abs(v) > FULL_TURN_DEGREES)
+        return false;
+    out = v + 0.0;  // -0 is 0
+    return true;
 }
 
 struct Arguments {
@@ -103,8 +126,16 @@ int parse_arguments(const char* command, int argc, char** argv, const std::strin
                 return usage_error(command, "--up takes y or z", usage.c_str());
             options.z_up = axis == "z";
             i++;
+        } else if (a == "--turn") {
+            double v;
+            if (!has_value || !parse_turn(argv[i + 1], v))
+                return usage_error(command, "--turn takes a number of degrees from -360 to 360", usage.c_str());
+            options.turn = v;
+            i++;
         } else if (a == "--flip-winding") {
             options.flip_winding = true;
+        } else if (a == "--one-sided") {
+            options.one_sided = true;
         } else if (a == "--keep-origin") {
             options.keep_origin = true;
         } else if (a == "--no-simplify") {
@@ -148,6 +179,8 @@ void print_summary(const char* command, const Arguments& args, const ImportedMod
     if (imported.report.simplified)
         std::fprintf(stderr, "v10 %s: %s: %s\n", command, shown_path(args.in).c_str(),
                      describe_simplification(imported.report, imported.model).c_str());
+    std::fprintf(stderr, "v10 %s: %s: %s\n", command, args.in.c_str(),
+                 describe_first_view(imported.report, imported.model, args.options.keep_origin).c_str());
     std::fprintf(stderr, "v10 %s: wrote %s: %s, %s", command, output_name(args.out).c_str(),
                  counted(imported.model.vertices.size(), "vertex", "vertices").c_str(),
                  counted(imported.model.polygons.size(), "polygon", "polygons").c_str());

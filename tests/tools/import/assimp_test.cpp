@@ -394,7 +394,7 @@ TEST(AssimpImport, KeepsTheOutlineTheColoursAndTheFrontsInEveryForm)
         for (const View& v : five_views(m)) {
             SCOPED_TRACE("camera at " + std::to_string(v.x) + ", " + std::to_string(v.y) + " yaw " +
                          std::to_string(v.yaw));
-            std::vector<uint8_t> plain = import_test::plain_outline(house, in.report.scale, in.report.offset, v);
+            std::vector<uint8_t> plain = import_test::plain_outline(house, in.report, v);
             render_from(v);
             EXPECT_GE(overlap(plain, back_buffer), MIN_OVERLAP);
         }

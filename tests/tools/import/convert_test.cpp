@@ -32,7 +32,7 @@ using import_test::Form;
 using import_test::TestMesh;
 using import_test::View;
 
-constexpr double MIN_OVERLAP = 0.9;
+constexpr double MIN_OVERLAP = 0.95;
 constexpr int SIDE_VIEWS = 4;
 constexpr int QUARTER_TURN = 256;
 
@@ -141,7 +141,7 @@ std::array<double, 3> source_normal(const TestMesh& mesh, size_t t, const Import
 {
     std::array<double, 3> p[3];
     for (int k = 0; k < 3; k++)
-        p[k] = import_test::placed(mesh.points[mesh.triangles[t][k]], r.scale, r.offset);
+        p[k] = import_test::placed(mesh.points[mesh.triangles[t][k]], r);
     double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
     double v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
     std::array<double, 3> n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
@@ -157,7 +157,7 @@ void expect_fronts_out(const TestMesh& mesh, const ImportedModel& imported)
     for (const auto& t : mesh.triangles) {
         std::array<double, 3> c{0, 0, 0};
         for (int k = 0; k < 3; k++) {
-            auto p = import_test::placed(mesh.points[t[k]], imported.report.scale, imported.report.offset);
+            auto p = import_test::placed(mesh.points[t[k]], imported.report);
             for (int a = 0; a < 3; a++)
                 c[a] += p[a] / 3;
         }
@@ -199,13 +199,54 @@ TEST(ImportedModels, FitTheLimitsKeepTheirOutlineAndFaceOut)
         ASSERT_TRUE(load_scene(m)) << "the viewer's loader refuses the import";
         for (const View& v : five_views(m)) {
             SCOPED_TRACE("camera at " + std::to_string(v.x) + ", " + std::to_string(v.y) + " yaw " + std::to_string(v.yaw));
-            std::vector<uint8_t> plain = import_test::plain_outline(mesh, in.model.report.scale, in.model.report.offset, v);
+            std::vector<uint8_t> plain = import_test::plain_outline(mesh, in.model.report, v);
             ASSERT_FALSE(plain.empty()) << "the camera is inside the model";
             render_from(v);
             EXPECT_GE(overlap(plain, back_buffer), MIN_OVERLAP);
         }
         expect_fronts_out(mesh, in.model);
     });
+}
+
+// The outline's overlap with the full model's from each of the five views.
+std::vector<double> outline_overlaps(const TestMesh& mesh, const ImportedModel& imported)
+{
+    std::vector<double> overlaps;
+    if (!load_scene(imported.model))
+        return overlaps;
+    for (const View& v : five_views(imported.model)) {
+        std::vector<uint8_t> plain = import_test::plain_outline(mesh, imported.report, v);
+        if (plain.empty())
+            return {};
+        render_from(v);
+        overlaps.push_back(overlap(plain, back_buffer));
+    }
+    return overlaps;
+}
+
+TEST(ImportedModels, AMachineOfManyPartsKeepsItsOutlineUsingTheBudget)
+{
+    constexpr double MACHINE_OVERLAP = 0.9;
+    TestMesh machine = import_test::machine();
+    ASSERT_GT(machine.triangles.size(), 100000u);
+    std::string folder = test::make_temp_dir();
+    Imported in = import_file(import_test::write_model(machine, Form::obj, folder, "machine"));
+    ASSERT_TRUE(in.ok) << in.error;
+    const Model& m = in.model.model;
+    std::printf("machine: %zu vertices, %zu polygons, surface %.2f %%, outline IoU", m.vertices.size(),
+                m.polygons.size(), in.model.report.simplify_error * 100);
+    std::vector<double> overlaps = outline_overlaps(machine, in.model);
+    ASSERT_EQ(overlaps.size(), 5u);
+    for (double o : overlaps)
+        std::printf(" %.3f", o);
+    std::printf("\n");
+    for (double o : overlaps)
+        EXPECT_GE(o, MACHINE_OVERLAP);
+    // The import's own measure of the first view says much the same.
+    EXPECT_NEAR(in.model.report.outline_overlap, overlaps[0], 0.03);
+    EXPECT_FALSE(in.model.report.coarse_simplifier) << "the parts are kept as parts";
+    // Both budgets used, close to their limits.
+    EXPECT_GE(m.polygons.size(), 900u);
 }
 
 TEST(ImportedModels, EveryFormatGivesTheSameFile)
@@ -311,16 +352,23 @@ TEST(ImportedModels, GltfTextureMeanTimesTheFactorGivesTheRamp)
     EXPECT_NE(in.model.report.loader_warnings[0].find("image 0 is not an image"), std::string::npos);
 }
 
-TEST(ImportedModels, StandOnTheGroundInFrontOfTheStartCameraFillingTheView)
+TEST(ImportedModels, StandOnTheGroundOrLieBelowTheEyeInFrontOfTheStartCameraFillingTheView)
 {
     for_each_imported_model([](const TestMesh&, const Imported& in, const std::string&) {
         const Model& m = in.model.model;
-        int lowest = m.vertices[0][2], nearest = m.vertices[0][1];
+        int lowest = m.vertices[0][2], highest = lowest, nearest = m.vertices[0][1];
         for (const auto& v : m.vertices) {
             lowest = std::min(lowest, v[2]);
+            highest = std::max(highest, v[2]);
             nearest = std::max(nearest, v[1]);
         }
-        EXPECT_EQ(lowest, GROUND_Z);
+        // Seen from the front it stands on the ground; seen from a little
+        // above, its top is below the eye.
+        if (in.model.report.from_above) {
+            EXPECT_LT(highest, 0);
+        } else {
+            EXPECT_EQ(lowest, GROUND_Z);
+        }
         // A few seconds' flight ahead, not a minute's.
         EXPECT_GT(START_CAMERA_Y - nearest, 300);
         EXPECT_LT(START_CAMERA_Y - nearest, 1500);
@@ -338,7 +386,12 @@ TEST(ImportedModels, StandOnTheGroundInFrontOfTheStartCameraFillingTheView)
         EXPECT_LT(right, SCREEN_WIDTH - 1);
         EXPECT_GT(top, 0);
         EXPECT_LT(bottom, SCREEN_HEIGHT - 1);
-        EXPECT_TRUE(right - left > SCREEN_WIDTH / 2 || bottom - top > SCREEN_HEIGHT / 2)
+        // From above it has the rows below the centre alone.
+        int rows = in.model.report.from_above ? (SCREEN_HEIGHT - SCREEN_CENTER_Y) * 2 / 3 : SCREEN_HEIGHT / 2;
+        if (in.model.report.from_above) {
+            EXPECT_GT(top, SCREEN_CENTER_Y);
+        }
+        EXPECT_TRUE(right - left > SCREEN_WIDTH / 2 || bottom - top > rows)
             << "the model fills only " << right - left << " x " << bottom - top << " pixels";
     });
 }

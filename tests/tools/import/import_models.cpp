@@ -509,6 +509,104 @@ TestMesh pawn()
     return m;
 }
 
+namespace {
+
+// A closed box from lo to hi, each side a grid of steps x steps quads.
+void add_box(TestMesh& m, const Vec3& lo, const Vec3& hi, int steps)
+{
+    Vec3 inside{(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+    for (int axis = 0; axis < 3; axis++)
+        for (double side : {lo[axis], hi[axis]}) {
+            int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            std::vector<std::vector<int>> grid(steps + 1, std::vector<int>(steps + 1));
+            for (int i = 0; i <= steps; i++)
+                for (int j = 0; j <= steps; j++) {
+                    Vec3 p;
+                    p[axis] = side;
+                    p[u] = lo[u] + (hi[u] - lo[u]) * j / steps;
+                    p[v] = lo[v] + (hi[v] - lo[v]) * i / steps;
+                    grid[i][j] = add_point(m, p);
+                }
+            add_grid(m, grid, inside, -1);
+        }
+}
+
+// A cylinder standing on z = bottom, of radius outer, with a bore of
+// radius inner through it (none when inner is 0): sides of `around` x
+// `rows` quads, flat rings (or discs) at both ends.
+void add_cylinder(TestMesh& m, double x, double y, double bottom, double height, double outer, double inner,
+                  int around, int rows)
+{
+    auto ring = [&](double r, double z) {
+        std::vector<int> points;
+        for (int j = 0; j < around; j++) {
+            double a = 2 * PI * j / around;
+            points.push_back(add_point(m, {x + r * std::cos(a), y + r * std::sin(a), z}));
+        }
+        return points;
+    };
+    auto side = [&](double r, bool facing_in) {
+        std::vector<std::vector<int>> rings;
+        for (int i = 0; i <= rows; i++)
+            rings.push_back(ring(r, bottom + height * i / rows));
+        for (int i = 0; i < rows; i++)
+            for (int j = 0; j < around; j++) {
+                int k = (j + 1) % around;
+                std::array<int, 4> q{rings[i][j], rings[i][k], rings[i + 1][k], rings[i + 1][j]};
+                if (facing_in)
+                    std::swap(q[1], q[3]);
+                m.triangles.push_back({q[0], q[1], q[2]}), m.colour.push_back(-1);
+                m.triangles.push_back({q[0], q[2], q[3]}), m.colour.push_back(-1);
+            }
+        return rings;
+    };
+    std::vector<std::vector<int>> out = side(outer, false);
+    for (bool top : {false, true}) {
+        const std::vector<int>& rim = out[top ? rows : 0];
+        double z = top ? bottom + height : bottom;
+        Vec3 below{x, y, top ? z - 1 : z + 1};
+        if (inner > 0) {
+            std::vector<int> hole = ring(inner, z);
+            for (int j = 0; j < around; j++) {
+                int k = (j + 1) % around;
+                add_facing_out(m, rim[j], rim[k], hole[k], below);
+                add_facing_out(m, rim[j], hole[k], hole[j], below);
+            }
+        } else {
+            int centre = add_point(m, {x, y, z});
+            for (int j = 0; j < around; j++)
+                add_facing_out(m, rim[j], rim[(j + 1) % around], centre, below);
+        }
+    }
+    if (inner > 0)
+        side(inner, true);
+}
+
+}  // namespace
+
+TestMesh machine()
+{
+    constexpr int BOX_STEPS = 20, AROUND = 192, ROWS = 36, BOLT_AROUND = 32, BOLT_ROWS = 3, BOLTS_ALONG = 10;
+    constexpr int FINS = 10;
+    TestMesh m;
+    add_box(m, {-3, -1.5, 0}, {3, 1.5, 0.4}, BOX_STEPS);      // the base plate
+    add_box(m, {-2.4, -1, 0.4}, {2.4, 1, 1.6}, BOX_STEPS);    // the block
+    for (double x : {-1.2, 1.2}) {                             // two cylinders with bores
+        add_cylinder(m, x, 0, 1.6, 2.2, 0.8, 0.55, AROUND, ROWS);
+        for (int f = 0; f < FINS; f++)                         // cooling fins, each a part
+            add_cylinder(m, x, 0, 1.75 + 2.0 * f / FINS, 0.08, 1.05, 0.8, AROUND, 1);
+        for (int b = 0; b < 4; b++)                            // head bolts
+            add_cylinder(m, x + 0.68 * std::cos(PI / 4 + b * PI / 2), 0.68 * std::sin(PI / 4 + b * PI / 2), 3.8, 0.2,
+                         0.07, 0, BOLT_AROUND, BOLT_ROWS);
+    }
+    for (int i = 0; i < BOLTS_ALONG; i++)                      // bolts along both long edges
+        for (double y : {-1.3, 1.3})
+            add_cylinder(m, -2.75 + 5.5 * i / (BOLTS_ALONG - 1), y, 0.4, 0.25, 0.12, 0, BOLT_AROUND, BOLT_ROWS);
+    add_box(m, {-3.6, -0.25, 0.6}, {-3, 0.25, 1.1}, 4);        // a pulley housing at one end
+    add_cylinder(m, 3.4, 0, 0.4, 0.3, 0.35, 0.1, AROUND / 2, 4);  // a flanged fitting at the other
+    return m;
+}
+
 std::string float_bytes(std::initializer_list<float> values)
 {
     std::string s;
@@ -581,19 +679,21 @@ std::string write_model(const TestMesh& mesh, Form form, const std::string& fold
     return "";
 }
 
-std::array<double, 3> placed(const std::array<double, 3>& p, double scale, const std::array<double, 3>& offset)
+std::array<double, 3> placed(const std::array<double, 3>& p, const ImportReport& placing)
 {
-    return {p[0] * scale + offset[0], p[1] * scale + offset[1], p[2] * scale + offset[2]};
+    double t = placing.turn_degrees * PI / 180, c = std::cos(t), s = std::sin(t);
+    Vec3 q = placing.turn_degrees == 0 ? p : Vec3{c * p[0] - s * p[1], s * p[0] + c * p[1], p[2]};
+    return {q[0] * placing.scale + placing.offset[0], q[1] * placing.scale + placing.offset[1],
+            q[2] * placing.scale + placing.offset[2]};
 }
 
-std::vector<uint8_t> plain_outline(const TestMesh& mesh, double scale, const std::array<double, 3>& offset,
-                                   const View& view)
+std::vector<uint8_t> plain_outline(const TestMesh& mesh, const ImportReport& placing, const View& view)
 {
     std::vector<uint8_t> covered(SCREEN_BYTES, 0);
     for (const auto& t : mesh.triangles) {
         Screen s[3];
         for (int k = 0; k < 3; k++) {
-            s[k] = project(placed(mesh.points[t[k]], scale, offset), view);
+            s[k] = project(placed(mesh.points[t[k]], placing), view);
             if (s[k].z > NEAR_Z)
                 return {};  // the view must see the whole model
         }
@@ -602,8 +702,7 @@ std::vector<uint8_t> plain_outline(const TestMesh& mesh, double scale, const std
     return covered;
 }
 
-std::vector<uint8_t> plain_picture(const TestMesh& mesh, double scale, const std::array<double, 3>& offset,
-                                   const View& view, int ramp)
+std::vector<uint8_t> plain_picture(const TestMesh& mesh, const ImportReport& placing, const View& view, int ramp)
 {
     std::vector<uint8_t> picture(SCREEN_BYTES, 0);
     std::vector<double> nearest(SCREEN_BYTES, std::numeric_limits<double>::infinity());
@@ -613,7 +712,7 @@ std::vector<uint8_t> plain_picture(const TestMesh& mesh, double scale, const std
         Vec3 p[3];
         Screen s[3];
         for (int k = 0; k < 3; k++) {
-            p[k] = placed(mesh.points[t[k]], scale, offset);
+            p[k] = placed(mesh.points[t[k]], placing);
             s[k] = project(p[k], view);
             if (s[k].z > NEAR_Z)
                 return {};

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/import/convert.h"
+
 namespace import_test {
 
 // Triangles counter-clockwise seen from outside, over points in the
@@ -24,6 +26,9 @@ TestMesh sphere();      // about 20000 triangles
 TestMesh torus_knot();  // a (2, 3) knot, a tube around it
 TestMesh house(bool coloured);  // a gabled box, each flat face a grid of many triangles
 TestMesh pawn();        // a chess pawn, turned on a lathe: a real-looking model
+// A machine of many parts as CAD tools export them, over 100000 triangles:
+// a base and a block (boxes), two cylinders with bores, bolts.
+TestMesh machine();
 
 // Floats as a little-endian file holds them, for hand-made binary files.
 std::string float_bytes(std::initializer_list<float> values);
@@ -39,8 +44,8 @@ const char* form_name(Form form);
 // go into every form that has them (not STL).
 std::string write_model(const TestMesh& mesh, Form form, const std::string& folder, const std::string& stem);
 
-// A point of the mesh as the import places it: scale, then offset.
-std::array<double, 3> placed(const std::array<double, 3>& p, double scale, const std::array<double, 3>& offset);
+// A point of the mesh as the import placed it: turned, scaled, then offset.
+std::array<double, 3> placed(const std::array<double, 3>& p, const ImportReport& placing);
 
 struct View {
     double x, y, z;  // camera position in model units
@@ -50,12 +55,10 @@ struct View {
 // The pixels the placed triangles cover from the view, 1 byte per pixel,
 // by the viewer's projection, each pixel's centre tested. Every point must
 // lie in front of the near plane.
-std::vector<uint8_t> plain_outline(const TestMesh& mesh, double scale, const std::array<double, 3>& offset,
-                                   const View& view);
+std::vector<uint8_t> plain_outline(const TestMesh& mesh, const ImportReport& placing, const View& view);
 
 // The placed triangles drawn nearest-first with the viewer's flat shading
 // and palette: the full model as the viewer would show it if it could.
-std::vector<uint8_t> plain_picture(const TestMesh& mesh, double scale, const std::array<double, 3>& offset,
-                                   const View& view, int ramp);
+std::vector<uint8_t> plain_picture(const TestMesh& mesh, const ImportReport& placing, const View& view, int ramp);
 
 }  // namespace import_test

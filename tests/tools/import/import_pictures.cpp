@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "import_pictures: %s\n", error.c_str());
         return 1;
     }
-    std::vector<uint8_t> picture = import_test::plain_picture(pawn, imported.report.scale, imported.report.offset,
+    std::vector<uint8_t> picture = import_test::plain_picture(pawn, imported.report,
                                                               {0, START_CAMERA_Y, 0, 0}, DEFAULT_IMPORT_RAMP);
     std::string png = folder + "/pawn-full.png";
     if (picture.empty() || !write_indexed_png(png, picture.data(), SCREEN_WIDTH, SCREEN_HEIGHT, palette, error)) {

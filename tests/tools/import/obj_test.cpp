@@ -159,6 +159,7 @@ TEST(ObjImport, YUpModelIsPlacedInFrontOfTheStartCameraFacingIt)
         "l 1 2\nf 1 1 2\n";
     ImportOptions o;
     o.fit = 400;
+    o.turn = 0;  // from the front, as the file faces
     o.mtl_text = "newmtl grey\nKd 0.5 0.5 0.5\nnewmtl red\nKd 0.9 0.25 0.25\n";
     ImportedModel out;
     std::string error;
