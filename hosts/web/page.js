@@ -343,6 +343,27 @@
       document.documentElement.requestFullscreen().catch((e) => showMessage('No fullscreen: ' + e.message));
   }
 
+  // The bar's Esc ends SKYROAM, so a tap that missed its neighbour must not:
+  // the first press asks, a second within a few seconds is the key.
+  const ESCAPE_CONFIRM_MS = 4000;
+  let escapeArmed = -Infinity;
+  function escapePressed(button) {
+    if (view.state === 'ended') return;
+    if (performance.now() - escapeArmed < ESCAPE_CONFIRM_MS) {
+      escapeArmed = -Infinity;
+      button.classList.remove('armed');
+      showMessage('');
+      current._web_type_escape();
+      return;
+    }
+    escapeArmed = performance.now();
+    button.classList.add('armed');
+    showMessage('Esc again ends SKYROAM.');
+    setTimeout(() => {
+      if (performance.now() - escapeArmed >= ESCAPE_CONFIRM_MS) button.classList.remove('armed');
+    }, ESCAPE_CONFIRM_MS);
+  }
+
   function listen() {
     const click = (id, f) => $(id).addEventListener('click', (e) => { e.currentTarget.blur(); f(); });
     click('restart', start);
@@ -356,7 +377,7 @@
       b.addEventListener('click', (e) => {
         e.currentTarget.blur();
         if (!current) return;
-        if (b.hasAttribute('data-escape')) current._web_type_escape();
+        if (b.hasAttribute('data-escape')) escapePressed(b);
         else typeText(b.dataset.type);
       });
     }
