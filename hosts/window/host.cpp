@@ -579,6 +579,10 @@ bool set_in_environment(const char* name)
     return value && *value;
 }
 
+// Above an SDL_VIDEODRIVER that is set but empty, which SDL would take
+// for its own default order.
+void use_video_driver(const char* drivers) { SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_OVERRIDE); }
+
 // Chooses SDL's video driver unless SDL_VIDEODRIVER does: the Wayland
 // compositor when WAYLAND_DISPLAY names one (with X11 behind it, when
 // DISPLAY is set too), X11 otherwise. A compositor without a seat would
@@ -592,7 +596,7 @@ std::string choose_video_driver()
     bool wayland_wanted = chosen ? std::strncmp(wanted, "wayland", 7) == 0 : wayland;
     if (!wayland_wanted) {
         if (!chosen && x11)
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+            use_video_driver("x11");
         return "";
     }
     WaylandSeat seat = probe_wayland_seat();
@@ -600,7 +604,7 @@ std::string choose_video_driver()
         return "the Wayland compositor offers no seat (no keyboard and no pointer), and SDL cannot start there "
                "without one";
     if (!chosen)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, seat == WaylandSeat::no_seat ? "x11" : x11 ? "wayland,x11" : "wayland");
+        use_video_driver(seat == WaylandSeat::no_seat ? "x11" : x11 ? "wayland,x11" : "wayland");
     return "";
 }
 
