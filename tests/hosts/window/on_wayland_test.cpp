@@ -80,7 +80,7 @@ protected:
     // once it has ended, its exit status in NAME.status.
     void background(const std::string& command, const std::string& name)
     {
-        std::string started = "sh -c 'echo $$ > " + name + ".pid; exec \"$0\" \"$@\"' env " + command;
+        std::string started = "sh -c 'echo $$ > " + name + ".pid; exec \"$0\" \"$@\"' env -u SDL_VIDEODRIVER " + command;
         std::system(("cd " + shell_word(dir) + " && { (" + started + "; echo $? > " + name + ".status) & }").c_str());
     }
     std::string shell(const std::string& command)
@@ -175,6 +175,32 @@ TEST_F(WindowOnWayland, ReachesTheFlightAndCountsNoMotionBeforeTheLock)
     ASSERT_FALSE(before.empty());
     for (auto [h, v] : before)
         ASSERT_TRUE(h == 0 && v == 0) << "motion counted before the lock: " << h << " " << v;
+}
+
+// weston's headless backend offers no seat, where SDL 2.26 would crash:
+// the window says why it cannot open, with status 1, and no crash.
+TEST(WindowOnWaylandWithoutSeat, IsRefusedWithAMessage)
+{
+    if (!installed("weston"))
+        GTEST_SKIP() << "weston is not installed (scripts/deps test installs it)";
+    std::string dir = test::make_temp_dir();
+    chmod(dir.c_str(), 0700);
+    std::string in_dir = "cd " + shell_word(dir) + " && ";
+    std::system((in_dir + "{ (XDG_RUNTIME_DIR=" + shell_word(dir) + " sh -c 'echo $$ > weston.pid; exec weston --backend=headless-backend.so --socket=wl-bare "
+                          "--idle-time=0' >weston.log 2>&1) & }").c_str());
+    struct stat info;
+    for (auto end = Clock::now() + 15s; stat((dir + "/wl-bare").c_str(), &info) != 0 && Clock::now() < end;)
+        std::this_thread::sleep_for(50ms);
+    test::write_file(dir + "/city.v10", test::read_file(SOURCE_DIR "/data/city.v10"));
+    auto r = test::run({SKYROAM_BINARY, "city.v10"}, dir,
+                       {"XDG_RUNTIME_DIR=" + dir, "WAYLAND_DISPLAY=wl-bare", "SKYROAM_HOST=window", "DISPLAY=", "SDL_VIDEODRIVER="}, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot open a window: the Wayland compositor offers no seat"), std::string::npos) << r.err;
+    std::string pid = test::read_file(dir + "/weston.pid");
+    if (!pid.empty())
+        kill(std::stoi(pid), SIGTERM);
+    std::this_thread::sleep_for(200ms);
+    std::system(("rm -rf " + shell_word(dir)).c_str());
 }
 
 }  // namespace
