@@ -144,7 +144,10 @@ protected:
 
 TEST_F(WindowOnWayland, ReachesTheFlightAndCountsNoMotionBeforeTheLock)
 {
-    background(x_env() + " WAYLAND_DISPLAY=wl-skyroam XDG_RUNTIME_DIR=" + shell_word(dir) + " SKYROAM_HOST=window SKYROAM_RECORD=record.txt "
+    // In the sanitizer build, leaks are not looked for here: the libraries
+    // under SDL's Wayland driver (the GL driver it loads and unloads,
+    // libdecor) keep memory at exit in frames no suppression can name.
+    background(x_env() + " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 WAYLAND_DISPLAY=wl-skyroam XDG_RUNTIME_DIR=" + shell_word(dir) + " SKYROAM_HOST=window SKYROAM_RECORD=record.txt "
                          "SKYROAM_FRAMES=frames " + shell_word(SKYROAM_BINARY) + " city.v10 >out.txt 2>err.txt",
                "skyroam");
     xdotool("mousemove --window " + weston_window + " 400 300");
