@@ -43,6 +43,7 @@
 #include "hosts/terminal/input.h"
 #include "hosts/terminal/picture.h"
 #include "hosts/terminal/screen.h"
+#include "hosts/terminal/traits.h"
 #include "hosts/terminal/tty.h"
 #include "platform/pc.h"
 #include "platform/pc_host.h"
@@ -89,9 +90,11 @@ constexpr char ENTER_TERMINAL[] = "\x1B[?1049h\x1B[?7l\x1B[0m\x1B[2J";
 constexpr char GRAPHICS_MODES[] = "\x1B[?25l\x1B[?1003h\x1B[?1006h";
 constexpr char TEXT_MODES[] = "\x1B[?1003l\x1B[?1006l\x1B[?1000l\x1B[?25h";
 
-// Settings read at start-up: the mouse factor and the colours the terminal takes.
+// Settings read at start-up: the mouse factor, the colours the terminal
+// takes, and whether it lacks UTF-8 (whole cells and ASCII text then).
 double mouse_factor;
 ColourDepth colour_depth;
+bool whole_cells;
 
 // The terminal's size, the picture's place in it and the filters that scale
 // to it; set at start-up and on every change of size.
@@ -181,13 +184,16 @@ void draw_status_line(std::string& out)
 void draw_picture()
 {
     scale_picture(pc_display_ram, pc_dac, filter_across, filter_down, scaled_picture);
-    compose_canvas(layout, scaled_picture, colour_depth, wanted_canvas);
+    compose_canvas(layout, scaled_picture, colour_depth, wanted_canvas, whole_cells);
     std::string out;
     draw_changed_cells(wanted_canvas, colour_depth, shown_canvas, out);
     draw_status_line(out);
     frame_waiting = false;
     if (out.empty())
         return;
+    // The cursor waits at the top left: a terminal that shrinks keeps the
+    // rows above the cursor, and the shell's screen with them.
+    move_cursor(0, 0, out);
     queue_output(out);
     send_status_query();
     flush_some();
@@ -196,7 +202,7 @@ void draw_picture()
 void draw_text()
 {
     std::string out;
-    draw_text_screen(pc_text_screen, terminal_columns, terminal_rows, shown_text, out);
+    draw_text_screen(pc_text_screen, terminal_columns, terminal_rows, shown_text, out, whole_cells);
     queue_output(out);
     flush_all(NO_DEADLINE);
 }
@@ -329,10 +335,13 @@ void handle_events()
                 mouse_moved_to(e.x, e.y);
             break;
         case InputKind::status_report:
-            status_answers = StatusAnswers::answered;
-            answers_come = 1;
-            if (frames_in_flight > 0)
-                frames_in_flight = frames_in_flight - 1;
+            status_answer_arrived(false);
+            break;
+        case InputKind::position_report:
+            if (!status_answer_arrived(true) && e.code == 1) {  // F3 with a modifier
+                deliver_key(0);
+                deliver_key(static_cast<uint8_t>(SCANS_F3.plain));
+            }
             break;
         }
     }
@@ -521,7 +530,7 @@ void shut_down()
     queue_output(RESTORE_TERMINAL);
     if (status_answers == StatusAnswers::answered)
         send_status_query();
-    double deadline = now() + SHUT_DOWN_SECONDS;
+    double deadline = now() + std::max(SHUT_DOWN_SECONDS, answer_wait_ms / 1000.0);
     flush_all(deadline);
     while (frames_in_flight > 0 && status_answers == StatusAnswers::answered && now() < deadline) {
         pollfd p = {STDIN_FILENO, POLLIN, 0};
@@ -533,8 +542,8 @@ void shut_down()
             break;
         decode_input(decoder, bytes, static_cast<size_t>(n), events);
         for (const InputEvent& e : events)
-            if (e.kind == InputKind::status_report)
-                frames_in_flight = frames_in_flight - 1;
+            if (e.kind == InputKind::status_report || e.kind == InputKind::position_report)
+                status_answer_arrived(e.kind == InputKind::position_report);
         events.clear();
     }
     terminal_taken = 0;
@@ -558,12 +567,6 @@ const Host TERMINAL_HOST = {
     "terminal", video_mode_changed, console_written, frame_presented, input_tick, wait_for_key, host_read_line,
     shut_down, nullptr, HELP_KEYS,
 };
-
-bool colour_terminal_says_24_bit()
-{
-    const char* colorterm = std::getenv("COLORTERM");
-    return colorterm && (strcasecmp(colorterm, "truecolor") == 0 || strcasecmp(colorterm, "24bit") == 0);
-}
 
 bool open_output()
 {
@@ -598,7 +601,11 @@ int start_terminal_host()
     }
     pace = pace_clock(settings.hz);
     mouse_factor = settings.mouse;
-    colour_depth = colour_terminal_says_24_bit() ? ColourDepth::true_colour : ColourDepth::palette_256;
+    TerminalEnvironment environment = terminal_environment();
+    colour_depth = terminal_colour_depth(environment);
+    whole_cells = !terminal_speaks_utf8(environment);
+    if (whole_cells)  // on the shell's screen, where it stays after the run
+        std::fputs(whole_cells_notice(environment).c_str(), stderr);
     if (tcgetattr(STDIN_FILENO, &saved_modes) != 0 || !open_output() || pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         std::fprintf(stderr, "skyroam: cannot take over the terminal: %s\n", std::strerror(errno));
         return EXIT_SETUP_ERROR;
@@ -616,12 +623,8 @@ int start_terminal_host()
     layout = PictureLayout();
     read_terminal_size();
     forget_screen();
-    frames_in_flight = 0;
-    status_answers = StatusAnswers::unknown;
-    answers_come = 0;
-    probe_sent = now();
     queue_output(ENTER_TERMINAL);
-    send_status_query();  // the answer tells whether frames can wait for one
+    send_status_probe();  // the answers tell whether frames can wait for one, and for which
     flush_some();
     brake_wanted = false;
     reset_screenshots();

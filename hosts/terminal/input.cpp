@@ -203,6 +203,10 @@ void csi_sequence(const std::string& params, char final, std::vector<InputEvent>
             add(events, InputKind::status_report, n[0]);
         return;
     }
+    if (final == 'R' && n.size() == 2) {  // the cursor's place; the host tells it from Ctrl+F3 and the like
+        add(events, InputKind::position_report, n[0], n[1]);
+        return;
+    }
     // A letter key, perhaps with a modifier parameter ("1;5C"), which is ignored.
     if (params.empty() || n[0] == 1)
         for (const LetterKey& k : LETTER_KEYS)

@@ -15,6 +15,7 @@ enum class InputKind {
     arrow,          // an arrow key: code is its scan code (one of the SCAN_* arrows)
     mouse,          // a mouse report: x, y are the 1-based column and row
     status_report,  // the terminal's answer to a status query
+    position_report,  // ESC [ row ; column R: the answer to a cursor query, or F3 with a modifier
     text,           // a character beyond ASCII: text holds its bytes
     wheel,          // a notch of the mouse wheel: code is 1 up, -1 down
 };

@@ -28,18 +28,67 @@ constexpr int GREY_STEP = 10;
 // Rewritten by every scale_picture.
 std::vector<uint32_t> row_sums;
 
-int nearest_level(int value)
+// A colour in OKLab, where equal distances look about equally different:
+// plain RGB distance would turn the city's browns into mauves.
+struct Lab {
+    double l, a, b;
+};
+
+double linear_component(int value)
 {
-    int best = 0;
-    for (int i = 1; i < CUBE_SIDE; i++)
-        if (std::abs(CUBE_LEVELS[i] - value) < std::abs(CUBE_LEVELS[best] - value))
-            best = i;
-    return best;
+    double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-int squared_distance(int r, int g, int b, int r2, int g2, int b2)
+Lab oklab(int red, int green, int blue)
 {
-    return (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
+    double r = linear_component(red), g = linear_component(green), b = linear_component(blue);
+    double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+    double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+    double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+    return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+            1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+            0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+
+double squared_distance(const Lab& x, const Lab& y)
+{
+    return (x.l - y.l) * (x.l - y.l) + (x.a - y.a) * (x.a - y.a) + (x.b - y.b) * (x.b - y.b);
+}
+
+// Entries 16..255 of the 256-colour palette in OKLab; filled at first use.
+struct PaletteLab {
+    Lab entries[256];
+    PaletteLab()
+    {
+        for (int i = 0; i < CUBE_SIDE * CUBE_SIDE * CUBE_SIDE; i++)
+            entries[CUBE_FIRST + i] = oklab(CUBE_LEVELS[i / (CUBE_SIDE * CUBE_SIDE)], CUBE_LEVELS[i / CUBE_SIDE % CUBE_SIDE],
+                                            CUBE_LEVELS[i % CUBE_SIDE]);
+        for (int i = 0; i < GREY_COUNT; i++) {
+            int level = GREY_BASE + i * GREY_STEP;
+            entries[GREY_FIRST + i] = oklab(level, level, level);
+        }
+    }
+};
+
+// Colours already matched, by a hash of the colour: the colour in the low
+// 24 bits and its entry above them, 0 where none is kept (entries are 16 or
+// more). Written by nearest_256_colour.
+constexpr int MATCH_CACHE_BITS = 16;
+uint32_t match_cache[1 << MATCH_CACHE_BITS];
+
+int search_256_colour(uint32_t rgb)
+{
+    static const PaletteLab palette;
+    Lab wanted = oklab(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+    int best = CUBE_FIRST;
+    double best_distance = squared_distance(wanted, palette.entries[best]);
+    for (int i = CUBE_FIRST + 1; i < 256; i++)
+        if (double d = squared_distance(wanted, palette.entries[i]); d < best_distance) {
+            best = i;
+            best_distance = d;
+        }
+    return best;
 }
 
 }  // namespace
@@ -134,11 +183,12 @@ void scale_picture(const uint8_t* pixels, const uint8_t dac[256][3], const BoxAx
 
 int nearest_256_colour(uint32_t rgb)
 {
-    int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
-    int lr = nearest_level(r), lg = nearest_level(g), lb = nearest_level(b);
-    int cube = CUBE_FIRST + lr * CUBE_SIDE * CUBE_SIDE + lg * CUBE_SIDE + lb;
-    int cube_distance = squared_distance(r, g, b, CUBE_LEVELS[lr], CUBE_LEVELS[lg], CUBE_LEVELS[lb]);
-    int grey = std::clamp(((r + g + b) / COMPONENTS - GREY_BASE + GREY_STEP / 2) / GREY_STEP, 0, GREY_COUNT - 1);
-    int level = GREY_BASE + grey * GREY_STEP;
-    return squared_distance(r, g, b, level, level, level) < cube_distance ? GREY_FIRST + grey : cube;
+    rgb &= 0xFFFFFF;
+    uint32_t slot = (rgb * 2654435761u) >> (32 - MATCH_CACHE_BITS);
+    uint32_t kept = match_cache[slot];
+    if (kept >> 24 != 0 && (kept & 0xFFFFFF) == rgb)
+        return static_cast<int>(kept >> 24);
+    int entry = search_256_colour(rgb);
+    match_cache[slot] = static_cast<uint32_t>(entry) << 24 | rgb;
+    return entry;
 }

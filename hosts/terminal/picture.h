@@ -54,5 +54,6 @@ void scale_picture(const uint8_t* pixels, const uint8_t dac[256][3], const BoxAx
                    std::vector<uint32_t>& out);
 
 // The nearest colour of the 256-colour palette's 6x6x6 cube and grey ramp
-// (entries 16..255), for terminals without 24-bit colour.
+// (entries 16..255) by the distance in OKLab, for terminals without 24-bit
+// colour.
 int nearest_256_colour(uint32_t rgb);

@@ -14,7 +14,11 @@ constexpr const char* CLEAR_IN_OWN_COLOURS = "\x1B[0m\x1B[2J";
 constexpr const char* SHOW_CURSOR = "\x1B[?25h";
 constexpr uint32_t BLACK_RGB = 0x000000;
 constexpr uint32_t UNKNOWN_COLOUR = 0xFFFFFFFF;
-constexpr int LONGEST_SHORT_SKIP = 4;  // skipping more cells than this costs a cursor move
+constexpr int LONGEST_SHORT_SKIP = 4;
+// The black band is written out up to here; a terminal that says it is
+// larger (stty can say 65535) is left to its own clear beyond.
+constexpr int MOST_BAND_COLUMNS = 1000;
+constexpr int MOST_BAND_ROWS = 500;  // skipping more cells than this costs a cursor move
 
 uint32_t sent_colour(uint32_t rgb, ColourDepth depth)
 {
@@ -76,6 +80,17 @@ bool fits_pen(const Pen& pen, uint32_t top, uint32_t bottom)
     return top == bottom ? pen.background == top : pen.foreground == top && pen.background == bottom;
 }
 
+// A row of the text screen in ASCII: any other character is '?'.
+std::string text_row_ascii(const uint8_t* cells, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; i++) {
+        uint8_t c = cells[i];
+        text += c == 0 ? ' ' : c >= ' ' && c <= '~' ? static_cast<char>(c) : '?';
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 void write_cell(Pen& pen, uint32_t top, uint32_t bottom, ColourDepth depth, std::string& out)
 {
     if (top == bottom) {
@@ -101,29 +116,72 @@ bool rewrite_cheaply(const Canvas& canvas, int row, int from, int to, Pen& pen, 
     return true;
 }
 
-}  // namespace
-
-void move_cursor(int row, int column, std::string& out)
+void move_cursor_to(int row, int column, std::string& out)
 {
     char text[32];
     std::snprintf(text, sizeof text, "\x1B[%d;%dH", row + 1, column + 1);
     out += text;
 }
 
+// Blanks from column to column + count - 1 of a row, when there are any.
+void write_blanks(int row, int column, int count, std::string& out)
+{
+    if (count <= 0)
+        return;
+    move_cursor_to(row, column, out);
+    out.append(static_cast<size_t>(count), ' ');
+}
+
+// Clears the terminal, then writes black blanks on every cell around the
+// canvas: a terminal that clears in its own colours (GNU screen) would
+// otherwise show its background there.
+void draw_black_band(const Canvas& canvas, ColourDepth depth, Pen& pen, std::string& out)
+{
+    out += "\x1B[0m";
+    set_pen(pen, 0, sent_colour(BLACK_RGB, depth), false, depth, out);
+    out += "\x1B[2J";
+    int right = canvas.left + canvas.columns;
+    for (int row = 0; row < canvas.band_rows; row++) {
+        if (row < canvas.top || row >= canvas.top + canvas.rows) {
+            write_blanks(row, 0, canvas.band_columns, out);
+        } else {
+            write_blanks(row, 0, canvas.left, out);
+            write_blanks(row, right, canvas.band_columns - right, out);
+        }
+    }
+}
+
+}  // namespace
+
+void move_cursor(int row, int column, std::string& out) { move_cursor_to(row, column, out); }
+
 void compose_canvas(const PictureLayout& layout, const std::vector<uint32_t>& scaled, ColourDepth depth,
-                    Canvas& canvas)
+                    Canvas& canvas, bool whole_cells)
 {
     canvas.left = layout.left;
     canvas.top = layout.top / PIXELS_PER_CELL_ROW;
     canvas.columns = layout.width;
     canvas.rows = (layout.top + layout.height + PIXELS_PER_CELL_ROW - 1) / PIXELS_PER_CELL_ROW - canvas.top;
-    canvas.pixels.assign(static_cast<size_t>(canvas.columns) * canvas.rows * PIXELS_PER_CELL_ROW,
-                         sent_colour(BLACK_RGB, depth));
+    canvas.band_columns = std::min(layout.columns, MOST_BAND_COLUMNS);
+    canvas.band_rows = std::min(layout.rows, MOST_BAND_ROWS);
+    canvas.pixels.assign(static_cast<size_t>(canvas.columns) * canvas.rows * PIXELS_PER_CELL_ROW, BLACK_RGB);
     int first_row = layout.top - canvas.top * PIXELS_PER_CELL_ROW;  // 1 when the picture starts in a lower half
     for (int y = 0; y < layout.height; y++)
         for (int x = 0; x < layout.width; x++)
             canvas.pixels[static_cast<size_t>(first_row + y) * canvas.columns + x] =
-                sent_colour(scaled[static_cast<size_t>(y) * layout.width + x], depth);
+                scaled[static_cast<size_t>(y) * layout.width + x];
+    if (whole_cells)
+        for (int row = 0; row < canvas.rows; row++)
+            for (int x = 0; x < canvas.columns; x++) {
+                uint32_t& upper = canvas.pixels[static_cast<size_t>(2 * row) * canvas.columns + x];
+                uint32_t& lower = canvas.pixels[static_cast<size_t>(2 * row + 1) * canvas.columns + x];
+                uint32_t mean = 0;
+                for (int shift : {16, 8, 0})
+                    mean |= (((upper >> shift & 0xFF) + (lower >> shift & 0xFF) + 1) / 2) << shift;
+                upper = lower = mean;
+            }
+    for (uint32_t& pixel : canvas.pixels)
+        pixel = sent_colour(pixel, depth);
 }
 
 void draw_changed_cells(const Canvas& wanted, ColourDepth depth, Canvas& shown, std::string& out)
@@ -131,11 +189,8 @@ void draw_changed_cells(const Canvas& wanted, ColourDepth depth, Canvas& shown, 
     bool everything = shown.columns != wanted.columns || shown.rows != wanted.rows || shown.left != wanted.left ||
                       shown.top != wanted.top || shown.pixels.size() != wanted.pixels.size();
     Pen pen;
-    if (everything) {  // black around the picture
-        out += "\x1B[0m";
-        set_pen(pen, 0, sent_colour(BLACK_RGB, depth), false, depth, out);
-        out += "\x1B[2J";
-    }
+    if (everything)
+        draw_black_band(wanted, depth, pen, out);
     int cursor_row = -1, cursor_column = -1;
     for (int row = 0; row < wanted.rows; row++)
         for (int column = 0; column < wanted.columns; column++) {
@@ -156,7 +211,8 @@ void draw_changed_cells(const Canvas& wanted, ColourDepth depth, Canvas& shown, 
     shown = wanted;
 }
 
-void draw_text_screen(const TextScreen& screen, int columns, int rows, TextShown& shown, std::string& out)
+void draw_text_screen(const TextScreen& screen, int columns, int rows, TextShown& shown, std::string& out,
+                      bool ascii_only)
 {
     int visible_rows = std::clamp(rows, 1, TEXT_ROWS);
     int visible_columns = std::clamp(columns, 1, TEXT_COLUMNS);
@@ -172,7 +228,8 @@ void draw_text_screen(const TextScreen& screen, int columns, int rows, TextShown
         shown.left = left;
     }
     for (int i = 0; i < visible_rows; i++) {
-        std::string text = text_row_utf8(screen.cells[top + i] + left, visible_columns);
+        std::string text = ascii_only ? text_row_ascii(screen.cells[top + i] + left, visible_columns)
+                                      : text_row_utf8(screen.cells[top + i] + left, visible_columns);
         if (text == shown.lines[i])
             continue;
         move_cursor(i, 0, out);

@@ -15,13 +15,20 @@ constexpr double NANOSECONDS = 1e9;
 // Frames sent whose status answer has not come back yet, at most.
 constexpr int MOST_FRAMES_IN_FLIGHT = 2;
 // The same on the way out after a signal or a failure: for the restoring
-// sequence to be taken, and for the answers to the status queries.
+// sequence to be taken, and for the answers to the status queries (at
+// least, and at most however long the round trips were).
 constexpr int RESTORE_WRITE_MS = 200;
-constexpr int RESTORE_DRAIN_MS = 500;
+constexpr int LEAST_ANSWER_WAIT_MS = 1000;
+constexpr int MOST_ANSWER_WAIT_MS = 5000;
+constexpr int ROUND_TRIPS_WAITED = 4;
+// Send times of the pacing queries out, oldest first, for the round trip.
+constexpr int MOST_QUERY_TIMES = 8;
+double query_times[MOST_QUERY_TIMES];
 // The longest single poll; a later deadline is simply polled for again.
 constexpr double LONGEST_POLL_SECONDS = 60;
 
 constexpr char STATUS_QUERY[] = "\x1B[5n";
+constexpr char POSITION_QUERY[] = "\x1B[6n";
 
 constexpr int TERMINATING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -51,12 +58,23 @@ volatile sig_atomic_t resumed;
 std::string pending_output;
 size_t pending_sent;
 
-// Status queries sent and not yet answered, and whether answers come at all
-// (answers_come for the signal handlers); written by the main loop.
+// Pacing queries sent and not yet answered, whether answers come at all
+// (answers_come for the signal handlers), and which query is answered:
+// the device status (ESC[5n, answered "ESC[0n"), or where the terminal
+// does not answer that (st), the cursor's place (ESC[6n, answered
+// "ESC[row;columnR"). Written by the main loop.
 volatile sig_atomic_t frames_in_flight;
 StatusAnswers status_answers;
 volatile sig_atomic_t answers_come;
+volatile sig_atomic_t pace_by_position;
 double probe_sent;
+// Cursor queries of the first probe not yet answered; written by the main loop.
+int position_probes_out;
+// How long the way out waits for the answers still on their way: a second,
+// or four of the longest round trips seen; written by the main loop.
+volatile sig_atomic_t answer_wait_ms = LEAST_ANSWER_WAIT_MS;
+// Set on a hang-up: the terminal may be gone, so nothing more is asked of it.
+volatile sig_atomic_t hung_up;
 
 // Seconds on the monotonic clock.
 double now()
@@ -107,13 +125,13 @@ int64_t clock_milliseconds()
 }
 
 // Reads and drops what the terminal sends until it has answered every
-// status query still out, or the time is up: the answers would otherwise
-// reach the shell as typed text. Safe inside a signal handler.
-void drain_status_answers(int answers, int limit_ms)
+// pacing query still out, or the time is up: the answers would otherwise
+// reach the shell as typed text. An answer is ESC [, digits and
+// semicolons, then final. Safe inside a signal handler.
+void drain_status_answers(int answers, char final, int limit_ms)
 {
-    static constexpr char ANSWER_START[] = "\x1B[";  // then 0 or 3, then n
     int64_t deadline = clock_milliseconds() + limit_ms;
-    size_t matched = 0;
+    int matched = 0;  // 0: nothing, 1: ESC, 2: ESC [ and perhaps parameters
     while (answers > 0) {
         int left = static_cast<int>(deadline - clock_milliseconds());
         pollfd p = {STDIN_FILENO, POLLIN, 0};
@@ -125,11 +143,13 @@ void drain_status_answers(int answers, int limit_ms)
             return;
         for (ssize_t i = 0; i < n && answers > 0; i++) {
             char c = bytes[i];
-            bool fits = matched < 2 ? c == ANSWER_START[matched] : matched == 2 ? c == '0' || c == '3' : c == 'n';
-            matched = fits ? matched + 1 : c == '\x1B' ? 1 : 0;
-            if (matched == 4) {
+            if (matched == 2 && c == final) {
                 answers--;
                 matched = 0;
+            } else if (matched == 2 && ((c >= '0' && c <= '9') || c == ';')) {
+                continue;
+            } else {
+                matched = c == '\x1B' ? 1 : matched == 1 && c == '[' ? 2 : 0;
             }
         }
     }
@@ -148,11 +168,16 @@ void restore_terminal()
     terminal_taken = 0;
     write_within(RESTORE_TERMINAL, sizeof RESTORE_TERMINAL - 1, RESTORE_WRITE_MS);
     int answers = 0;
-    if (answers_come) {  // one more query: its answer comes after every earlier one
-        write_within(STATUS_QUERY, sizeof STATUS_QUERY - 1, RESTORE_WRITE_MS);
+    if (answers_come && !hung_up) {  // one more query: its answer comes after every earlier one
+        if (pace_by_position)
+            write_within(POSITION_QUERY, sizeof POSITION_QUERY - 1, RESTORE_WRITE_MS);
+        else
+            write_within(STATUS_QUERY, sizeof STATUS_QUERY - 1, RESTORE_WRITE_MS);
         answers = frames_in_flight + 1;
+    } else if (answers_come) {  // after a hang-up only the answers already on their way, if any can come
+        answers = frames_in_flight;
     }
-    drain_status_answers(answers, RESTORE_DRAIN_MS);
+    drain_status_answers(answers, pace_by_position ? 'R' : 'n', answer_wait_ms);
     tcflush(STDIN_FILENO, TCIFLUSH);
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
 }
@@ -182,6 +207,8 @@ void raise_unblocked(int signal_number)
 void on_terminating_signal(int signal_number)
 {
     int saved_errno = errno;
+    if (signal_number == SIGHUP)
+        hung_up = 1;
     restore_terminal();
     struct sigaction plain = {};
     plain.sa_handler = SIG_DFL;
@@ -286,6 +313,7 @@ bool output_pending() { return pending_sent < pending_output.size(); }
 // The terminal has gone away: end as a hang-up does.
 [[noreturn]] void terminal_lost()
 {
+    hung_up = 1;
     restore_terminal();
     std::signal(SIGHUP, SIG_DFL);
     raise(SIGHUP);
@@ -330,10 +358,82 @@ bool ready_for_frame()
     return status_answers == StatusAnswers::never || frames_in_flight < MOST_FRAMES_IN_FLIGHT;
 }
 
+namespace {
+
+// A pacing query of the kind the terminal answers has gone out.
+void query_sent()
+{
+    if (frames_in_flight < MOST_QUERY_TIMES)
+        query_times[frames_in_flight] = now();
+    frames_in_flight = frames_in_flight + 1;
+}
+
+// The oldest pacing query out has been answered: the round trip it took
+// sets how long the way out waits.
+void query_answered()
+{
+    if (frames_in_flight <= 0)
+        return;
+    double round_trip = now() - query_times[0];
+    for (int i = 1; i < MOST_QUERY_TIMES; i++)
+        query_times[i - 1] = query_times[i];
+    frames_in_flight = frames_in_flight - 1;
+    int wait = static_cast<int>(std::min<double>(MOST_ANSWER_WAIT_MS, ROUND_TRIPS_WAITED * round_trip * 1000));
+    if (wait > answer_wait_ms)
+        answer_wait_ms = wait;
+}
+
+}  // namespace
+
 void send_status_query()
 {
     if (status_answers == StatusAnswers::never)
         return;
+    queue_output(pace_by_position ? POSITION_QUERY : STATUS_QUERY);
+    query_sent();
+}
+
+void send_status_probe()
+{
+    frames_in_flight = 0;
+    pace_by_position = 0;
+    status_answers = StatusAnswers::unknown;
+    answers_come = 0;
+    answer_wait_ms = LEAST_ANSWER_WAIT_MS;
+    hung_up = 0;
+    probe_sent = now();
     queue_output(STATUS_QUERY);
-    frames_in_flight = frames_in_flight + 1;
+    query_sent();
+    queue_output(POSITION_QUERY);
+    position_probes_out = 1;
+}
+
+bool status_answer_arrived(bool position)
+{
+    if (!position) {
+        if (status_answers == StatusAnswers::unknown) {
+            status_answers = StatusAnswers::answered;
+            answers_come = 1;
+        }
+        if (!pace_by_position)
+            query_answered();
+        return true;
+    }
+    if (position_probes_out > 0) {
+        position_probes_out--;
+        if (status_answers == StatusAnswers::unknown) {  // answered before the status: it never will be
+            status_answers = StatusAnswers::answered;
+            pace_by_position = 1;
+            frames_in_flight = 1;  // the probe's, answered just now
+            query_times[0] = probe_sent;
+            query_answered();
+            answers_come = 1;
+        }
+        return true;
+    }
+    if (pace_by_position && frames_in_flight > 0) {
+        query_answered();
+        return true;
+    }
+    return false;
 }

@@ -39,12 +39,23 @@ extern volatile sig_atomic_t resumed;
 extern std::string pending_output;
 extern size_t pending_sent;
 
-// Status queries sent and not yet answered, and whether answers come at all
-// (answers_come for the signal handlers); written by the main loop.
+// Pacing queries sent and not yet answered, whether answers come at all
+// (answers_come for the signal handlers), and which query is answered:
+// the device status (ESC[5n, answered "ESC[0n"), or where the terminal
+// does not answer that (st), the cursor's place (ESC[6n, answered
+// "ESC[row;columnR"). Written by the main loop.
 extern volatile sig_atomic_t frames_in_flight;
 extern StatusAnswers status_answers;
 extern volatile sig_atomic_t answers_come;
+extern volatile sig_atomic_t pace_by_position;
 extern double probe_sent;
+// Cursor queries of the first probe not yet answered; written by the main loop.
+extern int position_probes_out;
+// How long the way out waits for the answers still on their way: a second,
+// or four of the longest round trips seen; written by the main loop.
+extern volatile sig_atomic_t answer_wait_ms;
+// Set on a hang-up: the terminal may be gone, so nothing more is asked of it.
+extern volatile sig_atomic_t hung_up;
 
 // Seconds on the monotonic clock.
 double now();
@@ -71,4 +82,10 @@ void flush_some();
 void flush_all(double deadline);
 // Whether the terminal has taken the last frame, so that a new one may go.
 bool ready_for_frame();
+// The pacing query after a frame (none when the terminal never answers).
 void send_status_query();
+// The first probe: both queries, to learn which one the terminal answers.
+void send_status_probe();
+// An answer from the terminal: a status report, or a cursor place;
+// returns false for a cursor place nobody asked for (a key, then).
+bool status_answer_arrived(bool position);

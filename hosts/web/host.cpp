@@ -483,17 +483,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_retire()
 }
 
 // The page's keys for people without a keyboard (a touch screen): typed
-// text, "\n" for Enter.
+// text, "\n" for Enter, "\b" for Backspace.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_type(const char* utf8)
 {
     if (ended || replaying)
         return;
     for (const char* p = utf8; *p;) {
-        size_t size = std::strcspn(p, "\n");
+        size_t size = std::strcspn(p, "\n\b");
         deliver_text(p, size);
         p += size;
-        if (*p == '\n') {
-            deliver_key(KEY_ENTER);
+        if (*p == '\n' || *p == '\b') {
+            deliver_key(*p == '\n' ? KEY_ENTER : KEY_BACKSPACE);
             p++;
         }
     }

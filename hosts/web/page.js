@@ -382,7 +382,30 @@
 
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
-    else if (stage.requestFullscreen) stage.requestFullscreen().catch((e) => showMessage('No fullscreen: ' + e.message));
+    // The whole page, so that the bar's keys and the notes come along.
+    else if (document.documentElement.requestFullscreen)
+      document.documentElement.requestFullscreen().catch((e) => showMessage('No fullscreen: ' + e.message));
+  }
+
+  // The bar's Esc ends SKYROAM, so a tap that missed its neighbour must not:
+  // the first press asks, a second within a few seconds is the key.
+  const ESCAPE_CONFIRM_MS = 4000;
+  let escapeArmed = -Infinity;
+  function escapePressed(button) {
+    if (view.state === 'ended') return;
+    if (performance.now() - escapeArmed < ESCAPE_CONFIRM_MS) {
+      escapeArmed = -Infinity;
+      button.classList.remove('armed');
+      showMessage('');
+      current._web_type_escape();
+      return;
+    }
+    escapeArmed = performance.now();
+    button.classList.add('armed');
+    showMessage('Esc again ends SKYROAM.');
+    setTimeout(() => {
+      if (performance.now() - escapeArmed >= ESCAPE_CONFIRM_MS) button.classList.remove('armed');
+    }, ESCAPE_CONFIRM_MS);
   }
 
   function listen() {
@@ -394,11 +417,11 @@
     click('save-flight', saveFlight);
     click('brake', () => { if (current && current._web_brake) current._web_brake(); });
     $('file-picker').addEventListener('change', (e) => { addFiles(Array.from(e.target.files)); e.target.value = ''; });
-    for (const b of document.querySelectorAll('.keys button')) {
+    for (const b of document.querySelectorAll('#bar [data-type], #bar [data-escape]')) {
       b.addEventListener('click', (e) => {
         e.currentTarget.blur();
         if (!current) return;
-        if (b.hasAttribute('data-escape')) current._web_type_escape();
+        if (b.hasAttribute('data-escape')) escapePressed(b);
         else typeText(b.dataset.type);
       });
     }
@@ -415,7 +438,6 @@
         e.stopImmediatePropagation();
         if (!e.repeat) toggleFullscreen();
       }
-      if (e.key === 'Unidentified' || e.keyCode === 229) touchTyping = true;
     }, true);
 
     document.addEventListener('pointerlockchange', () => {
@@ -436,19 +458,57 @@
       addFiles(Array.from(e.dataTransfer.files));
     });
 
-    // Touch screens: a tap on the text screen brings up the keyboard, whose
-    // keys come as text rather than as keys.
+    // Touch screens: a tap on the text screen brings up the keyboard. The
+    // browser's compatibility mousedown after the tap would move the focus
+    // to the stage, and the keyboard away with it.
     const touchKeys = $('touch-keys');
+    let touchedAt = -Infinity;
+    stage.addEventListener('pointerdown', (e) => { if (e.pointerType !== 'mouse') touchedAt = performance.now(); });
+    stage.addEventListener('touchstart', () => { touchedAt = performance.now(); }, {passive: true});
+    stage.addEventListener('mousedown', (e) => {
+      if (performance.now() - touchedAt < TOUCH_MOUSE_MS) e.preventDefault();
+    });
     stage.addEventListener('pointerup', (e) => {
       if (e.pointerType !== 'mouse' && view.state !== 'flight') touchKeys.focus();
     });
-    touchKeys.addEventListener('input', () => {
-      if (touchTyping && touchKeys.value) typeText(touchKeys.value);
-      touchKeys.value = '';
-      touchTyping = false;
+    listenToTouchKeys(touchKeys);
+  }
+
+  // A compatibility mouse event comes this soon after the touch it stands for.
+  const TOUCH_MOUSE_MS = 1000;
+
+  // The on-screen keyboard's text. A key with a character of its own comes
+  // as a keydown, which the program takes (and so the field never sees it);
+  // everything else arrives in the field: a word being composed, which is
+  // typed once when it is committed, and text inserted without a key
+  // (paste, voice, a swipe, a suggestion), typed as it comes. The field is
+  // emptied after each, so that every character is typed once.
+  function listenToTouchKeys(field) {
+    let composing = false;
+    const typeField = () => {
+      if (field.value) typeText(field.value);
+      field.value = '';
+    };
+    field.addEventListener('compositionstart', () => { composing = true; });
+    field.addEventListener('compositionend', () => {
+      composing = false;
+      typeField();
+    });
+    field.addEventListener('beforeinput', (e) => {
+      // Deleting in an empty field: Backspace for the prompt.
+      if (!composing && !e.isComposing && /^delete/.test(e.inputType) && !field.value) {
+        e.preventDefault();
+        typeText('\b');
+      } else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') {
+        e.preventDefault();
+        typeField();
+        typeText('\n');
+      }
+    });
+    field.addEventListener('input', (e) => {
+      if (!composing && !e.isComposing) typeField();
     });
   }
-  let touchTyping = false;
 
   async function main() {
     $('keep-files').checked = localStorage.getItem(KEEP_SETTING) === '1';

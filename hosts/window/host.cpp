@@ -34,6 +34,7 @@
 #include "media/frame_files.h"
 #include "media/png.h"
 #include "hosts/window/recording.h"
+#include "hosts/window/wayland_seat.h"
 #include "platform/code_page.h"
 #include "platform/pc.h"
 #include "platform/pc_host.h"
@@ -43,6 +44,7 @@ namespace {
 constexpr const char* TITLE = "SKYROAM";
 constexpr const char* TITLE_SEPARATOR = " - ";
 constexpr const char* CAPTURED_NOTE = "Ctrl+F10 releases the mouse";
+constexpr const char* LOCK_PENDING_NOTE = "click to capture the mouse";
 constexpr const char* RECORDING_NOTE = "recording ";
 constexpr const char* STOPPED_NOTE = " stopped: ";
 // The rates in the title change at most this often.
@@ -87,6 +89,10 @@ uint32_t argb_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
 bool focused;
 bool captured;
 bool grabbed_instead;
+// Set while a Wayland compositor has not locked the pointer yet: it does
+// so only once the window is clicked, and until then the pointer is free
+// and its motion is not counted. Written by set_capture and the events.
+bool lock_pending;
 // Set once a file of the drop under way has been typed: the others are not.
 bool drop_typed;
 // Set by window events that need the picture drawn again.
@@ -109,20 +115,26 @@ void shut_down();
 
 // The window's title: the program, a capture's notice for a few seconds,
 // the mouse's state, a recording and, while flying, the rates as the
-// program has them.
+// program has them. While recording, the note on the mouse gives way and
+// the rates come first, so that a desktop that shortens long titles keeps
+// them.
 std::string window_title()
 {
     std::string title = TITLE;
     if (std::string notice = shown_capture_notice(); !notice.empty())
         title += TITLE_SEPARATOR + notice;
-    if (captured)
+    if (captured && lock_pending)
+        title += TITLE_SEPARATOR + std::string(LOCK_PENDING_NOTE);
+    else if (captured && !recording_active())
         title += TITLE_SEPARATOR + std::string(CAPTURED_NOTE);
+    if (in_graphics() && recording_active())
+        title += TITLE_SEPARATOR + status_text(delivered_rates());
     if (recording_active()) {
         title += TITLE_SEPARATOR + std::string(RECORDING_NOTE) + recording_name();
         if (std::string problem = recording_problem(); !problem.empty())
             title += STOPPED_NOTE + problem;
     }
-    if (in_graphics())
+    if (in_graphics() && !recording_active())
         title += TITLE_SEPARATOR + status_text(delivered_rates());
     return title;
 }
@@ -151,11 +163,21 @@ void show_title(bool at_once)
     std::exit(status != 0 ? status : pc_exit_status());
 }
 
-void set_capture(bool on)
+// Whether SDL draws on a Wayland compositor of its own (not Xwayland).
+bool on_wayland()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "wayland") == 0;
+}
+
+// by_click: the capture comes from a click in the window, which is what a
+// Wayland compositor waits for before it locks the pointer.
+void set_capture(bool on, bool by_click = false)
 {
     if (on == captured)
         return;
     captured = on;
+    lock_pending = on && !by_click && on_wayland();
     forget_motion_fractions();
     if (on) {
         // Relative mode hides the cursor and reports motion past the edges.
@@ -363,7 +385,7 @@ void handle_event(const SDL_Event& e)
         deliver_text(e.text.text, std::strlen(e.text.text));
         break;
     case SDL_MOUSEMOTION:
-        if (captured)
+        if (captured && !lock_pending)
             gather_motion(e.motion.xrel, e.motion.yrel, settings.mouse);
         break;
     case SDL_MOUSEWHEEL:
@@ -372,12 +394,18 @@ void handle_event(const SDL_Event& e)
             gather_wheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY);
         break;
     case SDL_MOUSEBUTTONDOWN:
+        // A click is what the Wayland compositor waited for to lock the pointer.
+        if (captured && lock_pending) {
+            lock_pending = false;
+            forget_motion_fractions();
+            show_title(true);
+        }
         // The middle button brakes, captured or not; the others capture.
         if (in_graphics() && e.button.button == SDL_BUTTON_MIDDLE) {
             brake_at_slice_end();
         } else if (in_graphics() && !captured) {
             focused = true;
-            set_capture(true);
+            set_capture(true, true);
         }
         break;
     case SDL_DROPBEGIN:
@@ -508,7 +536,7 @@ void shut_down()
         SDL_Quit();
     renderer = nullptr;
     window = nullptr;
-    captured = grabbed_instead = false;
+    captured = grabbed_instead = lock_pending = false;
     shown_title.clear();
 }
 
@@ -539,6 +567,41 @@ int no_window(const std::string& why)
 {
     std::fprintf(stderr, "skyroam: cannot open a window: %s\n%s\n", why.c_str(), NO_WINDOW_HINT);
     return EXIT_NO_WINDOW;
+}
+
+bool set_in_environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Above an SDL_VIDEODRIVER that is set but empty, which SDL would take
+// for its own default order.
+void use_video_driver(const char* drivers) { SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_OVERRIDE); }
+
+// Chooses SDL's video driver unless SDL_VIDEODRIVER does: the Wayland
+// compositor when WAYLAND_DISPLAY names one (with X11 behind it, when
+// DISPLAY is set too), X11 otherwise. A compositor without a seat would
+// crash SDL's start: X11 (Xwayland) then, or, without it, a refusal, which
+// is returned ("" when the window may open).
+std::string choose_video_driver()
+{
+    bool x11 = set_in_environment("DISPLAY"), wayland = set_in_environment("WAYLAND_DISPLAY");
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    bool chosen = wanted && *wanted;
+    bool wayland_wanted = chosen ? std::strncmp(wanted, "wayland", 7) == 0 : wayland;
+    if (!wayland_wanted) {
+        if (!chosen && x11)
+            use_video_driver("x11");
+        return "";
+    }
+    WaylandSeat seat = probe_wayland_seat();
+    if (seat == WaylandSeat::no_seat && (chosen || !x11))
+        return "the Wayland compositor offers no seat (no keyboard and no pointer), and SDL cannot start there "
+               "without one";
+    if (!chosen)
+        use_video_driver(seat == WaylandSeat::no_seat ? "x11" : x11 ? "wayland,x11" : "wayland");
+    return "";
 }
 
 // While SDL starts, the libraries under it write their own lines to
@@ -626,7 +689,9 @@ int start_window_host()
     }
     if (!display_named())
         return no_window("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-    std::string why;
+    std::string why = choose_video_driver();
+    if (!why.empty())
+        return no_window(why);
     {
         QuietStandardError quiet;
         why = open_window();
@@ -647,7 +712,7 @@ int start_window_host()
     start_time = std::chrono::steady_clock::now();
     pace = pace_clock(settings.hz);
     focused = SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS;
-    captured = grabbed_instead = false;
+    captured = grabbed_instead = lock_pending = false;
     start_gathered_motion();
     start_wheel();
     drop_typed = false;

@@ -81,6 +81,8 @@ bool event_exists(const InputEvent& e)
         return e.code == 0 || e.code == 3;
     case InputKind::wheel:
         return e.code == 1 || e.code == -1;
+    case InputKind::position_report:
+        return e.code >= 0 && e.x >= 0;
     case InputKind::text:
         // One character beyond ASCII: its bytes, none of them ASCII.
         return !e.text.empty() && e.text.size() <= 4 &&

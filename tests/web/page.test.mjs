@@ -440,7 +440,7 @@ describe('input', () => {
     await page.keyboard.down('Alt');
     await page.keyboard.press('Enter');
     await page.keyboard.up('Alt');
-    await waitFor(page, 'fullscreen', () => document.fullscreenElement === document.getElementById('stage'));
+    await waitFor(page, 'fullscreen', () => document.fullscreenElement === document.documentElement);
     assert.equal((await view(page)).state, 'flight', 'Alt+Enter does not reach the program');
     await page.keyboard.down('Alt');
     await page.keyboard.press('Enter');

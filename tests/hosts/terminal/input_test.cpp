@@ -34,6 +34,9 @@ std::string describe(const std::vector<InputEvent>& events)
         case InputKind::wheel:
             std::snprintf(item, sizeof item, "w%+d ", e.code);
             break;
+        case InputKind::position_report:
+            std::snprintf(item, sizeof item, "p%d,%d ", e.code, e.x);
+            break;
         case InputKind::text:
             std::snprintf(item, sizeof item, "t");
             for (unsigned char b : e.text)
@@ -81,7 +84,8 @@ TEST(TerminalInput, KeysSequencesMouseReportsAndAnswers)
         {"\x1b?", ""},                                       // Alt+? has no DOS code
         {"\x1b\x1b", "k27 ..."},                             // the first ESC is the key
         {"\x1b\r", "k27 k13 "},
-        {"\x1b[?1;2c\x1b[24;80R\x1b[99~", ""},  // answers and keys we never asked for
+        {"\x1b[24;80R\x1b[1;1R", "p24,80 p1,1 "},  // cursor places, for the host to tell from Ctrl+F3
+        {"\x1b[?1;2c\x1b[99~", ""},  // answers and keys we never asked for
         {"\x1b[1\x01x", "k1 k120 "},            // a sequence cut by a control byte
         {"\x1b[<35;1", "..."},
     };

@@ -52,6 +52,10 @@ struct PtyViewer {
             unsetenv("SKYROAM_HOST");
             unsetenv("COLORTERM");
             setenv("TERM", "xterm-256color", 1);
+            unsetenv("STY");
+            unsetenv("LC_ALL");
+            unsetenv("LC_CTYPE");
+            setenv("LANG", "C.UTF-8", 1);
             for (const std::string& e : env)
                 putenv(const_cast<char*>(e.c_str()));
             execl(SKYROAM_BINARY, SKYROAM_BINARY, nullptr);

@@ -123,6 +123,7 @@ TEST(TerminalPicture, NearestColourOfThe256Palette)
     const Case cases[] = {
         {0x000000, 16},  {0xFFFFFF, 231}, {0xFF0000, 196}, {0x5F87AF, 67},
         {0x808080, 244}, {0x080808, 232}, {0xEEEEEE, 255}, {0x3B0000, 52},  // dark red: cube, not grey
+        {0x9E6939, 130}, {0xBE7949, 137},  // the city's roof browns stay brown, not mauve (131)
     };
     for (const Case& c : cases)
         EXPECT_EQ(nearest_256_colour(c.rgb), c.entry) << std::hex << c.rgb;

@@ -21,6 +21,7 @@ struct MiniTerminal {
     int row = 0, column = 0;
     uint64_t foreground = DEFAULT, background = DEFAULT;
     bool cursor_shown = true;
+    bool erase_in_background = true;  // GNU screen erases in its own colours
     std::vector<std::string> chars;
     std::vector<uint64_t> fg, bg;
 
@@ -95,7 +96,7 @@ struct MiniTerminal {
                 case 'J':
                     EXPECT_EQ(p[0], 2);
                     std::fill(chars.begin(), chars.end(), std::string(" "));  // a std::string: GCC 12 warns wrongly on a literal
-                    std::fill(bg.begin(), bg.end(), background);
+                    std::fill(bg.begin(), bg.end(), erase_in_background ? background : DEFAULT);
                     break;
                 case 'h':
                 case 'l':
@@ -205,6 +206,25 @@ TEST(TerminalScreen, ADifferentSizeRedrawsEverything)
     expect_shows(terminal, wanted);
     EXPECT_EQ(terminal.upper(0, 0), 0u);  // the band left of the picture is black
     EXPECT_EQ(terminal.upper(0, large.left), 0xABCDEFu);
+
+    // A terminal that clears in its own colours still shows a black band,
+    // on every cell around the picture, written out.
+    for (ColourDepth depth : {ColourDepth::true_colour, ColourDepth::palette_256}) {
+        PictureLayout wide = fit_picture(30, 5, 1.0);
+        compose_canvas(wide, std::vector<uint32_t>(wide.width * wide.height, 0xABCDEF), depth, wanted);
+        Canvas none;
+        out.clear();
+        draw_changed_cells(wanted, depth, none, out);
+        MiniTerminal screen_like(30, 5);
+        screen_like.erase_in_background = false;
+        screen_like.feed(out);
+        uint64_t black = depth == ColourDepth::true_colour ? 0 : 16;
+        for (int r = 0; r < 5; r++)
+            for (int c = 0; c < 30; c++)
+                if (c < wide.left || c >= wide.left + wide.width) {
+                    EXPECT_EQ(screen_like.bg[r * 30 + c], black) << r << "," << c;
+                }
+    }
 }
 
 void write_text(TextScreen& screen, int row, const std::string& text)

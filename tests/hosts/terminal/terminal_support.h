@@ -92,7 +92,7 @@ protected:
         // The trap keeps the shell going when Ctrl+C ends the viewer.
         std::string script = "trap : INT; cd " + shell_quote(dir) + " && stty -g > before && " + prelude +
                              " env -u DISPLAY -u WAYLAND_DISPLAY " +
-                             "-u SKYROAM_HOST -u COLORTERM SKYROAM_FRAMES=frames " + environment + " " +
+                             "-u SKYROAM_HOST -u COLORTERM -u STY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 SKYROAM_FRAMES=frames " + environment + " " +
                              shell_quote(SKYROAM_BINARY) + " " + arguments + "; echo $? > status; stty -g > after.part; " +
                              "stty -icanon -echo min 0 time 3; cat -v > leftover; stty \"$(cat before)\"; " +
                              "mv after.part after; exec sleep 120";

@@ -84,7 +84,7 @@ TEST_F(WindowRecording, CtrlAltF5RecordsThePresentedFramesIntoTheNextFreeGif)
 
     testing::internal::CaptureStderr();
     press(SDLK_F5, KMOD_LCTRL | KMOD_LALT);
-    EXPECT_EQ(title(), "SKYROAM - Ctrl+F10 releases the mouse - recording skyroam-0002.gif - turn 0  speed 0  height 0  pitch 0");
+    EXPECT_EQ(title(), "SKYROAM - turn 0  speed 0  height 0  pitch 0 - recording skyroam-0002.gif");
     EXPECT_EQ(pc_keys_waiting(), 0);
     const int passes = 150;
     std::vector<std::string> shown;
