@@ -29,6 +29,7 @@
 #include "hosts/common/record.h"
 #include "hosts/common/replay.h"
 #include "hosts/common/settings.h"
+#include "hosts/common/shown_screen.h"
 #include "hosts/common/gathered_motion.h"
 #include "hosts/web/keys.h"
 #include "hosts/web/page_calls.h"
@@ -73,12 +74,13 @@ bool captured;
 // The touch that steers, and where it was last.
 int touch_id = -1;
 double touch_x, touch_y;
-// The picture: whether what the page shows is out of date, the layout and
-// cursor it was drawn with, and its width on the page (CSS pixels).
+// The picture: whether console output may have changed the page's readable
+// copy of the text screen, the screen as the page shows it, the layout it
+// was drawn with, and its width on the page (CSS pixels).
 bool picture_stale = true;
+ShownScreen shown_screen;
 ScreenLayout shown_layout;
 int shown_width, shown_height;
-bool shown_cursor;
 double picture_css_width = 1;
 // The screen as palette indices (text mode's 720x400 is the larger) and as RGBA.
 uint8_t text_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
@@ -168,7 +170,8 @@ EM_BOOL refresh(double, void*)
     ScreenLayout layout = screen_layout(area_width, area_height, width, height, settings);
     bool moved = layout.rect.x != shown_layout.rect.x || layout.rect.y != shown_layout.rect.y ||
                  layout.rect.width != shown_layout.rect.width || layout.rect.height != shown_layout.rect.height;
-    if (!picture_stale && !moved && cursor == shown_cursor && width == shown_width && height == shown_height)
+    // A frame equal to the one shown is not uploaded again.
+    if (!moved && width == shown_width && height == shown_height && !screen_differs(shown_screen, cursor))
         return EM_TRUE;
     if (graphics) {
         indices_to_rgba(pc_display_ram, PC_DISPLAY_BYTES, pc_dac, rgba_pixels);
@@ -183,10 +186,10 @@ EM_BOOL refresh(double, void*)
                      r.width / ratio, r.height / ratio, layout.smooth);
     picture_css_width = r.width / ratio;
     picture_stale = false;
+    remember_screen(shown_screen, cursor);
     shown_layout = layout;
     shown_width = width;
     shown_height = height;
-    shown_cursor = cursor;
     return EM_TRUE;
 }
 
@@ -303,11 +306,8 @@ void console_written(const char* text)
     web_console(text);
 }
 
-void port_written(uint16_t, uint8_t) { picture_stale = true; }
-
 void frame_presented()
 {
-    picture_stale = true;
     web_presented(hashing ? frame_hash(pc_display_ram, pc_dac) : 0);
     if (EmscriptenVisibilityChangeEvent v; emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS && v.hidden) {
         web_wait_visible();    // a hidden page pauses the flight,
@@ -371,14 +371,13 @@ void shut_down()
     record_close();
     set_capture(false);
     ended = true;
-    picture_stale = true;
     show_readout(true);
     web_program_ended();
 }
 
 const Host WEB_HOST = {
     "web", video_mode_changed, console_written, frame_presented, input_tick, wait_for_key, read_line, shut_down,
-    port_written,
+    nullptr,
 };
 
 bool read_whole_file(const char* path, std::string& text)
