@@ -322,6 +322,10 @@ bool convert_exactly(const SourceMesh& mesh, const std::vector<Vec3>& points, co
     if (!round_points(points, order, scale, offset, result.model.vertices, merged_id,
                       result.report.vertices_merged, error))
         return false;
+    // Past the vertex limit the model is simplified whatever its polygons:
+    // they are not built.
+    if (options.simplify && result.model.vertices.size() > vertex_limit(options))
+        return true;
     if (options.progress)
         options.progress->phase("splitting faces", mesh.face_count());
     build_polygons(mesh, merged_id, options, result.model, result.report);
@@ -334,6 +338,8 @@ TriangleMesh triangles_of(const SourceMesh& mesh, const std::vector<Vec3>& point
                           const ImportOptions& options)
 {
     TriangleMesh t;
+    t.triangles.reserve(mesh.corners.size() >= 2 * mesh.face_count() ? mesh.corners.size() - 2 * mesh.face_count() : 0);
+    t.ramps.reserve(t.triangles.capacity());
     t.points.resize(points.size());
     for (size_t i = 0; i < points.size(); i++)
         for (int a = 0; a < 3; a++)
