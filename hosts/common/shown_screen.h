@@ -22,6 +22,12 @@ struct ShownScreen {
 // text screen with the cursor lit or not) differs from what was shown.
 bool screen_differs(const ShownScreen& shown, bool cursor_on);
 
+// The band of the screen that differs from what was shown, in rows of the
+// mode's own (graphics: pixel rows 0..199, text: cell rows 0..24): false
+// when the whole screen must be drawn (nothing shown, another mode, the
+// DAC changed), first > last when nothing differs.
+bool differing_rows(const ShownScreen& shown, bool cursor_on, int& first, int& last);
+
 // Takes the screen now as the one shown.
 void remember_screen(ShownScreen& shown, bool cursor_on);
 

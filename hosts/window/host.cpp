@@ -190,37 +190,54 @@ Screen current_screen(bool cursor_on)
     return {text_pixels, TEXT_PIXEL_WIDTH, TEXT_PIXEL_HEIGHT, TEXT_PALETTE};
 }
 
-// The streaming texture of the given size, made again when the size changes.
-SDL_Texture* texture_of_size(int width, int height)
+// The streaming texture of the given size, made again when the size
+// changes; fresh tells that its pixels are not yet the picture's.
+SDL_Texture* texture_of_size(int width, int height, bool& fresh)
 {
+    fresh = false;
     if (picture_texture && (texture_width != width || texture_height != height))
         free_textures();
     if (!picture_texture) {
         picture_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
         texture_width = width;
         texture_height = height;
+        fresh = true;
     }
     return picture_texture;
 }
 
 // The picture into the renderer's output as the layout places it: the
 // whole-multiple enlargement is made here while the colours are looked up,
-// so the renderer has one step left, linear or nearest.
-void draw_picture(const Screen& s, const ScreenLayout& l)
+// so the renderer has one step left, linear or nearest. Of a texture that
+// holds the picture shown, only the rows from first to last (rows of the
+// mode's own, see differing_rows) are written again; all when band is false.
+void draw_picture(const Screen& s, const ScreenLayout& l, bool band, int first, int last)
 {
     int kx = l.canvas_width / s.width, ky = l.canvas_height / s.height;
     if (!l.smooth)
         kx = ky = 1;  // the renderer's nearest step enlarges as well
-    SDL_Texture* texture = texture_of_size(s.width * kx, s.height * ky);
+    bool fresh;
+    SDL_Texture* texture = texture_of_size(s.width * kx, s.height * ky, fresh);
     if (!texture)
         return;
-    void* memory;
-    int pitch;
-    if (SDL_LockTexture(texture, nullptr, &memory, &pitch) != 0)
-        return;
-    enlarge_to_argb(s.pixels, s.width, s.height, s.palette, kx, ky, static_cast<uint32_t*>(memory),
-                    static_cast<size_t>(pitch) / ARGB_BYTES);
-    SDL_UnlockTexture(texture);
+    int rows_per_band_row = in_graphics() ? 1 : TEXT_CELL_HEIGHT;
+    if (fresh || !band) {
+        first = 0;
+        last = s.height - 1;
+    } else {
+        first *= rows_per_band_row;
+        last = last * rows_per_band_row + rows_per_band_row - 1;
+    }
+    if (first <= last) {
+        SDL_Rect rows = {0, first * ky, s.width * kx, (last - first + 1) * ky};
+        void* memory;
+        int pitch;
+        if (SDL_LockTexture(texture, &rows, &memory, &pitch) != 0)
+            return;
+        enlarge_to_argb(s.pixels + static_cast<size_t>(first) * s.width, s.width, last - first + 1, s.palette, kx, ky,
+                        static_cast<uint32_t*>(memory), static_cast<size_t>(pitch) / ARGB_BYTES);
+        SDL_UnlockTexture(texture);
+    }
     SDL_SetTextureScaleMode(texture, l.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     SDL_Rect target = {l.rect.x, l.rect.y, l.rect.width, l.rect.height};
     SDL_RenderCopy(renderer, texture, nullptr, &target);
@@ -238,10 +255,12 @@ void present()
     if (!needs_redraw && !resized && !screen_differs(shown, cursor_on))
         return;
     needs_redraw = false;
+    int first = 0, last = -1;
+    bool band = differing_rows(shown, cursor_on, first, last);
     Screen s = current_screen(cursor_on);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer);
-    draw_picture(s, screen_layout(output_width, output_height, s.width, s.height, settings));
+    draw_picture(s, screen_layout(output_width, output_height, s.width, s.height, settings), band, first, last);
     SDL_RenderPresent(renderer);
     remember_screen(shown, cursor_on);
     shown_output_width = output_width;

@@ -5,10 +5,12 @@
 #include <SDL.h>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "hosts/common/host_exit.h"
 #include "hosts/common/screen_picture.h"
 #include "hosts/window/host.h"
+#include "media/dac_colour.h"
 #include "platform/pc.h"
 #include "platform/pc_host.h"
 #include "sdl_events.h"
@@ -91,6 +93,55 @@ TEST_F(WindowPresents, AnExposeOrAResizeDrawsTheSamePictureAgain)
                   pc_present_frame(frame);
               }),
               1u);
+}
+
+uint32_t argb_of(const uint8_t rgb[3])
+{
+    return 0xFF000000u | widen_dac_component(rgb[0]) << 16 | widen_dac_component(rgb[1]) << 8 | widen_dac_component(rgb[2]);
+}
+
+// A frame whose changed rows are all that is drawn again shows the whole
+// new frame, at whole multiples and through the sharp scaling's last step.
+TEST_F(WindowPresents, AFrameDrawnAgainInPartShowsWhole)
+{
+    struct Case {
+        int width, height, left;  // the window, and the picture's first column in it
+        bool exact;               // 3x in both directions, no 4:3: every pixel is known
+    };
+    for (Case c : {Case{960, 600, 0, true}, Case{1000, 720, 20, false}}) {
+        SCOPED_TRACE(c.width);
+        stop_host();
+        setenv("SKYROAM_ASPECT", c.exact ? "0" : "1", 1);
+        ASSERT_EQ(start_window_host(), 0);
+        SDL_SetWindowSize(window_host_window(), c.width, c.height);
+        pc_set_video_mode(VIDEO_MODE_GRAPHICS);
+        for (int i = 0; i < 256; i++)
+            for (int k = 0; k < 3; k++)
+                pc_dac[i][k] = static_cast<uint8_t>((i * (k + 2)) & 0x3F);
+        for (size_t i = 0; i < PC_DISPLAY_BYTES; i++)
+            frame[i] = static_cast<uint8_t>(i % 251);
+        pc_present_frame(frame);
+        for (int y = 120; y < 130; y++)  // a band of rows changes
+            std::memset(frame + y * 320 + 40, 200, 100);
+        EXPECT_EQ(presents_during([] { pc_present_frame(frame); }), 1u);
+        int w, h;
+        SDL_GetRendererOutputSize(window_host_renderer(), &w, &h);
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        ASSERT_EQ(SDL_RenderReadPixels(window_host_renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4), 0);
+        int wrong = 0;
+        for (int y = 0; y < 200; y++)
+            for (int x = 0; x < 320; x++) {
+                uint32_t want = argb_of(pc_dac[frame[y * 320 + x]]);
+                if (c.exact) {
+                    for (int k = 0; k < 9; k++)
+                        wrong += pixels[(3 * y + k / 3) * w + 3 * x + k % 3] != want;
+                } else {
+                    // The middle of each source pixel: 3 columns wide, 3.6 rows tall.
+                    wrong += pixels[((36 * y + 18) / 10) * w + c.left + 3 * x + 1] != want;
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 Uint32 push_a_key(Uint32, void*)
