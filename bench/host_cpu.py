@@ -154,6 +154,7 @@ def main():
                 xvfb.wait()
         if shutil.which('tmux'):
             for colours in ('24-bit', '256'):
+                time.sleep(1)
                 results[f'terminal_{colours}'] = terminal_states(build, seconds, folder, colours)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
