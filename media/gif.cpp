@@ -352,45 +352,136 @@ struct FramePlan {
     int delay = 0;
 };
 
-// Replays the frames of gif onto a canvas of colour ids: for each, the ids
-// its pixels leave in its own rectangle (drawn) and the canvas before it.
+// One frame of a GIF as read back: its rectangle, its colours, its
+// transparent index and delay, and its pixels.
+struct GifFrame {
+    Rect d;
+    bool local = false;  // it has a colour table of its own
+    int colour_count = 0;
+    GifColorType colours[GIF_COLOURS] = {};
+    int transparent = NO_TRANSPARENT_COLOR;
+    int delay = 0;
+    std::vector<uint8_t> raster;
+};
+
+// Reads a GIF back one frame at a time, so that a long one is never held whole.
+class FrameReader {
+public:
+    FrameReader() = default;
+    FrameReader(const FrameReader&) = delete;
+    FrameReader& operator=(const FrameReader&) = delete;
+    ~FrameReader()
+    {
+        if (gif) {
+            int ignored;
+            DGifCloseFile(gif, &ignored);
+        }
+    }
+
+    bool open(const std::string& path, std::string& error)
+    {
+        int status = 0;
+        gif = DGifOpenFileName(path.c_str(), &status);
+        if (!gif) {
+            error = GifErrorString(status);
+            return false;
+        }
+        return true;
+    }
+
+    int width() const { return gif->SWidth; }
+    int height() const { return gif->SHeight; }
+
+    // The next frame; false at the end (error empty) or on a fault.
+    bool next(GifFrame& f, std::string& error)
+    {
+        error.clear();
+        GraphicsControlBlock control{};
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        for (;;) {
+            GifRecordType type;
+            if (DGifGetRecordType(gif, &type) != GIF_OK)
+                return fault(error);
+            if (type == TERMINATE_RECORD_TYPE)
+                return false;
+            if (type == EXTENSION_RECORD_TYPE) {
+                int code;
+                GifByteType* block;
+                if (DGifGetExtension(gif, &code, &block) != GIF_OK)
+                    return fault(error);
+                if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] == GRAPHICS_CONTROL_LENGTH)
+                    DGifExtensionToGCB(block[0], block + 1, &control);
+                while (block)
+                    if (DGifGetExtensionNext(gif, &block) != GIF_OK)
+                        return fault(error);
+                continue;
+            }
+            if (type != IMAGE_DESC_RECORD_TYPE)
+                continue;
+            if (DGifGetImageDesc(gif) != GIF_OK)
+                return fault(error);
+            const GifImageDesc& d = gif->Image;
+            f.d = {d.Left, d.Top, d.Width, d.Height};
+            if (d.Left < 0 || d.Top < 0 || d.Left + d.Width > width() || d.Top + d.Height > height() || d.Interlace) {
+                error = "a frame outside the picture";
+                return false;
+            }
+            const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+            f.local = d.ColorMap != nullptr;
+            f.colour_count = map ? std::min(map->ColorCount, GIF_COLOURS) : 0;
+            for (int k = 0; k < f.colour_count; k++)
+                f.colours[k] = map->Colors[k];
+            f.transparent = control.TransparentColor;
+            f.delay = control.DelayTime;
+            f.raster.resize(static_cast<size_t>(d.Width) * d.Height);
+            for (int y = 0; y < d.Height; y++)
+                if (DGifGetLine(gif, f.raster.data() + static_cast<size_t>(y) * d.Width, d.Width) != GIF_OK)
+                    return fault(error);
+            return true;
+        }
+    }
+
+private:
+    bool fault(std::string& error)
+    {
+        error = GifErrorString(gif->Error);
+        return false;
+    }
+    GifFileType* gif = nullptr;
+};
+
+// Replays frames onto a canvas of colour ids: for each, the ids its pixels
+// leave in its own rectangle (drawn) and the canvas before it.
 class FrameReplay {
 public:
-    explicit FrameReplay(const GifFileType* gif) : gif(gif), canvas(static_cast<size_t>(gif->SWidth) * gif->SHeight, NONE) {}
+    FrameReplay(int width, int height) : width(width), canvas(static_cast<size_t>(width) * height, NONE) {}
 
     static constexpr uint32_t NONE = 0xFFFFFFFFu;  // no colour yet: differs from every colour
 
-    // Works out frame i: its rectangle's ids into drawn, its delay.
-    void frame(int i, std::vector<uint32_t>& drawn, int& delay)
+    // The ids frame f leaves in its rectangle.
+    void frame(const GifFrame& f, std::vector<uint32_t>& drawn)
     {
-        const SavedImage& image = gif->SavedImages[i];
-        const GifImageDesc& d = image.ImageDesc;
-        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-        GraphicsControlBlock control{};
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
-        DGifSavedExtensionToGCB(const_cast<GifFileType*>(gif), i, &control);
-        delay = control.DelayTime;
         uint32_t id_of_index[GIF_COLOURS];
         for (int k = 0; k < GIF_COLOURS; k++)
-            id_of_index[k] = map && k < map->ColorCount ? id_of(rgb_of(map->Colors[k])) : id_of(0);
-        drawn.resize(static_cast<size_t>(d.Width) * d.Height);
-        for (int y = 0; y < d.Height; y++)
-            for (int x = 0; x < d.Width; x++) {
-                int v = image.RasterBits[static_cast<size_t>(y) * d.Width + x];
-                drawn[static_cast<size_t>(y) * d.Width + x] =
-                    v == control.TransparentColor ? at(d.Left + x, d.Top + y) : id_of_index[v];
+            id_of_index[k] = id_of(k < f.colour_count ? rgb_of(f.colours[k]) : 0);
+        const Rect& d = f.d;
+        drawn.resize(static_cast<size_t>(d.width) * d.height);
+        for (int y = 0; y < d.height; y++)
+            for (int x = 0; x < d.width; x++) {
+                int v = f.raster[static_cast<size_t>(y) * d.width + x];
+                drawn[static_cast<size_t>(y) * d.width + x] = v == f.transparent ? at(d.x + x, d.y + y) : id_of_index[v];
             }
     }
 
-    // The rectangle of frame i whose colours differ from the canvas, or a
+    // The rectangle of frame f whose colours differ from the canvas, or a
     // single pixel when none does (the frame still holds its delay).
-    Rect changed(int i, const std::vector<uint32_t>& drawn) const
+    Rect changed(const GifFrame& f, const std::vector<uint32_t>& drawn) const
     {
-        const GifImageDesc& d = gif->SavedImages[i].ImageDesc;
-        int left = d.Width, right = -1, top = -1, bottom = -1;
-        for (int y = 0; y < d.Height; y++)
-            for (int x = 0; x < d.Width; x++)
-                if (drawn[static_cast<size_t>(y) * d.Width + x] != at(d.Left + x, d.Top + y)) {
+        const Rect& d = f.d;
+        int left = d.width, right = -1, top = -1, bottom = -1;
+        for (int y = 0; y < d.height; y++)
+            for (int x = 0; x < d.width; x++)
+                if (drawn[static_cast<size_t>(y) * d.width + x] != at(d.x + x, d.y + y)) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                     if (top < 0)
@@ -399,32 +490,26 @@ public:
                 }
         if (right < 0)
             return {0, 0, 1, 1};
-        return {d.Left + left, d.Top + top, right - left + 1, bottom - top + 1};
+        return {d.x + left, d.y + top, right - left + 1, bottom - top + 1};
     }
 
-    // The colour id at (x, y) after frame i, which drew drawn.
-    uint32_t after(int i, const std::vector<uint32_t>& drawn, int x, int y) const
+    // The colour id at (x, y) after frame f, which drew drawn.
+    uint32_t after(const GifFrame& f, const std::vector<uint32_t>& drawn, int x, int y) const
     {
-        const GifImageDesc& d = gif->SavedImages[i].ImageDesc;
-        if (x >= d.Left && x < d.Left + d.Width && y >= d.Top && y < d.Top + d.Height)
-            return drawn[static_cast<size_t>(y - d.Top) * d.Width + (x - d.Left)];
+        const Rect& d = f.d;
+        if (x >= d.x && x < d.x + d.width && y >= d.y && y < d.y + d.height)
+            return drawn[static_cast<size_t>(y - d.y) * d.width + (x - d.x)];
         return at(x, y);
     }
 
-    uint32_t at(int x, int y) const { return canvas[static_cast<size_t>(y) * gif->SWidth + x]; }
+    uint32_t at(int x, int y) const { return canvas[static_cast<size_t>(y) * width + x]; }
 
-    Rect rect(int i) const
+    void apply(const GifFrame& f, const std::vector<uint32_t>& drawn)
     {
-        const GifImageDesc& d = gif->SavedImages[i].ImageDesc;
-        return {d.Left, d.Top, d.Width, d.Height};
-    }
-
-    void apply(int i, const std::vector<uint32_t>& drawn)
-    {
-        const GifImageDesc& d = gif->SavedImages[i].ImageDesc;
-        for (int y = 0; y < d.Height; y++)
-            std::copy_n(drawn.data() + static_cast<size_t>(y) * d.Width, d.Width,
-                        canvas.data() + static_cast<size_t>(d.Top + y) * gif->SWidth + d.Left);
+        const Rect& d = f.d;
+        for (int y = 0; y < d.height; y++)
+            std::copy_n(drawn.data() + static_cast<size_t>(y) * d.width, d.width,
+                        canvas.data() + static_cast<size_t>(d.y + y) * width + d.x);
     }
 
     uint32_t id_of(uint32_t rgb)
@@ -438,14 +523,14 @@ public:
     std::vector<uint32_t> colours;  // the colour of each id
 
 private:
-    const GifFileType* gif;
+    int width;
     std::vector<uint32_t> canvas;
     std::unordered_map<uint32_t, uint32_t> ids;
 };
 
 // Adds the ids of the picture in r after frame i to a table's ids, marking
 // them in held (one flag per id).
-void add_colours(const FrameReplay& replay, int i, const std::vector<uint32_t>& drawn, const Rect& r,
+void add_colours(const FrameReplay& replay, const GifFrame& f, const std::vector<uint32_t>& drawn, const Rect& r,
                  std::vector<uint32_t>& ids, std::vector<uint8_t>& held)
 {
     held.resize(std::max(held.size(), replay.colours.size()));
@@ -455,11 +540,11 @@ void add_colours(const FrameReplay& replay, int i, const std::vector<uint32_t>& 
             ids.push_back(id);
         }
     };
-    Rect d = replay.rect(i);
+    const Rect& d = f.d;
     if (r.x < d.x || r.y < d.y || r.x + r.width > d.x + d.width || r.y + r.height > d.y + d.height) {
         for (int y = r.y; y < r.y + r.height; y++)
             for (int x = r.x; x < r.x + r.width; x++)
-                add(replay.after(i, drawn, x, y));
+                add(replay.after(f, drawn, x, y));
         return;
     }
     for (int y = 0; y < r.height; y++) {
@@ -478,14 +563,14 @@ enum class Form { opaque, transparent, smaller };
 // Encodes frame i in r through a table (local null: the global one) whose
 // indices are index_of, in the form asked for (transparency only when the
 // table has an entry to spare); says which form it took.
-bool encode_frame_in(GifWriter& out, const FrameReplay& replay, int i, const std::vector<uint32_t>& drawn,
+bool encode_frame_in(GifWriter& out, const FrameReplay& replay, const GifFrame& f, const std::vector<uint32_t>& drawn,
                      const Rect& r, const TrimmedTable& table, const ColorMapObject* local,
                      const std::vector<int>& index_of, bool first, Form& form, std::vector<uint8_t>& best)
 {
     size_t size = static_cast<size_t>(r.width) * r.height;
     std::vector<uint8_t> opaque(size), clear(size);
     size_t unchanged = 0;
-    Rect d = replay.rect(i);
+    const Rect& d = f.d;
     bool inside = r.x >= d.x && r.y >= d.y && r.x + r.width <= d.x + d.width && r.y + r.height <= d.y + d.height;
     auto t = static_cast<uint8_t>(table.count);
     for (int y = 0; y < r.height; y++) {
@@ -493,7 +578,7 @@ bool encode_frame_in(GifWriter& out, const FrameReplay& replay, int i, const std
         uint8_t* c = clear.data() + static_cast<size_t>(y) * r.width;
         const uint32_t* row = inside ? drawn.data() + static_cast<size_t>(r.y - d.y + y) * d.width + (r.x - d.x) : nullptr;
         for (int x = 0; x < r.width; x++) {
-            uint32_t id = row ? row[x] : replay.after(i, drawn, r.x + x, r.y + y);
+            uint32_t id = row ? row[x] : replay.after(f, drawn, r.x + x, r.y + y);
             auto v = static_cast<uint8_t>(index_of[id]);
             bool same = !first && id == replay.at(r.x + x, r.y + y);
             unchanged += same;
@@ -527,50 +612,45 @@ bool encode_frame_in(GifWriter& out, const FrameReplay& replay, int i, const std
 // time as before.
 bool write_trimmed(const std::string& from, GifWriter& out, std::string& error)
 {
-    int gif_error = 0;
-    GifFileType* gif = DGifOpenFileName(from.c_str(), &gif_error);
-    if (!gif || DGifSlurp(gif) != GIF_OK) {
-        error = "cannot read back " + out.path + ": " + GifErrorString(gif ? gif->Error : gif_error);
-        if (gif)
-            DGifCloseFile(gif, &gif_error);
+    std::string why;
+    auto unreadable = [&] {
+        error = "cannot read back " + out.path + ": " + why;
         return false;
-    }
-    struct Closer {
-        GifFileType* gif;
-        ~Closer()
-        {
-            int ignored;
-            DGifCloseFile(gif, &ignored);
-        }
-    } closer{gif};
-
+    };
     // First the rectangles and the colours each table needs.
-    std::vector<FramePlan> plans(static_cast<size_t>(gif->ImageCount));
+    FrameReader first_reading;
+    if (!first_reading.open(from, why))
+        return unreadable();
+    std::vector<FramePlan> plans;
     std::vector<uint32_t> global_ids, drawn;
     std::vector<uint8_t> in_global, in_local;
-    FrameReplay planning(gif);
-    {
-        FrameReplay& replay = planning;
-        for (int i = 0; i < gif->ImageCount; i++) {
-            FramePlan& p = plans[static_cast<size_t>(i)];
-            replay.frame(i, drawn, p.delay);
-            p.r = replay.changed(i, drawn);
-            p.global = i == 0 || !gif->SavedImages[i].ImageDesc.ColorMap;
-            if (p.global) {
-                add_colours(replay, i, drawn, p.r, global_ids, in_global);
-            } else {
-                in_local.assign(in_local.size(), 0);
-                add_colours(replay, i, drawn, p.r, p.ids, in_local);
-            }
-            replay.apply(i, drawn);
+    FrameReplay planning(first_reading.width(), first_reading.height());
+    GifFrame f;
+    while (first_reading.next(f, why)) {
+        FramePlan& p = plans.emplace_back();
+        p.delay = f.delay;
+        planning.frame(f, drawn);
+        p.r = planning.changed(f, drawn);
+        p.global = plans.size() == 1 || !f.local;
+        if (p.global) {
+            add_colours(planning, f, drawn, p.r, global_ids, in_global);
+        } else {
+            in_local.assign(in_local.size(), 0);
+            add_colours(planning, f, drawn, p.r, p.ids, in_local);
         }
+        planning.apply(f, drawn);
     }
+    if (!why.empty())
+        return unreadable();
     if (global_ids.size() > static_cast<size_t>(GIF_COLOURS)) {
         error = "cannot write " + out.path + ": more colours than one table holds";
         return false;
     }
     // The second replay gives every colour the id the first gave it.
-    FrameReplay replay(gif);
+    FrameReader second_reading;
+    if (!second_reading.open(from, why))
+        return unreadable();
+    FrameReplay replay(second_reading.width(), second_reading.height());
     const std::vector<uint32_t>& colour_of_id = planning.colours;
     TrimmedTable global;
     trim_table(global_ids, colour_of_id, global);
@@ -585,16 +665,17 @@ bool write_trimmed(const std::string& from, GifWriter& out, std::string& error)
         global_index[global_ids[k]] = static_cast<int>(k);
     }
     std::vector<uint8_t> best, trial;
-    for (int i = 0; i < gif->ImageCount; i++) {
-        const FramePlan& p = plans[static_cast<size_t>(i)];
-        int ignored_delay;
-        replay.frame(i, drawn, ignored_delay);
+    for (size_t i = 0; i < plans.size(); i++) {
+        const FramePlan& p = plans[i];
+        if (!second_reading.next(f, why))
+            return unreadable();
+        replay.frame(f, drawn);
         // A table of the frame's own colours: for a frame of a palette of its
         // own, or one that may beat the global table by needing fewer bits.
         std::vector<uint32_t> own_ids = p.ids;
         if (p.global && i > 0) {
             in_local.assign(in_local.size(), 0);
-            add_colours(replay, i, drawn, p.r, own_ids, in_local);
+            add_colours(replay, f, drawn, p.r, own_ids, in_local);
         }
         TrimmedTable own;
         trim_table(own_ids, colour_of_id, own);
@@ -611,15 +692,15 @@ bool write_trimmed(const std::string& from, GifWriter& out, std::string& error)
         bool ok = true;
         Form form = Form::smaller;
         if (fits_global) {
-            ok = encode_frame_in(out, replay, i, drawn, p.r, global, nullptr, global_index, i == 0, form, best);
+            ok = encode_frame_in(out, replay, f, drawn, p.r, global, nullptr, global_index, i == 0, form, best);
             // A table of its own is tried in the form that won.
             if (ok && i > 0 && own.map.BitsPerPixel + OWN_TABLE_BITS_SAVED <= global.map.BitsPerPixel) {
-                ok = encode_frame_in(out, replay, i, drawn, p.r, own, &own.map, local_index, false, form, trial);
+                ok = encode_frame_in(out, replay, f, drawn, p.r, own, &own.map, local_index, false, form, trial);
                 if (ok && trial.size() < best.size())
                     best.swap(trial);
             }
         } else {
-            ok = encode_frame_in(out, replay, i, drawn, p.r, own, &own.map, local_index, false, form, best);
+            ok = encode_frame_in(out, replay, f, drawn, p.r, own, &own.map, local_index, false, form, best);
         }
         if (!ok) {
             error = "cannot encode a frame of " + out.path;
@@ -632,7 +713,7 @@ bool write_trimmed(const std::string& from, GifWriter& out, std::string& error)
             error = write_failure(out);
             return false;
         }
-        replay.apply(i, drawn);
+        replay.apply(f, drawn);
     }
     return true;
 }
