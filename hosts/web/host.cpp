@@ -82,6 +82,8 @@ ShownScreen shown_screen;
 ScreenLayout shown_layout;
 int shown_width, shown_height;
 double picture_css_width = 1;
+// Whether the refresh loop runs; it stops while the picture stands still.
+bool refreshing;
 // The screen as palette indices (text mode's 720x400 is the larger) and as RGBA.
 uint8_t text_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
 uint8_t rgba_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT * RGBA_BYTES];
@@ -112,6 +114,8 @@ void set_state(const char* state)
     web_state(state);
 }
 
+void keep_refreshing();
+
 // The rates in the page's bar while flying, none otherwise: at once, or
 // when the last change is a while ago (they change every pass while the
 // camera turns).
@@ -123,6 +127,7 @@ void show_readout(bool at_once)
     std::string text = in_graphics() && !ended ? rates_text(delivered_rates()) : "";
     if (text == shown_readout)
         return;
+    keep_refreshing();  // the bar may move the stage
     web_readout(text.c_str());
     shown_readout = text;
     readout_time = now;
@@ -152,11 +157,13 @@ std::string text_screen_utf8()
 }
 
 // Draws the picture when it is out of date, the cursor blinked or the
-// page changed size; called once per display refresh.
+// page changed size; called once per display refresh while refreshing.
 EM_BOOL refresh(double, void*)
 {
-    if (retired)
+    if (retired) {
+        refreshing = false;
         return EM_FALSE;
+    }
     double css_width, css_height;
     if (emscripten_get_element_css_size(STAGE, &css_width, &css_height) != EMSCRIPTEN_RESULT_SUCCESS)
         return EM_TRUE;
@@ -171,8 +178,14 @@ EM_BOOL refresh(double, void*)
     bool moved = layout.rect.x != shown_layout.rect.x || layout.rect.y != shown_layout.rect.y ||
                  layout.rect.width != shown_layout.rect.width || layout.rect.height != shown_layout.rect.height;
     // A frame equal to the one shown is not uploaded again.
-    if (!moved && width == shown_width && height == shown_height && !screen_differs(shown_screen, cursor))
+    if (!moved && width == shown_width && height == shown_height && !screen_differs(shown_screen, cursor)) {
+        // A still picture needs no refreshes (text mode's cursor blinks).
+        if (graphics || ended) {
+            refreshing = false;
+            return EM_FALSE;
+        }
         return EM_TRUE;
+    }
     if (graphics) {
         indices_to_rgba(pc_display_ram, PC_DISPLAY_BYTES, pc_dac, rgba_pixels);
     } else {
@@ -191,6 +204,27 @@ EM_BOOL refresh(double, void*)
     shown_width = width;
     shown_height = height;
     return EM_TRUE;
+}
+
+// Starts the refreshes again when something may have changed the picture.
+void keep_refreshing()
+{
+    if (refreshing || retired)
+        return;
+    refreshing = true;
+    emscripten_request_animation_frame_loop(refresh, nullptr);
+}
+
+EM_BOOL page_resized(int, const EmscriptenUiEvent*, void*)
+{
+    keep_refreshing();
+    return EM_FALSE;
+}
+
+EM_BOOL fullscreen_changed(int, const EmscriptenFullscreenChangeEvent*, void*)
+{
+    keep_refreshing();
+    return EM_FALSE;
 }
 
 // Page events. They come while the program waits in a hook.
@@ -292,6 +326,7 @@ EM_BOOL touched(int type, const EmscriptenTouchEvent* e, void*)
 void video_mode_changed(int mode)
 {
     picture_stale = true;
+    keep_refreshing();
     if (mode != VIDEO_MODE_GRAPHICS)
         set_capture(false);
     else
@@ -303,11 +338,14 @@ void video_mode_changed(int mode)
 void console_written(const char* text)
 {
     picture_stale = true;
+    keep_refreshing();
     web_console(text);
 }
 
 void frame_presented()
 {
+    if (screen_differs(shown_screen, false))
+        keep_refreshing();
     web_presented(hashing ? frame_hash(pc_display_ram, pc_dac) : 0);
     if (EmscriptenVisibilityChangeEvent v; emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS && v.hidden) {
         web_wait_visible();    // a hidden page pauses the flight,
@@ -371,6 +409,7 @@ void shut_down()
     record_close();
     set_capture(false);
     ended = true;
+    keep_refreshing();
     show_readout(true);
     web_program_ended();
 }
@@ -411,7 +450,9 @@ void listen_to_the_page()
     emscripten_set_touchmove_callback(STAGE, nullptr, EM_FALSE, touched);
     emscripten_set_touchend_callback(STAGE, nullptr, EM_FALSE, touched);
     emscripten_set_touchcancel_callback(STAGE, nullptr, EM_FALSE, touched);
-    emscripten_request_animation_frame_loop(refresh, nullptr);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, page_resized);
+    emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, fullscreen_changed);
+    keep_refreshing();
 }
 
 }  // namespace
