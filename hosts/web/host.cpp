@@ -106,15 +106,16 @@ void set_capture(bool on)
         web_release_pointer();
 }
 
+void keep_refreshing();
+
 // Tells the page what the program is doing: "prompt", "loading", "pause"
 // (a failure line waits for a key), "help", "flight".
 void set_state(const char* state)
 {
     page_state = state;
+    keep_refreshing();  // the page's hint may move the stage
     web_state(state);
 }
-
-void keep_refreshing();
 
 // The rates in the page's bar while flying, none otherwise: at once, or
 // when the last change is a while ago (they change every pass while the
