@@ -77,7 +77,9 @@ def window_states(build, seconds, folder):
         w = window[0]
         run('xdotool', 'windowfocus', '--sync', w, env=env)
         results['help_screen_idle'] = cpu_percent(p.pid, seconds)
-        run('xdotool', 'key', '--window', w, 'space', env=env)
+        run('xdotool', 'windowfocus', '--sync', w, env=env)
+        time.sleep(0.5)
+        run('xdotool', 'key', 'space', env=env)
         time.sleep(2)
         results['still_camera'] = cpu_percent(p.pid, seconds)
         # A click captures the mouse; a motion to the right sets a turning rate.
@@ -103,13 +105,13 @@ def window_states(build, seconds, folder):
 
 def terminal_states(build, seconds, folder, colours):
     session = f'skyroam-bench-{os.getpid()}'
-    socket = f'skyroam-bench-{os.getpid()}'
+    socket = f'skyroam-bench-{os.getpid()}-{colours}'
     tmux = ['tmux', '-L', socket]
-    env_words = ['env', '-u', 'DISPLAY', '-u', 'WAYLAND_DISPLAY', 'SKYROAM_HOST=terminal', 'TERM=xterm-256color']
+    # env takes its -u options before the settings.
+    env_words = ['env', '-u', 'DISPLAY', '-u', 'WAYLAND_DISPLAY', '-u', 'COLORTERM', 'SKYROAM_HOST=terminal',
+                 'TERM=xterm-256color']
     if colours == '24-bit':
         env_words.append('COLORTERM=truecolor')
-    else:
-        env_words += ['-u', 'COLORTERM']
     command = ' '.join(env_words + [os.path.join(build, 'skyroam')])
     run(*tmux, 'new-session', '-d', '-s', session, '-x', '160', '-y', '50', '-c', folder, command)
     results = {}
@@ -154,7 +156,6 @@ def main():
                 xvfb.wait()
         if shutil.which('tmux'):
             for colours in ('24-bit', '256'):
-                time.sleep(1)
                 results[f'terminal_{colours}'] = terminal_states(build, seconds, folder, colours)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
