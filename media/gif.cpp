@@ -311,7 +311,6 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
     return true;
 }
 
-
 namespace {
 
 // A colour as one number, 0xRRGGBB.
