@@ -2,7 +2,8 @@
 """The CPU each host takes, per state, as a percent of one core over a
 while: the text prompt waiting, flying with the camera still, and turning.
 The window runs under Xvfb beside an SDL2 program that presents a 320x200
-frame at 70 Hz (nearest, and the renderer's two-step sharp scaling); the
+frame at 70 Hz (nearest, the renderer's two-step sharp scaling, and the
+window's own one pass); the
 terminal runs in tmux (24-bit and 256 colours), where the anchor is nothing.
 The page's states are measured by bench/web/run.mjs.
   bench/host_cpu.py BUILD_DIR OUT.json [SECONDS]
@@ -61,7 +62,7 @@ def window_states(build, seconds, folder):
     env.pop('WAYLAND_DISPLAY', None)
     results = {}
     anchor = os.path.join(build, 'bench', 'skyroam_sdl_anchor')
-    for scaling in ('nearest', 'sharp'):
+    for scaling in ('nearest', 'sharp', 'onepass'):
         p = subprocess.Popen([anchor, scaling, str(seconds + 3)], env=env)
         time.sleep(2)
         results[f'anchor_{scaling}'] = cpu_percent(p.pid, seconds)
