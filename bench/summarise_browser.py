@@ -37,6 +37,10 @@ def main():
           f"{page['script_and_wasm_percent']:.1f} % in the page's script and WebAssembly; "
           f"a bare canvas changed at every refresh ({page['bare_canvas_refreshes_per_second']:.0f}/s): "
           f"{page['bare_canvas_cpu_percent']:.1f} %, {page['bare_canvas_script_percent']:.1f} % in script.")
+    if "still_camera_cpu_percent" in page:
+        print(f"The page with the camera still: {page['still_camera_cpu_percent']:.1f} % "
+              f"({page['still_camera_uploads_per_second']:.1f} pictures drawn a second); at the prompt: "
+              f"{page['prompt_cpu_percent']:.1f} %; a bare page drawn once: {page['bare_page_once_cpu_percent']:.1f} %.")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
-// Animated GIFs through giflib: a global colour table from the first frame,
-// a local one for a frame whose palette differs, the changed rectangle of
-// each later frame, and delays in hundredths of a second.
+// Animated GIFs through giflib: first written as the frames come (a global
+// colour table from the first frame, a local one for a frame whose palette
+// differs, the changed rectangle of each later frame, delays in hundredths
+// of a second), then once more with tables trimmed to the colours used.
 #include "media/gif.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gif_lib.h>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "media/dac_colour.h"
@@ -162,12 +164,10 @@ bool mark_whole(GifWriter& w)
     return true;
 }
 
-bool write_header(GifWriter& w)
+bool write_header(GifWriter& w, const ColorMapObject* table)
 {
-    ColourTable global;
-    make_table(w.global_palette, global);
     EGifSetGifVersion(w.gif, true);
-    return EGifPutScreenDesc(w.gif, w.width, w.height, COLOUR_RESOLUTION, BACKGROUND_INDEX, &global.map) == GIF_OK &&
+    return EGifPutScreenDesc(w.gif, w.width, w.height, COLOUR_RESOLUTION, BACKGROUND_INDEX, table) == GIF_OK &&
            EGifPutExtensionLeader(w.gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
            EGifPutExtensionBlock(w.gif, LOOP_APPLICATION_LENGTH, LOOP_APPLICATION) == GIF_OK &&
            EGifPutExtensionBlock(w.gif, sizeof LOOP_FOREVER, LOOP_FOREVER) == GIF_OK &&
@@ -248,7 +248,9 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
 
     if (!w.started) {
         std::memcpy(w.global_palette, palette, sizeof palette);
-        if (!write_header(w) || !mark_whole(w)) {
+        ColourTable global;
+        make_table(w.global_palette, global);
+        if (!write_header(w, &global.map) || !mark_whole(w)) {
             error = write_failure(w);
             return false;
         }
@@ -307,12 +309,15 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
         for (int i = 0; i < GIF_COLOURS && transparent == NO_TRANSPARENT_COLOR; i++)
             if (!used[i])
                 transparent = i;
+    // The colour tables and the form of each frame are chosen again when
+    // the file is finished (trim_colour_tables); here one encoding holds it.
     const ColorMapObject* table = own_table ? &local.map : nullptr;
-    if (!encode_frame(w, opaque_rows.data(), r, NO_TRANSPARENT_COLOR, table, w.opaque)) {
+    bool use_clear = false;
+    if (transparent == NO_TRANSPARENT_COLOR &&
+        !encode_frame(w, opaque_rows.data(), r, NO_TRANSPARENT_COLOR, table, w.opaque)) {
         error = "cannot encode a frame of " + w.path;
         return false;
     }
-    bool use_clear = false;
     if (transparent != NO_TRANSPARENT_COLOR) {
         for (int y = 0; y < r.height; y++) {
             size_t at = static_cast<size_t>(r.y + y) * w.width + r.x;
@@ -326,7 +331,7 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
             error = "cannot encode a frame of " + w.path;
             return false;
         }
-        use_clear = w.transparent.size() < w.opaque.size();
+        use_clear = true;
     }
     w.held.swap(use_clear ? w.transparent : w.opaque);
     w.held_start_cs = start_cs;
@@ -334,6 +339,414 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
     std::memcpy(w.canvas_palette, palette, sizeof palette);
     return true;
 }
+
+namespace {
+
+// A colour as one number, 0xRRGGBB.
+uint32_t rgb_of(const GifColorType& c) { return uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue; }
+
+// A colour table holding only some colours: the smallest power of two of
+// entries that holds them, the rest black.
+struct TrimmedTable {
+    GifColorType entries[GIF_COLOURS] = {};
+    ColorMapObject map = {};
+    int count = 0;  // the colours it holds, entries 0 .. count - 1
+};
+
+constexpr int SMALLEST_TABLE_BITS = 1;
+// A frame drawn with the global table tries a table of its own only when
+// that needs at least this many bits fewer a pixel: for less the table
+// itself costs about what the codes save, and each try is an encoding.
+constexpr int OWN_TABLE_BITS_SAVED = 2;
+
+void trim_table(const std::vector<uint32_t>& ids, const std::vector<uint32_t>& colour_of_id, TrimmedTable& t)
+{
+    t.count = static_cast<int>(ids.size());
+    int bits = SMALLEST_TABLE_BITS;
+    while ((1 << bits) < t.count)
+        bits++;
+    for (int i = 0; i < (1 << bits); i++) {
+        uint32_t c = i < t.count ? colour_of_id[ids[i]] : 0;
+        t.entries[i] = {static_cast<GifByteType>(c >> 16), static_cast<GifByteType>(c >> 8), static_cast<GifByteType>(c)};
+    }
+    t.map = {1 << bits, bits, false, t.entries};
+}
+
+// One frame of the finished file: what it stores and how long it shows.
+struct FramePlan {
+    Rect r;
+    bool global = true;         // drawn with the global table
+    std::vector<uint32_t> ids;  // the colours of the stored rectangle, when local
+    int delay = 0;
+};
+
+// One frame of a GIF as read back: its rectangle, its colours, its
+// transparent index and delay, and its pixels.
+struct GifFrame {
+    Rect d;
+    bool local = false;  // it has a colour table of its own
+    int colour_count = 0;
+    GifColorType colours[GIF_COLOURS] = {};
+    int transparent = NO_TRANSPARENT_COLOR;
+    int delay = 0;
+    std::vector<uint8_t> raster;
+};
+
+// Reads a GIF back one frame at a time, so that a long one is never held whole.
+class FrameReader {
+public:
+    FrameReader() = default;
+    FrameReader(const FrameReader&) = delete;
+    FrameReader& operator=(const FrameReader&) = delete;
+    ~FrameReader()
+    {
+        if (gif) {
+            int ignored;
+            DGifCloseFile(gif, &ignored);
+        }
+    }
+
+    bool open(const std::string& path, std::string& error)
+    {
+        int status = 0;
+        gif = DGifOpenFileName(path.c_str(), &status);
+        if (!gif) {
+            error = GifErrorString(status);
+            return false;
+        }
+        return true;
+    }
+
+    int width() const { return gif->SWidth; }
+    int height() const { return gif->SHeight; }
+
+    // The next frame; false at the end (error empty) or on a fault.
+    bool next(GifFrame& f, std::string& error)
+    {
+        error.clear();
+        GraphicsControlBlock control{};
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        for (;;) {
+            GifRecordType type;
+            if (DGifGetRecordType(gif, &type) != GIF_OK)
+                return fault(error);
+            if (type == TERMINATE_RECORD_TYPE)
+                return false;
+            if (type == EXTENSION_RECORD_TYPE) {
+                int code;
+                GifByteType* block;
+                if (DGifGetExtension(gif, &code, &block) != GIF_OK)
+                    return fault(error);
+                if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] == GRAPHICS_CONTROL_LENGTH)
+                    DGifExtensionToGCB(block[0], block + 1, &control);
+                while (block)
+                    if (DGifGetExtensionNext(gif, &block) != GIF_OK)
+                        return fault(error);
+                continue;
+            }
+            if (type != IMAGE_DESC_RECORD_TYPE)
+                continue;
+            if (DGifGetImageDesc(gif) != GIF_OK)
+                return fault(error);
+            const GifImageDesc& d = gif->Image;
+            f.d = {d.Left, d.Top, d.Width, d.Height};
+            if (d.Left < 0 || d.Top < 0 || d.Left + d.Width > width() || d.Top + d.Height > height() || d.Interlace) {
+                error = "a frame outside the picture";
+                return false;
+            }
+            const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+            f.local = d.ColorMap != nullptr;
+            f.colour_count = map ? std::min(map->ColorCount, GIF_COLOURS) : 0;
+            for (int k = 0; k < f.colour_count; k++)
+                f.colours[k] = map->Colors[k];
+            f.transparent = control.TransparentColor;
+            f.delay = control.DelayTime;
+            f.raster.resize(static_cast<size_t>(d.Width) * d.Height);
+            for (int y = 0; y < d.Height; y++)
+                if (DGifGetLine(gif, f.raster.data() + static_cast<size_t>(y) * d.Width, d.Width) != GIF_OK)
+                    return fault(error);
+            return true;
+        }
+    }
+
+private:
+    bool fault(std::string& error)
+    {
+        error = GifErrorString(gif->Error);
+        return false;
+    }
+    GifFileType* gif = nullptr;
+};
+
+// Replays frames onto a canvas of colour ids: for each, the ids its pixels
+// leave in its own rectangle (drawn) and the canvas before it.
+class FrameReplay {
+public:
+    FrameReplay(int width, int height) : width(width), canvas(static_cast<size_t>(width) * height, NONE) {}
+
+    static constexpr uint32_t NONE = 0xFFFFFFFFu;  // no colour yet: differs from every colour
+
+    // The ids frame f leaves in its rectangle.
+    void frame(const GifFrame& f, std::vector<uint32_t>& drawn)
+    {
+        uint32_t id_of_index[GIF_COLOURS];
+        for (int k = 0; k < GIF_COLOURS; k++)
+            id_of_index[k] = id_of(k < f.colour_count ? rgb_of(f.colours[k]) : 0);
+        const Rect& d = f.d;
+        drawn.resize(static_cast<size_t>(d.width) * d.height);
+        for (int y = 0; y < d.height; y++)
+            for (int x = 0; x < d.width; x++) {
+                int v = f.raster[static_cast<size_t>(y) * d.width + x];
+                drawn[static_cast<size_t>(y) * d.width + x] = v == f.transparent ? at(d.x + x, d.y + y) : id_of_index[v];
+            }
+    }
+
+    // The rectangle of frame f whose colours differ from the canvas, or a
+    // single pixel when none does (the frame still holds its delay).
+    Rect changed(const GifFrame& f, const std::vector<uint32_t>& drawn) const
+    {
+        const Rect& d = f.d;
+        int left = d.width, right = -1, top = -1, bottom = -1;
+        for (int y = 0; y < d.height; y++)
+            for (int x = 0; x < d.width; x++)
+                if (drawn[static_cast<size_t>(y) * d.width + x] != at(d.x + x, d.y + y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                }
+        if (right < 0)
+            return {0, 0, 1, 1};
+        return {d.x + left, d.y + top, right - left + 1, bottom - top + 1};
+    }
+
+    // The colour id at (x, y) after frame f, which drew drawn.
+    uint32_t after(const GifFrame& f, const std::vector<uint32_t>& drawn, int x, int y) const
+    {
+        const Rect& d = f.d;
+        if (x >= d.x && x < d.x + d.width && y >= d.y && y < d.y + d.height)
+            return drawn[static_cast<size_t>(y - d.y) * d.width + (x - d.x)];
+        return at(x, y);
+    }
+
+    uint32_t at(int x, int y) const { return canvas[static_cast<size_t>(y) * width + x]; }
+
+    void apply(const GifFrame& f, const std::vector<uint32_t>& drawn)
+    {
+        const Rect& d = f.d;
+        for (int y = 0; y < d.height; y++)
+            std::copy_n(drawn.data() + static_cast<size_t>(y) * d.width, d.width,
+                        canvas.data() + static_cast<size_t>(d.y + y) * width + d.x);
+    }
+
+    uint32_t id_of(uint32_t rgb)
+    {
+        auto [it, added] = ids.try_emplace(rgb, static_cast<uint32_t>(colours.size()));
+        if (added)
+            colours.push_back(rgb);
+        return it->second;
+    }
+
+    std::vector<uint32_t> colours;  // the colour of each id
+
+private:
+    int width;
+    std::vector<uint32_t> canvas;
+    std::unordered_map<uint32_t, uint32_t> ids;
+};
+
+// Adds the ids of the picture in r after frame i to a table's ids, marking
+// them in held (one flag per id).
+void add_colours(const FrameReplay& replay, const GifFrame& f, const std::vector<uint32_t>& drawn, const Rect& r,
+                 std::vector<uint32_t>& ids, std::vector<uint8_t>& held)
+{
+    held.resize(std::max(held.size(), replay.colours.size()));
+    auto add = [&](uint32_t id) {
+        if (!held[id]) {
+            held[id] = 1;
+            ids.push_back(id);
+        }
+    };
+    const Rect& d = f.d;
+    if (r.x < d.x || r.y < d.y || r.x + r.width > d.x + d.width || r.y + r.height > d.y + d.height) {
+        for (int y = r.y; y < r.y + r.height; y++)
+            for (int x = r.x; x < r.x + r.width; x++)
+                add(replay.after(f, drawn, x, y));
+        return;
+    }
+    for (int y = 0; y < r.height; y++) {
+        const uint32_t* row = drawn.data() + static_cast<size_t>(r.y - d.y + y) * d.width + (r.x - d.x);
+        uint32_t last = FrameReplay::NONE;
+        for (int x = 0; x < r.width; x++)
+            if (row[x] != last)
+                add(last = row[x]);
+    }
+}
+
+// How a frame's unchanged pixels are stored: as they are, transparent, or
+// whichever of the two encodes smaller.
+enum class Form { opaque, transparent, smaller };
+
+// Encodes frame i in r through a table (local null: the global one) whose
+// indices are index_of, in the form asked for (transparency only when the
+// table has an entry to spare); says which form it took.
+bool encode_frame_in(GifWriter& out, const FrameReplay& replay, const GifFrame& f, const std::vector<uint32_t>& drawn,
+                     const Rect& r, const TrimmedTable& table, const ColorMapObject* local,
+                     const std::vector<int>& index_of, bool first, Form& form, std::vector<uint8_t>& best)
+{
+    size_t size = static_cast<size_t>(r.width) * r.height;
+    std::vector<uint8_t> opaque(size), clear(size);
+    size_t unchanged = 0;
+    const Rect& d = f.d;
+    bool inside = r.x >= d.x && r.y >= d.y && r.x + r.width <= d.x + d.width && r.y + r.height <= d.y + d.height;
+    auto t = static_cast<uint8_t>(table.count);
+    for (int y = 0; y < r.height; y++) {
+        uint8_t* o = opaque.data() + static_cast<size_t>(y) * r.width;
+        uint8_t* c = clear.data() + static_cast<size_t>(y) * r.width;
+        const uint32_t* row = inside ? drawn.data() + static_cast<size_t>(r.y - d.y + y) * d.width + (r.x - d.x) : nullptr;
+        for (int x = 0; x < r.width; x++) {
+            uint32_t id = row ? row[x] : replay.after(f, drawn, r.x + x, r.y + y);
+            auto v = static_cast<uint8_t>(index_of[id]);
+            bool same = !first && id == replay.at(r.x + x, r.y + y);
+            unchanged += same;
+            o[x] = v;
+            c[x] = same ? t : v;
+        }
+    }
+    if (unchanged == 0 || table.count >= table.map.ColorCount)
+        form = Form::opaque;
+    if (form != Form::transparent && !encode_frame(out, opaque.data(), r, NO_TRANSPARENT_COLOR, local, best))
+        return false;
+    if (form == Form::opaque)
+        return true;
+    std::vector<uint8_t> trial;
+    if (!encode_frame(out, clear.data(), r, table.count, local, trial))
+        return false;
+    if (form == Form::transparent || trial.size() < best.size()) {
+        best.swap(trial);
+        form = Form::transparent;
+    } else {
+        form = Form::opaque;
+    }
+    return true;
+}
+
+// Writes the frames of the finished file at from into out again, with a
+// global table of only the colours the frames drawn with it use, and each
+// frame in whichever of its forms is smallest: the rectangle whose colours
+// change, with or without transparency, with the global table or a local
+// one of its own colours. Every frame shows the same colours for the same
+// time as before.
+bool write_trimmed(const std::string& from, GifWriter& out, std::string& error)
+{
+    std::string why;
+    auto unreadable = [&] {
+        error = "cannot read back " + out.path + ": " + why;
+        return false;
+    };
+    // First the rectangles and the colours each table needs.
+    FrameReader first_reading;
+    if (!first_reading.open(from, why))
+        return unreadable();
+    std::vector<FramePlan> plans;
+    std::vector<uint32_t> global_ids, drawn;
+    std::vector<uint8_t> in_global, in_local;
+    FrameReplay planning(first_reading.width(), first_reading.height());
+    GifFrame f;
+    while (first_reading.next(f, why)) {
+        FramePlan& p = plans.emplace_back();
+        p.delay = f.delay;
+        planning.frame(f, drawn);
+        p.r = planning.changed(f, drawn);
+        p.global = plans.size() == 1 || !f.local;
+        if (p.global) {
+            add_colours(planning, f, drawn, p.r, global_ids, in_global);
+        } else {
+            in_local.assign(in_local.size(), 0);
+            add_colours(planning, f, drawn, p.r, p.ids, in_local);
+        }
+        planning.apply(f, drawn);
+    }
+    if (!why.empty())
+        return unreadable();
+    if (global_ids.size() > static_cast<size_t>(GIF_COLOURS)) {
+        error = "cannot write " + out.path + ": more colours than one table holds";
+        return false;
+    }
+    // The second replay gives every colour the id the first gave it.
+    FrameReader second_reading;
+    if (!second_reading.open(from, why))
+        return unreadable();
+    FrameReplay replay(second_reading.width(), second_reading.height());
+    const std::vector<uint32_t>& colour_of_id = planning.colours;
+    TrimmedTable global;
+    trim_table(global_ids, colour_of_id, global);
+    if (!write_header(out, &global.map)) {
+        error = write_failure(out);
+        return false;
+    }
+    std::vector<int> global_index, local_index;
+    for (size_t k = 0; k < global_ids.size(); k++) {
+        if (global_ids[k] >= global_index.size())
+            global_index.resize(global_ids[k] + 1, -1);
+        global_index[global_ids[k]] = static_cast<int>(k);
+    }
+    std::vector<uint8_t> best, trial;
+    for (size_t i = 0; i < plans.size(); i++) {
+        const FramePlan& p = plans[i];
+        if (!second_reading.next(f, why))
+            return unreadable();
+        replay.frame(f, drawn);
+        // A table of the frame's own colours: for a frame of a palette of its
+        // own, or one that may beat the global table by needing fewer bits.
+        std::vector<uint32_t> own_ids = p.ids;
+        if (p.global && i > 0) {
+            in_local.assign(in_local.size(), 0);
+            add_colours(replay, f, drawn, p.r, own_ids, in_local);
+        }
+        TrimmedTable own;
+        trim_table(own_ids, colour_of_id, own);
+        for (size_t k = 0; k < own_ids.size(); k++) {
+            if (own_ids[k] >= local_index.size())
+                local_index.resize(own_ids[k] + 1, -1);
+            local_index[own_ids[k]] = static_cast<int>(k);
+        }
+        // A frame of a palette of its own whose colours shown are all in the
+        // global table can do without its own.
+        global_index.resize(std::max(global_index.size(), colour_of_id.size()), -1);
+        bool fits_global = p.global || std::all_of(own_ids.begin(), own_ids.end(),
+                                                   [&](uint32_t id) { return global_index[id] >= 0; });
+        bool ok = true;
+        Form form = Form::smaller;
+        if (fits_global) {
+            ok = encode_frame_in(out, replay, f, drawn, p.r, global, nullptr, global_index, i == 0, form, best);
+            // A table of its own is tried in the form that won.
+            if (ok && i > 0 && own.map.BitsPerPixel + OWN_TABLE_BITS_SAVED <= global.map.BitsPerPixel) {
+                ok = encode_frame_in(out, replay, f, drawn, p.r, own, &own.map, local_index, false, form, trial);
+                if (ok && trial.size() < best.size())
+                    best.swap(trial);
+            }
+        } else {
+            ok = encode_frame_in(out, replay, f, drawn, p.r, own, &own.map, local_index, false, form, best);
+        }
+        if (!ok) {
+            error = "cannot encode a frame of " + out.path;
+            return false;
+        }
+        set_delay(best, p.delay);
+        write_bytes(out, best);
+        out.frames++;
+        if (out.write_error) {
+            error = write_failure(out);
+            return false;
+        }
+        replay.apply(f, drawn);
+    }
+    return true;
+}
+
+}  // namespace
 
 bool gif_finish(GifWriter& w, int64_t end_cs, std::string& error)
 {
@@ -350,21 +763,45 @@ bool gif_finish(GifWriter& w, int64_t end_cs, std::string& error)
     int gif_error = 0;
     ok = EGifCloseFile(w.gif, &gif_error) == GIF_OK && ok && !w.write_error;
     w.gif = nullptr;
-    // The data must have reached the disk before the file takes its name.
-    if (ok && (std::fflush(w.file) != 0 || fsync(fileno(w.file)) != 0))
+    if (ok && std::fflush(w.file) != 0)
         w.write_error = errno;
     int close_result = std::fclose(w.file);
     w.file = nullptr;
     if (close_result != 0 && !w.write_error)
         w.write_error = errno;
-    if (!ok || w.write_error || std::rename(w.partial_path.c_str(), w.path.c_str()) != 0) {
+    if (!ok || w.write_error) {
         if (!w.write_error)
-            w.write_error = errno ? errno : EIO;
+            w.write_error = EIO;
         error = write_failure(w);
         gif_abandon(w);
         return false;
     }
-    w.partial_path.clear();
+    // The frames again, beside the first writing, with their tables trimmed.
+    GifWriter out;
+    if (!gif_open(out, w.path, w.width, w.height, error) || !write_trimmed(w.partial_path, out, error)) {
+        gif_abandon(w);
+        return false;
+    }
+    ok = EGifCloseFile(out.gif, &gif_error) == GIF_OK && !out.write_error;
+    out.gif = nullptr;
+    // The data must have reached the disk before the file takes its name.
+    if (ok && (std::fflush(out.file) != 0 || fsync(fileno(out.file)) != 0))
+        out.write_error = errno;
+    close_result = std::fclose(out.file);
+    out.file = nullptr;
+    if (close_result != 0 && !out.write_error)
+        out.write_error = errno;
+    if (!ok || out.write_error || std::rename(out.partial_path.c_str(), w.path.c_str()) != 0) {
+        if (!out.write_error)
+            out.write_error = errno ? errno : EIO;
+        error = write_failure(out);
+        gif_abandon(w);
+        return false;
+    }
+    out.partial_path.clear();
+    gif_abandon(w);  // the first writing
+    w.frames = out.frames;
+    w.bytes = out.bytes;
     return true;
 }
 

@@ -1,9 +1,11 @@
 // Animated GIF files of 256-colour frames, written frame by frame through
-// giflib. Each frame keeps its own palette exactly (the DAC's colours,
-// widened as in the PNG frames), so nothing is dithered or lost. After the
-// first frame only the rectangle that changed is stored, with the pixels
-// inside it that did not change made transparent when that is smaller; a
-// frame like the one before it only lengthens that one's delay.
+// giflib. Each frame shows its own palette's colours exactly (the DAC's
+// colours, widened as in the PNG frames), so nothing is dithered or lost.
+// After the first frame only the rectangle whose colours changed is stored,
+// with the pixels inside it that did not change made transparent when that
+// is smaller; a frame like the one before it only lengthens that one's
+// delay. When the file is finished its frames are written once more with
+// colour tables of only the colours used, each the smallest power of two.
 #pragma once
 
 #include <cstdint>

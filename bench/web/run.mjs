@@ -33,6 +33,8 @@ for (let i = 0; i < sceneArgs.length; i += 3) {
 }
 // A flight of the whole page: turning and flying on for half a minute.
 writeFileSync(join(files, 'cpu.replay'), '32 0 0\n- 40 -60\n' + '- 0 0\n'.repeat(70 * 30));
+// The camera still for half a minute.
+writeFileSync(join(files, 'still.replay'), '32 0 0\n' + '- 0 0\n'.repeat(70 * 30));
 
 // Seconds of CPU used so far by a process and everything it started.
 function cpuSeconds(rootPid) {
@@ -101,6 +103,13 @@ try {
   const flying = await measure(`${site.url}index.html?replay=cpu.replay&file=city.v10`,
     () => window.skyroam && window.skyroam.state === 'flight', () => [window.skyroam.presented, performance.now()]);
   const floor = await measure(`${site.url}floor.html`, () => window.floorFrames > 0, () => [window.floorFrames, performance.now()]);
+  // The other states of the page, and a bare page drawn once.
+  const still = await measure(`${site.url}index.html?replay=still.replay&file=city.v10`,
+    () => window.skyroam && window.skyroam.state === 'flight', () => [window.skyroam.uploads, performance.now()]);
+  const prompt = await measure(`${site.url}index.html`,
+    () => window.skyroam && window.skyroam.state === 'prompt', () => [window.skyroam.uploads, performance.now()]);
+  const once = await measure(`${site.url}floor.html?once=1`, () => window.floorFrames > 0,
+    () => [window.floorFrames, performance.now()]);
   const pageRun = {
     viewport: '1280x800',
     seconds: CPU_SECONDS,
@@ -110,6 +119,11 @@ try {
     bare_canvas_refreshes_per_second: floor.per_second,
     bare_canvas_cpu_percent: floor.cpu,
     bare_canvas_script_percent: floor.script,
+    still_camera_cpu_percent: still.cpu,
+    still_camera_uploads_per_second: still.per_second,
+    prompt_cpu_percent: prompt.cpu,
+    prompt_uploads_per_second: prompt.per_second,
+    bare_page_once_cpu_percent: once.cpu,
   };
   const userAgent = await browser.version();
   writeFileSync(out, JSON.stringify({ browser: userAgent, frames: results, page: pageRun }, null, 2) + '\n');

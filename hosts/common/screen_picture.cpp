@@ -58,14 +58,40 @@ void draw_text_screen(const TextScreen& screen, bool cursor_on, uint8_t* pixels)
         }
 }
 
-void indices_to_argb(const uint8_t* indices, size_t count, const uint8_t palette[DAC_ENTRIES][3], uint32_t* out)
+namespace {
+
+void argb_colours(const uint8_t palette[DAC_ENTRIES][3], uint32_t colours[DAC_ENTRIES])
 {
-    uint32_t colours[DAC_ENTRIES];
     for (int i = 0; i < DAC_ENTRIES; i++)
         colours[i] = 0xFF000000u | widen_dac_component(palette[i][0]) << 16 | widen_dac_component(palette[i][1]) << 8 |
                      widen_dac_component(palette[i][2]);
+}
+
+}  // namespace
+
+void indices_to_argb(const uint8_t* indices, size_t count, const uint8_t palette[DAC_ENTRIES][3], uint32_t* out)
+{
+    uint32_t colours[DAC_ENTRIES];
+    argb_colours(palette, colours);
     for (size_t i = 0; i < count; i++)
         out[i] = colours[indices[i]];
+}
+
+void enlarge_to_argb(const uint8_t* indices, int width, int height, const uint8_t palette[DAC_ENTRIES][3], int kx,
+                     int ky, uint32_t* out, size_t pitch)
+{
+    uint32_t colours[DAC_ENTRIES];
+    argb_colours(palette, colours);
+    size_t row_pixels = static_cast<size_t>(width) * kx;
+    for (int y = 0; y < height; y++) {
+        uint32_t* row = out + static_cast<size_t>(y) * ky * pitch;
+        const uint8_t* source = indices + static_cast<size_t>(y) * width;
+        uint32_t* at = row;
+        for (int x = 0; x < width; x++)
+            at = std::fill_n(at, kx, colours[source[x]]);
+        for (int copy = 1; copy < ky; copy++)
+            std::copy_n(row, row_pixels, row + copy * pitch);
+    }
 }
 
 int prescale_factor(int target, int source)

@@ -35,6 +35,11 @@ void draw_text_screen(const TextScreen& screen, bool cursor_on, uint8_t* pixels)
 // Palette indices through a 6-bit palette into 0xFFRRGGBB pixels.
 void indices_to_argb(const uint8_t* indices, size_t count, const uint8_t palette[DAC_ENTRIES][3], uint32_t* out);
 
+// The same, each index enlarged to kx x ky pixels: out holds height * ky
+// rows of width * kx pixels, each row pitch pixels after the last.
+void enlarge_to_argb(const uint8_t* indices, int width, int height, const uint8_t palette[DAC_ENTRIES][3], int kx,
+                     int ky, uint32_t* out, size_t pitch);
+
 struct PictureRect {
     int x, y, width, height;
 };

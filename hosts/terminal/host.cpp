@@ -42,6 +42,7 @@
 #include "media/frame_files.h"
 #include "hosts/terminal/input.h"
 #include "hosts/terminal/picture.h"
+#include "hosts/common/shown_screen.h"
 #include "hosts/terminal/screen.h"
 #include "hosts/terminal/traits.h"
 #include "hosts/terminal/tty.h"
@@ -108,6 +109,8 @@ std::vector<uint32_t> scaled_picture;
 Canvas wanted_canvas;
 Canvas shown_canvas;
 TextShown shown_text;
+// The frame the cells show; forgotten with them.
+ShownScreen drawn_frame;
 // A presented frame that has not been drawn yet (skipped so far).
 bool frame_waiting;
 
@@ -181,12 +184,17 @@ void draw_status_line(std::string& out)
     status_time = time;
 }
 
+// Draws the frame, or only the status line when the frame is the one the
+// terminal shows already: then there is nothing to scale or compose.
 void draw_picture()
 {
-    scale_picture(pc_display_ram, pc_dac, filter_across, filter_down, scaled_picture);
-    compose_canvas(layout, scaled_picture, colour_depth, wanted_canvas, whole_cells);
     std::string out;
-    draw_changed_cells(wanted_canvas, colour_depth, shown_canvas, out);
+    if (screen_differs(drawn_frame, false)) {
+        scale_picture(pc_display_ram, pc_dac, filter_across, filter_down, scaled_picture);
+        compose_canvas(layout, scaled_picture, colour_depth, wanted_canvas, whole_cells);
+        draw_changed_cells(wanted_canvas, colour_depth, shown_canvas, out);
+        remember_screen(drawn_frame, false);
+    }
     draw_status_line(out);
     frame_waiting = false;
     if (out.empty())
@@ -219,6 +227,7 @@ void forget_screen()
 {
     shown_canvas = Canvas();
     shown_text = TextShown();
+    forget_shown_screen(drawn_frame);
     status_shown.clear();
     mouse_column = mouse_row = 0;
 }
@@ -391,9 +400,15 @@ void handle_wake_ups()
     if (size_changed) {
         size_changed = 0;
         int columns = terminal_columns, rows = terminal_rows;
+        PictureLayout before = layout;
         read_terminal_size();
         if (columns != terminal_columns || rows != terminal_rows)
             redraw_screen();
+        else if (before.left != layout.left || before.top != layout.top || before.width != layout.width ||
+                 before.height != layout.height) {
+            forget_shown_screen(drawn_frame);  // the same cells, another picture in them
+            frame_waiting = true;
+        }
     }
 }
 

@@ -31,6 +31,7 @@
 #include "hosts/common/record.h"
 #include "hosts/common/replay.h"
 #include "hosts/common/settings.h"
+#include "hosts/common/shown_screen.h"
 #include "hosts/common/status_text.h"
 #include "hosts/common/wheel.h"
 #include "hosts/web/keys.h"
@@ -85,13 +86,16 @@ double touch_x, touch_y;
 // height on the page between them when last seen.
 bool two_fingers;
 double two_fingers_y;
-// The picture: whether what the page shows is out of date, the layout and
-// cursor it was drawn with, and its width on the page (CSS pixels).
+// The picture: whether console output may have changed the page's readable
+// copy of the text screen, the screen as the page shows it, the layout it
+// was drawn with, and its width on the page (CSS pixels).
 bool picture_stale = true;
+ShownScreen shown_screen;
 ScreenLayout shown_layout;
 int shown_width, shown_height;
-bool shown_cursor;
 double picture_css_width = 1;
+// Whether the refresh loop runs; it stops while the picture stands still.
+bool refreshing;
 // The screen as palette indices (text mode's 720x400 is the larger) and as RGBA.
 uint8_t text_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
 uint8_t rgba_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT * RGBA_BYTES];
@@ -114,11 +118,14 @@ void set_capture(bool on)
         web_release_pointer();
 }
 
+void keep_refreshing();
+
 // Tells the page what the program is doing: "prompt", "loading", "pause"
 // (a failure line waits for a key), "help", "flight".
 void set_state(const char* state)
 {
     page_state = state;
+    keep_refreshing();  // the page's hint may move the stage
     web_state(state);
 }
 
@@ -133,6 +140,7 @@ void show_readout(bool at_once)
     std::string text = in_graphics() && !ended ? status_text(delivered_rates()) : "";
     if (text == shown_readout)
         return;
+    keep_refreshing();  // the bar may move the stage
     web_readout(text.c_str());
     shown_readout = text;
     readout_time = now;
@@ -162,11 +170,13 @@ std::string text_screen_utf8()
 }
 
 // Draws the picture when it is out of date, the cursor blinked or the
-// page changed size; called once per display refresh.
+// page changed size; called once per display refresh while refreshing.
 EM_BOOL refresh(double, void*)
 {
-    if (retired)
+    if (retired) {
+        refreshing = false;
         return EM_FALSE;
+    }
     double css_width, css_height;
     if (emscripten_get_element_css_size(STAGE, &css_width, &css_height) != EMSCRIPTEN_RESULT_SUCCESS)
         return EM_TRUE;
@@ -180,8 +190,15 @@ EM_BOOL refresh(double, void*)
     ScreenLayout layout = screen_layout(area_width, area_height, width, height, settings);
     bool moved = layout.rect.x != shown_layout.rect.x || layout.rect.y != shown_layout.rect.y ||
                  layout.rect.width != shown_layout.rect.width || layout.rect.height != shown_layout.rect.height;
-    if (!picture_stale && !moved && cursor == shown_cursor && width == shown_width && height == shown_height)
+    // A frame equal to the one shown is not uploaded again.
+    if (!moved && width == shown_width && height == shown_height && !screen_differs(shown_screen, cursor)) {
+        // A still picture needs no refreshes (text mode's cursor blinks).
+        if (graphics || ended) {
+            refreshing = false;
+            return EM_FALSE;
+        }
         return EM_TRUE;
+    }
     if (graphics) {
         indices_to_rgba(pc_display_ram, PC_DISPLAY_BYTES, pc_dac, rgba_pixels);
     } else {
@@ -195,11 +212,32 @@ EM_BOOL refresh(double, void*)
                      r.width / ratio, r.height / ratio, layout.smooth);
     picture_css_width = r.width / ratio;
     picture_stale = false;
+    remember_screen(shown_screen, cursor);
     shown_layout = layout;
     shown_width = width;
     shown_height = height;
-    shown_cursor = cursor;
     return EM_TRUE;
+}
+
+// Starts the refreshes again when something may have changed the picture.
+void keep_refreshing()
+{
+    if (refreshing || retired)
+        return;
+    refreshing = true;
+    emscripten_request_animation_frame_loop(refresh, nullptr);
+}
+
+EM_BOOL page_resized(int, const EmscriptenUiEvent*, void*)
+{
+    keep_refreshing();
+    return EM_FALSE;
+}
+
+EM_BOOL fullscreen_changed(int, const EmscriptenFullscreenChangeEvent*, void*)
+{
+    keep_refreshing();
+    return EM_FALSE;
 }
 
 // Page events. They come while the program waits in a hook.
@@ -333,6 +371,7 @@ EM_BOOL wheeled(int, const EmscriptenWheelEvent* e, void*)
 void video_mode_changed(int mode)
 {
     picture_stale = true;
+    keep_refreshing();
     if (mode != VIDEO_MODE_GRAPHICS)
         set_capture(false);
     else
@@ -344,14 +383,14 @@ void video_mode_changed(int mode)
 void console_written(const char* text)
 {
     picture_stale = true;
+    keep_refreshing();
     web_console(text);
 }
 
-void port_written(uint16_t, uint8_t) { picture_stale = true; }
-
 void frame_presented()
 {
-    picture_stale = true;
+    if (screen_differs(shown_screen, false))
+        keep_refreshing();
     web_presented(hashing ? frame_hash(pc_display_ram, pc_dac) : 0);
     if (EmscriptenVisibilityChangeEvent v; emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS && v.hidden) {
         web_wait_visible();    // a hidden page pauses the flight,
@@ -415,7 +454,7 @@ void shut_down()
     record_close();
     set_capture(false);
     ended = true;
-    picture_stale = true;
+    keep_refreshing();
     show_readout(true);
     // The status the run ends with, as main has it: a failure of the host's
     // first, then what the program set.
@@ -433,7 +472,7 @@ constexpr const char* HELP_KEYS = "\n"
 
 const Host WEB_HOST = {
     "web", video_mode_changed, console_written, frame_presented, input_tick, wait_for_key, read_line, shut_down,
-    port_written, HELP_KEYS,
+    nullptr, HELP_KEYS,
 };
 
 bool read_whole_file(const char* path, std::string& text)
@@ -468,7 +507,9 @@ void listen_to_the_page()
     emscripten_set_touchend_callback(STAGE, nullptr, EM_FALSE, touched);
     emscripten_set_touchcancel_callback(STAGE, nullptr, EM_FALSE, touched);
     emscripten_set_wheel_callback(STAGE, nullptr, EM_FALSE, wheeled);
-    emscripten_request_animation_frame_loop(refresh, nullptr);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, page_resized);
+    emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, fullscreen_changed);
+    keep_refreshing();
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ var SkyroamPageCalls = {
     }
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     s.sourceContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+    page.uploaded();
     var canvas = page.canvas;
     if (canvas.width !== canvasWidth) canvas.width = canvasWidth;
     if (canvas.height !== canvasHeight) canvas.height = canvasHeight;

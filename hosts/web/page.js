@@ -52,6 +52,7 @@
     state: 'starting',  // starting, prompt, loading, pause, help, flight, ended
     runs: 0,            // programs started
     presented: 0,       // frames presented by the program running now
+    uploads: 0,         // pictures the program running now has drawn into the page
     hashes: [],         // a hash of each presented frame, with hashes=1
     text: '',           // the text screen as the page last drew it
     transcript: '',     // all console output of the program running now
@@ -135,6 +136,7 @@
         $('text-copy').textContent = text;
       },
       shown: (width, height, smooth) => { if (mine()) view.canvas = {width, height, smooth}; },
+      uploaded: () => { if (mine()) view.uploads++; },
       readout: (m, text) => { if (mine()) showReadout(text); },
       ended: (m, status) => {
         if (!mine()) return;
@@ -190,6 +192,7 @@
     current = null;
     showMessage('');
     view.presented = 0;
+    view.uploads = 0;
     view.hashes = [];
     view.transcript = '';
     view.canvas = null;

@@ -28,6 +28,7 @@
 #include "hosts/common/screen_picture.h"
 #include "hosts/common/screenshot.h"
 #include "hosts/common/settings.h"
+#include "hosts/common/shown_screen.h"
 #include "hosts/common/status_text.h"
 #include "hosts/common/wheel.h"
 #include "hosts/window/keys.h"
@@ -74,16 +75,19 @@ HostSettings settings;
 // The window and its renderer; made by start_window_host, freed by shut_down.
 SDL_Window* window;
 SDL_Renderer* renderer;
-// Streaming textures of the two modes' pictures, and the whole-multiple
-// enlargement of the sharp scaling; made on first use, freed on reset.
-SDL_Texture* graphics_texture;
-SDL_Texture* text_texture;
-SDL_Texture* prescaled_texture;
-int prescaled_width, prescaled_height;
-// The text screen as palette indices, and a picture as pixels; rewritten
-// at each presentation.
+// The streaming texture the picture is drawn into, enlarged by whole
+// multiples, and its size; made on first use and at each change of size,
+// freed on reset.
+SDL_Texture* picture_texture;
+int texture_width, texture_height;
+// The text screen as palette indices; rewritten at each presentation.
 uint8_t text_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
-uint32_t argb_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
+// What the window shows and the renderer's output size then; written by
+// present, forgotten when the host starts.
+ShownScreen shown;
+int shown_output_width, shown_output_height;
+// Presentations made since the host started; counted by present.
+unsigned long presents;
 // Whether the window has the keyboard focus, and whether the mouse is
 // captured (and, when the desktop has no relative mode, grabbed instead).
 bool focused;
@@ -198,55 +202,10 @@ void set_capture(bool on, bool by_click = false)
 
 void free_textures()
 {
-    for (SDL_Texture** t : {&graphics_texture, &text_texture, &prescaled_texture})
-        if (*t) {
-            SDL_DestroyTexture(*t);
-            *t = nullptr;
-        }
-}
-
-SDL_Texture* picture_texture(SDL_Texture*& texture, int width, int height)
-{
-    if (!texture)
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    return texture;
-}
-
-// The picture enlarged by whole multiples with nearest-neighbour, ready for
-// the linear last step; null when the renderer cannot draw into textures.
-SDL_Texture* prescaled(SDL_Texture* picture, int width, int height)
-{
-    if (!prescaled_texture || prescaled_width != width || prescaled_height != height) {
-        if (prescaled_texture)
-            SDL_DestroyTexture(prescaled_texture);
-        prescaled_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
-        prescaled_width = width;
-        prescaled_height = height;
-        if (!prescaled_texture)
-            return nullptr;
-        SDL_SetTextureScaleMode(prescaled_texture, SDL_ScaleModeLinear);
+    if (picture_texture) {
+        SDL_DestroyTexture(picture_texture);
+        picture_texture = nullptr;
     }
-    if (SDL_SetRenderTarget(renderer, prescaled_texture) != 0)
-        return nullptr;
-    SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
-    SDL_RenderCopy(renderer, picture, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer, nullptr);
-    return prescaled_texture;
-}
-
-// The picture in the renderer's output, as the layout places it; with a
-// plain smooth step when the renderer cannot draw into textures.
-void draw_scaled(SDL_Texture* picture, int width, int height, const ScreenLayout& l)
-{
-    SDL_Rect target = {l.rect.x, l.rect.y, l.rect.width, l.rect.height};
-    if (l.smooth && (l.canvas_width != width || l.canvas_height != height)) {
-        if (SDL_Texture* big = prescaled(picture, l.canvas_width, l.canvas_height)) {
-            SDL_RenderCopy(renderer, big, nullptr, &target);
-            return;
-        }
-    }
-    SDL_SetTextureScaleMode(picture, l.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    SDL_RenderCopy(renderer, picture, nullptr, &target);
 }
 
 // The screen as it is now: palette indices, their size and palette.
@@ -256,30 +215,90 @@ struct Screen {
     const uint8_t (*palette)[3];
 };
 
-Screen current_screen()
+Screen current_screen(bool cursor_on)
 {
     if (in_graphics())
         return {pc_display_ram, GRAPHICS_WIDTH, GRAPHICS_HEIGHT, pc_dac};
-    draw_text_screen(pc_text_screen, cursor_lit(seconds_now()), text_pixels);
+    draw_text_screen(pc_text_screen, cursor_on, text_pixels);
     return {text_pixels, TEXT_PIXEL_WIDTH, TEXT_PIXEL_HEIGHT, TEXT_PALETTE};
 }
 
+// The streaming texture of the given size, made again when the size
+// changes; fresh tells that its pixels are not yet the picture's.
+SDL_Texture* texture_of_size(int width, int height, bool& fresh)
+{
+    fresh = false;
+    if (picture_texture && (texture_width != width || texture_height != height))
+        free_textures();
+    if (!picture_texture) {
+        picture_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        texture_width = width;
+        texture_height = height;
+        fresh = true;
+    }
+    return picture_texture;
+}
+
+// The picture into the renderer's output as the layout places it: the
+// whole-multiple enlargement is made here while the colours are looked up,
+// so the renderer has one step left, linear or nearest. Of a texture that
+// holds the picture shown, only the rows from first to last (rows of the
+// mode's own, see differing_rows) are written again; all when band is false.
+void draw_picture(const Screen& s, const ScreenLayout& l, bool band, int first, int last)
+{
+    int kx = l.canvas_width / s.width, ky = l.canvas_height / s.height;
+    if (!l.smooth)
+        kx = ky = 1;  // the renderer's nearest step enlarges as well
+    bool fresh;
+    SDL_Texture* texture = texture_of_size(s.width * kx, s.height * ky, fresh);
+    if (!texture)
+        return;
+    int rows_per_band_row = in_graphics() ? 1 : TEXT_CELL_HEIGHT;
+    if (fresh || !band) {
+        first = 0;
+        last = s.height - 1;
+    } else {
+        first *= rows_per_band_row;
+        last = last * rows_per_band_row + rows_per_band_row - 1;
+    }
+    if (first <= last) {
+        SDL_Rect rows = {0, first * ky, s.width * kx, (last - first + 1) * ky};
+        void* memory;
+        int pitch;
+        if (SDL_LockTexture(texture, &rows, &memory, &pitch) != 0)
+            return;
+        enlarge_to_argb(s.pixels + static_cast<size_t>(first) * s.width, s.width, last - first + 1, s.palette, kx, ky,
+                        static_cast<uint32_t*>(memory), static_cast<size_t>(pitch) / ARGB_BYTES);
+        SDL_UnlockTexture(texture);
+    }
+    SDL_SetTextureScaleMode(texture, l.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    SDL_Rect target = {l.rect.x, l.rect.y, l.rect.width, l.rect.height};
+    SDL_RenderCopy(renderer, texture, nullptr, &target);
+}
+
+// Shows the screen, unless the window shows it already: the same picture
+// at the same size, and nothing has asked for it to be drawn again.
 void present()
 {
+    int output_width, output_height;
+    if (SDL_GetRendererOutputSize(renderer, &output_width, &output_height) != 0)
+        output_width = output_height = 0;
+    bool cursor_on = !in_graphics() && cursor_lit(seconds_now());
+    bool resized = output_width != shown_output_width || output_height != shown_output_height;
+    if (!needs_redraw && !resized && !screen_differs(shown, cursor_on))
+        return;
     needs_redraw = false;
-    Screen s = current_screen();
-    SDL_Texture* picture = picture_texture(in_graphics() ? graphics_texture : text_texture, s.width, s.height);
+    int first = 0, last = -1;
+    bool band = differing_rows(shown, cursor_on, first, last);
+    Screen s = current_screen(cursor_on);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer);
-    if (picture) {
-        indices_to_argb(s.pixels, static_cast<size_t>(s.width) * s.height, s.palette, argb_pixels);
-        SDL_UpdateTexture(picture, nullptr, argb_pixels, s.width * ARGB_BYTES);
-        int output_width, output_height;
-        SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
-        ScreenLayout layout = screen_layout(output_width, output_height, s.width, s.height, settings);
-        draw_scaled(picture, s.width, s.height, layout);
-    }
+    draw_picture(s, screen_layout(output_width, output_height, s.width, s.height, settings), band, first, last);
     SDL_RenderPresent(renderer);
+    remember_screen(shown, cursor_on);
+    shown_output_width = output_width;
+    shown_output_height = output_height;
+    presents++;
 }
 
 // Desktop fullscreen and back to the size the window had before; the size
@@ -711,6 +730,10 @@ int start_window_host()
     }
     start_time = std::chrono::steady_clock::now();
     pace = pace_clock(settings.hz);
+    forget_shown_screen(shown);
+    shown_output_width = shown_output_height = 0;
+    needs_redraw = true;
+    presents = 0;
     focused = SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS;
     captured = grabbed_instead = lock_pending = false;
     start_gathered_motion();
@@ -730,3 +753,4 @@ int start_window_host()
 SDL_Window* window_host_window() { return window; }
 SDL_Renderer* window_host_renderer() { return renderer; }
 bool window_host_mouse_captured() { return captured; }
+unsigned long window_host_presents() { return presents; }

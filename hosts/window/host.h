@@ -14,3 +14,6 @@ SDL_Window* window_host_window();
 SDL_Renderer* window_host_renderer();
 // True while the mouse is captured for flying.
 bool window_host_mouse_captured();
+// Presentations since the host started: a picture equal to the one shown
+// is not presented again.
+unsigned long window_host_presents();

@@ -26,6 +26,7 @@ DecodedGif decode_gif(const std::string& path)
             out.loops = true;
     }
     std::string canvas(static_cast<size_t>(out.width) * out.height, static_cast<char>(gif->SBackGroundColor));
+    std::vector<uint32_t> colours(canvas.size(), 0);
     for (int i = 0; i < gif->ImageCount; i++) {
         const SavedImage& image = gif->SavedImages[i];
         // Application extensions before the first image come with it in giflib.
@@ -57,13 +58,27 @@ DecodedGif decode_gif(const std::string& path)
         for (int y = 0; y < d.Height; y++)
             for (int x = 0; x < d.Width; x++) {
                 int v = image.RasterBits[y * d.Width + x];
-                if (v != f.transparent && d.Top + y < out.height && d.Left + x < out.width)
-                    canvas[static_cast<size_t>(d.Top + y) * out.width + d.Left + x] = static_cast<char>(v);
+                if (v != f.transparent && d.Top + y < out.height && d.Left + x < out.width) {
+                    size_t at = static_cast<size_t>(d.Top + y) * out.width + d.Left + x;
+                    canvas[at] = static_cast<char>(v);
+                    colours[at] = uint32_t{f.palette[v][0]} << 16 | uint32_t{f.palette[v][1]} << 8 | f.palette[v][2];
+                }
             }
         f.indices = canvas;
+        f.colours = colours;
         out.frames.push_back(std::move(f));
     }
     DGifCloseFile(gif, &error);
+    return out;
+}
+
+std::vector<uint32_t> colours_of(const std::string& indices, const uint8_t palette[256][3])
+{
+    std::vector<uint32_t> out(indices.size());
+    for (size_t i = 0; i < indices.size(); i++) {
+        const uint8_t* c = palette[static_cast<uint8_t>(indices[i])];
+        out[i] = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+    }
     return out;
 }
 

@@ -14,6 +14,7 @@ struct GifRect {
 
 struct DecodedFrame {
     std::string indices;              // the whole picture after this frame
+    std::vector<uint32_t> colours;    // the same as 0xRRGGBB colours, as a viewer shows it
     uint8_t palette[256][3] = {};     // the colour table the frame is drawn with
     int delay_cs = 0;                 // how long it is shown
     GifRect rect;                     // what the frame stores
@@ -29,6 +30,9 @@ struct DecodedGif {
 
 // Decodes path; throws std::runtime_error when giflib cannot read it.
 DecodedGif decode_gif(const std::string& path);
+
+// Palette indices as the 0xRRGGBB colours of an 8-bit palette.
+std::vector<uint32_t> colours_of(const std::string& indices, const uint8_t palette[256][3]);
 
 // The delays of all frames added up, in hundredths of a second.
 int total_delay_cs(const DecodedGif& gif);

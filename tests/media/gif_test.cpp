@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sys/resource.h>
 #include <csignal>
+#include <gif_lib.h>
 #include <vector>
 
 #include "media/gif.h"
@@ -38,15 +39,14 @@ Frame pattern(int seed)
     return f;
 }
 
-std::string indices(const Frame& f) { return std::string(f.pixels.begin(), f.pixels.end()); }
-
-void expect_palette(const test::DecodedFrame& decoded, const Frame& f)
+// The frame as a viewer shows it: each index through the widened DAC.
+std::vector<uint32_t> colours(const Frame& f)
 {
-    int wrong = 0;
+    uint8_t palette[256][3];
     for (int i = 0; i < 256; i++)
         for (int c = 0; c < 3; c++)
-            wrong += decoded.palette[i][c] != widen_dac_component(f.dac[i][c]);
-    EXPECT_EQ(wrong, 0);
+            palette[i][c] = widen_dac_component(f.dac[i][c]);
+    return test::colours_of(std::string(f.pixels.begin(), f.pixels.end()), palette);
 }
 
 TEST(GifTiming, KeepsTheFlightsSpeedWithNoDelayUnderTwoHundredths)
@@ -118,7 +118,7 @@ protected:
     }
 };
 
-TEST_F(GifWriterTest, FramesDecodeBackToTheirIndicesPaletteAndDelays)
+TEST_F(GifWriterTest, FramesDecodeBackToTheirColoursAndDelays)
 {
     Frame first = pattern(0);
     Frame moved = first;  // a small change in the middle
@@ -156,18 +156,18 @@ TEST_F(GifWriterTest, FramesDecodeBackToTheirIndicesPaletteAndDelays)
     ASSERT_EQ(decoded.frames.size(), frames.size());
     for (size_t i = 0; i < frames.size(); i++) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(decoded.frames[i].indices, indices(*frames[i]));
-        expect_palette(decoded.frames[i], *frames[i]);
+        EXPECT_TRUE(decoded.frames[i].colours == colours(*frames[i]));
         EXPECT_EQ(decoded.frames[i].delay_cs, delays[i]);
     }
     // Only the changed rectangle is stored; a colour table of its own only
-    // where the palette is not the first frame's.
+    // where the colours shown are not among the first frame's (a palette
+    // change that no pixel shows needs none).
     EXPECT_EQ(decoded.frames[1].rect.left, 20);
     EXPECT_EQ(decoded.frames[1].rect.top, 10);
     EXPECT_EQ(decoded.frames[1].rect.width, 11);
     EXPECT_EQ(decoded.frames[1].rect.height, 4);
     EXPECT_EQ(decoded.frames[2].rect.width * decoded.frames[2].rect.height, 1);  // no pixel changes colour
-    const std::vector<bool> local = {false, false, true, true, false};
+    const std::vector<bool> local = {false, false, false, true, false};
     for (size_t i = 0; i < local.size(); i++)
         EXPECT_EQ(decoded.frames[i].local_table, local[i]) << i;
 }
@@ -204,11 +204,11 @@ TEST_F(GifWriterTest, ColoursThatChangeAreDrawnAgainAndTransparencyOnlyWhereSmal
     ASSERT_TRUE(gif_finish(gif, start, error)) << error;
     test::DecodedGif decoded = test::decode_gif(path.string());
     ASSERT_EQ(decoded.frames.size(), 4u);
-    EXPECT_EQ(decoded.frames[1].indices, indices(recoloured));
-    EXPECT_EQ(decoded.frames[2].indices, indices(ring));
-    EXPECT_EQ(decoded.frames[3].indices, indices(filled));
+    EXPECT_TRUE(decoded.frames[1].colours == colours(recoloured));
+    EXPECT_TRUE(decoded.frames[2].colours == colours(ring));
+    EXPECT_TRUE(decoded.frames[3].colours == colours(filled));
     // Every pixel of index v changed colour, so each lies in the stored
-    // rectangle, and no index v there is transparent.
+    // rectangle.
     const test::DecodedFrame& f = decoded.frames[1];
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++)
@@ -216,7 +216,6 @@ TEST_F(GifWriterTest, ColoursThatChangeAreDrawnAgainAndTransparencyOnlyWhereSmal
                 EXPECT_TRUE(x >= f.rect.left && x < f.rect.left + f.rect.width && y >= f.rect.top &&
                             y < f.rect.top + f.rect.height);
             }
-    EXPECT_NE(f.transparent, v);
     EXPECT_NE(decoded.frames[2].transparent, -1);
     EXPECT_EQ(decoded.frames[3].transparent, -1);
 }
@@ -238,7 +237,7 @@ TEST_F(GifWriterTest, AStillFlightIsOneFrameShownForTheWholeFlight)
     test::DecodedGif decoded = test::decode_gif(path.string());
     EXPECT_EQ(test::total_delay_cs(decoded), 100000);
     ASSERT_EQ(decoded.frames.size(), 2u);  // 65535 hundredths, then a frame that changes nothing
-    EXPECT_EQ(decoded.frames[1].indices, indices(still));
+    EXPECT_TRUE(decoded.frames[1].colours == colours(still));
 }
 
 TEST_F(GifWriterTest, FailuresLeaveNoFileUnderTheName)
@@ -265,3 +264,39 @@ TEST_F(GifWriterTest, FailuresLeaveNoFileUnderTheName)
 }
 
 }  // namespace
+
+TEST_F(GifWriterTest, FewColoursMakeASmallGlobalTable)
+{
+    // Three indices, two of them of one colour, then a square of a third
+    // colour: the global table holds the smallest power of two of entries
+    // that holds the colours used, each once.
+    Frame first = pattern(0);
+    for (int i = 0; i < W * H; i++)
+        first.pixels[i] = static_cast<uint8_t>(i % 7 == 0 ? 200 : i % 5 == 0 ? 17 : 9);
+    std::memcpy(first.dac[17], first.dac[200], 3);
+    Frame second = first;
+    for (int y = 5; y < 9; y++)
+        for (int x = 5; x < 9; x++)
+            second.pixels[y * W + x] = 100;
+    GifWriter gif;
+    std::string error;
+    ASSERT_TRUE(gif_open(gif, path.string(), W, H, error)) << error;
+    ASSERT_TRUE(gif_add_frame(gif, first.pixels.data(), first.dac, 0, error)) << error;
+    ASSERT_TRUE(gif_add_frame(gif, second.pixels.data(), second.dac, 4, error)) << error;
+    ASSERT_TRUE(gif_finish(gif, 10, error)) << error;
+
+    int status = 0;
+    GifFileType* file = DGifOpenFileName(path.string().c_str(), &status);
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(file->SColorMap, nullptr);
+    EXPECT_EQ(file->SColorMap->ColorCount, 4);
+    DGifCloseFile(file, &status);
+    test::DecodedGif decoded = test::decode_gif(path.string());
+    ASSERT_EQ(decoded.frames.size(), 2u);
+    EXPECT_TRUE(decoded.frames[0].colours == colours(first));
+    EXPECT_TRUE(decoded.frames[1].colours == colours(second));
+    EXPECT_FALSE(decoded.frames[1].local_table);
+    EXPECT_EQ(decoded.frames[1].rect.width, 4);
+    EXPECT_EQ(decoded.frames[0].delay_cs, 4);
+    EXPECT_EQ(decoded.frames[1].delay_cs, 6);
+}

@@ -658,6 +658,26 @@ describe('pace and picture', () => {
     await page.close();
   });
 
+  test('a still picture is drawn into the page once; a turn draws every changed frame', async () => {
+    const page = await open('?file=city.v10');
+    await waitState(page, 'help');
+    const atHelp = (await view(page)).uploads;
+    await sleep(1000);
+    assert.ok((await view(page)).uploads - atHelp <= 10, 'the help screen: the cursor blinks at most');
+    await page.keyboard.press(' ');
+    await waitState(page, 'flight');
+    await sleep(300);
+    const still = await view(page);
+    await framesAfter(page, still.presented + 200);
+    assert.equal((await view(page)).uploads, still.uploads, 'a still camera for 200 passes');
+    await page.keyboard.down('ArrowRight');
+    await sleep(1000);
+    await page.keyboard.up('ArrowRight');
+    const turned = await view(page);
+    assert.ok(turned.uploads - still.uploads > 20, `a turn: ${turned.uploads - still.uploads} pictures`);
+    await page.close();
+  });
+
   test('a hidden page pauses the flight, and it goes on without a rush of passes', async () => {
     const page = await open('?file=city.v10');
     await waitState(page, 'help');

@@ -457,6 +457,8 @@ TriangleMesh triangles_of(const SourceMesh& mesh, const std::vector<Vec3>& point
                           const ImportOptions& options, int& duplicates)
 {
     TriangleMesh t;
+    t.triangles.reserve(mesh.corners.size() >= 2 * mesh.face_count() ? mesh.corners.size() - 2 * mesh.face_count() : 0);
+    t.ramps.reserve(t.triangles.capacity());
     t.points.resize(points.size());
     for (size_t i = 0; i < points.size(); i++)
         for (int a = 0; a < 3; a++)

@@ -184,3 +184,30 @@ TEST(TerminalOnPty, ChoiceOfHostAndBadSettings)
 }
 
 }  // namespace
+
+// A still camera writes nothing after its first frame while the passes go
+// on; a turn writes every changed frame.
+TEST(TerminalOnPty, AStillPictureWritesNothing)
+{
+    TempDir temp;
+    std::string dir = temp.path, frames = dir + "/frames";
+    mkdir(frames.c_str(), 0700);
+    test::write_file(dir + "/scene.v10", ring_scene());
+    PtyViewer viewer;
+    viewer.start(dir, {"SKYROAM_HZ=200", "SKYROAM_FRAMES=" + frames, "COLORTERM=truecolor"}, 120, 40);
+    ASSERT_TRUE(viewer.read_for(10s, "Enter filename"));
+    viewer.type("scene.v10\r");
+    ASSERT_TRUE(viewer.read_for(10s, "Press any key"));
+    viewer.type(" ");
+    viewer.read_for(1000ms);  // the first frame and the status line
+    size_t passes = test::read_frames(frames).size();
+    viewer.seen.clear();
+    viewer.read_for(1500ms);
+    EXPECT_GT(test::read_frames(frames).size(), passes + 100) << "the passes go on";
+    EXPECT_EQ(viewer.seen.size(), 0u) << "a still picture is not drawn again";
+    viewer.type("\x1b[C");  // turning
+    viewer.read_for(1000ms);
+    EXPECT_GT(viewer.seen.size(), 10000u);
+    viewer.type("\x1b");
+    EXPECT_EQ(viewer.finish(), 0);
+}

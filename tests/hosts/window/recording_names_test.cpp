@@ -20,10 +20,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The DAC both recorders show: index 1 red, index 2 green, so that each
+// file's colour says which recorder wrote it.
+void recorders_dac(uint8_t dac[256][3])
+{
+    dac[1][0] = 63;
+    dac[2][1] = 63;
+}
+
 // Records one flight of a few passes of one flat colour.
 void record_flight(uint8_t colour)
 {
     uint8_t dac[256][3] = {};
+    recorders_dac(dac);
     std::string pixels(PC_DISPLAY_BYTES, static_cast<char>(colour));
     toggle_recording();
     for (int pass = 0; pass < 10; pass++)
@@ -52,6 +61,7 @@ TEST(RecordingNames, TwoRecordersInOneFolderKeepTwoFiles)
     }
     testing::internal::CaptureStderr();
     uint8_t dac[256][3] = {};
+    recorders_dac(dac);
     std::string pixels(PC_DISPLAY_BYTES, 1);
     toggle_recording();
     ASSERT_TRUE(recording_active());
@@ -75,7 +85,9 @@ TEST(RecordingNames, TwoRecordersInOneFolderKeepTwoFiles)
         ASSERT_TRUE(fs::exists(name)) << err;
         test::DecodedGif gif = test::decode_gif(name);
         ASSERT_FALSE(gif.frames.empty());
-        EXPECT_EQ(gif.frames[0].indices[0], name == first ? 1 : 2);
+        // Red from this recorder (index 1), green from the other (index 2).
+        const uint32_t RED = 0xFF0000, GREEN = 0x00FF00;
+        EXPECT_EQ(gif.frames[0].colours[0], name == first ? RED : GREEN);
     }
     fs::current_path(old);
     fs::remove_all(folder);

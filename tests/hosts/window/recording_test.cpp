@@ -117,12 +117,15 @@ TEST_F(WindowRecording, CtrlAltF5RecordsThePresentedFramesIntoTheNextFreeGif)
     int total = test::total_delay_cs(gif);
     EXPECT_NEAR(total, passes / 0.70086, 2.0);
     // Each frame is the pass nearest its moment, with the DAC's colours.
+    uint8_t palette[DAC_ENTRIES][3];
+    for (int i = 0; i < DAC_ENTRIES; i++)
+        for (int c = 0; c < 3; c++)
+            palette[i][c] = widen_dac_component(pc_dac[i][c]);
     int start = 0;
     for (const test::DecodedFrame& f : gif.frames) {
         EXPECT_GE(f.delay_cs, 2);
         size_t pass = std::min<size_t>(std::lround(start * 0.70086), passes - 1);
-        EXPECT_EQ(f.indices, shown[pass]) << "at " << start;
-        EXPECT_EQ(f.palette[7][1], widen_dac_component(14));
+        EXPECT_TRUE(f.colours == test::colours_of(shown[pass], palette)) << "at " << start;
         start += f.delay_cs;
     }
     EXPECT_GT(gif.frames.size(), 100u);

@@ -105,19 +105,17 @@ TEST_F(FlyCommand, GifShowsTheHeadlessFramesNearestEachMomentAtTheFlightsSpeed)
 
     // At every moment of the GIF's 2-hundredth grid the frame shown is the
     // headless frame of the pass nearest that moment, with its palette.
-    int total = test::total_delay_cs(gif), start = 0, wrong_frames = 0, wrong_palettes = 0;
+    int total = test::total_delay_cs(gif), start = 0, wrong_frames = 0;
     size_t k = 0;
     for (int t = 0; t < total; t += 2) {
         while (start + gif.frames[k].delay_cs <= t)
             start += gif.frames[k++].delay_cs;
         bool found = false;
         for (size_t p : nearest_passes(t, expected.size()))
-            found |= gif.frames[k].indices == expected[p];
+            found |= gif.frames[k].colours == test::colours_of(expected[p], palette);
         wrong_frames += !found;
-        wrong_palettes += std::memcmp(gif.frames[k].palette, palette, sizeof palette) != 0;
     }
     EXPECT_EQ(wrong_frames, 0);
-    EXPECT_EQ(wrong_palettes, 0);
 
     // The delays add up to the flight at 70.086 passes a second, none under 2.
     double seconds = expected.size() / 70.086;
@@ -137,10 +135,14 @@ TEST_F(FlyCommand, EveryKthPassFromAndToAndScaledFrames)
     test::RunResult r = fly(replay, {"--from", "5", "--to", "150", "--every", "3", "-o", "every.gif"});
     ASSERT_EQ(r.status, 0) << r.err;
     test::DecodedGif gif = test::decode_gif((folder / "every.gif").string());
+    std::string pixels, error;
+    int w, h;
+    uint8_t palette[256][3];
+    ASSERT_TRUE(read_indexed_png((folder / "headless" / "frame-000000.png").string(), pixels, w, h, palette, error));
     int start = 0;
     for (const test::DecodedFrame& f : gif.frames) {
         long candidate = std::lround(start / (300 / 70.086));
-        EXPECT_EQ(f.indices, expected[5 + 3 * candidate]) << "at " << start;
+        EXPECT_TRUE(f.colours == test::colours_of(expected[5 + 3 * candidate], palette)) << "at " << start;
         start += f.delay_cs;
     }
     // Passes 5, 8, ..., 149: 49 frames, the last shown until pass 150 is over.
@@ -163,9 +165,6 @@ TEST_F(FlyCommand, EveryKthPassFromAndToAndScaledFrames)
     // --scale 2 --aspect: nearest neighbour into the window's 4:3 shape.
     r = fly(replay, {"--from", "60", "--to", "60", "--scale", "2", "--aspect", "-o", "big/"});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::string pixels, error;
-    int w, h;
-    uint8_t palette[256][3];
     ASSERT_TRUE(read_indexed_png((folder / "big" / "frame-000060.png").string(), pixels, w, h, palette, error));
     ASSERT_EQ(w, 640);
     ASSERT_EQ(h, 480);
