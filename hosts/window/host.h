@@ -14,3 +14,6 @@ SDL_Window* window_host_window();
 SDL_Renderer* window_host_renderer();
 // True while the mouse is captured for flying.
 bool window_host_mouse_captured();
+// For tests: the host takes the Wayland path (the pointer lock waits for a
+// click in the window) whatever SDL's video driver is. Off unless set.
+void window_host_act_as_on_wayland(bool on);
