@@ -97,6 +97,8 @@ bool grabbed_instead;
 // so only once the window is clicked, and until then the pointer is free
 // and its motion is not counted. Written by set_capture and the events.
 bool lock_pending;
+// Set by tests through window_host_act_as_on_wayland: on_wayland answers yes.
+bool acting_as_on_wayland;
 // Set once a file of the drop under way has been typed: the others are not.
 bool drop_typed;
 // Set by window events that need the picture drawn again.
@@ -170,6 +172,8 @@ void show_title(bool at_once)
 // Whether SDL draws on a Wayland compositor of its own (not Xwayland).
 bool on_wayland()
 {
+    if (acting_as_on_wayland)
+        return true;
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && std::strcmp(driver, "wayland") == 0;
 }
@@ -754,3 +758,4 @@ SDL_Window* window_host_window() { return window; }
 SDL_Renderer* window_host_renderer() { return renderer; }
 bool window_host_mouse_captured() { return captured; }
 unsigned long window_host_presents() { return presents; }
+void window_host_act_as_on_wayland(bool on) { acting_as_on_wayland = on; }

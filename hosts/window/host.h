@@ -17,3 +17,6 @@ bool window_host_mouse_captured();
 // Presentations since the host started: a picture equal to the one shown
 // is not presented again.
 unsigned long window_host_presents();
+// For tests: the host takes the Wayland path (the pointer lock waits for a
+// click in the window) whatever SDL's video driver is. Off unless set.
+void window_host_act_as_on_wayland(bool on);

@@ -125,6 +125,7 @@ protected:
     void TearDown() override
     {
         stop_host();
+        window_host_act_as_on_wayland(false);
         pc_reset_input();
         test::unset_host_settings();
     }
@@ -277,6 +278,64 @@ TEST_F(WindowHostTest, MotionReachesTheCountersWhileCaptured)
     push(click_event());
     pc_host->input_tick();
     EXPECT_FALSE(window_host_mouse_captured());
+}
+
+// On a Wayland compositor the pointer is locked only once the window is
+// clicked: until then it is free, its motion is not counted, and the title
+// asks for the click.
+TEST_F(WindowHostTest, OnWaylandMotionCountsOnlyOnceAClickLocksThePointer)
+{
+    build_trig_tables();
+    init_camera();
+    mouse_turn = mouse_move = 0;
+    start();
+    window_host_act_as_on_wayland(true);
+    enter_graphics_with_focus();
+    update_camera();
+    auto title = [] { return std::string(SDL_GetWindowTitle(window_host_window())); };
+    // The rates in the title follow a few times a second.
+    auto slice = [] {
+        pc_host->input_tick();
+        update_camera();
+        SDL_Delay(300);
+        pc_host->input_tick();
+    };
+    EXPECT_EQ(title(), "SKYROAM - click to capture the mouse - turn 0  speed 0  height 0  pitch 0");
+    push(motion_event(120, -80));
+    push(motion_event(-30, 50));
+    slice();
+    EXPECT_EQ(mouse_turn, 0);
+    EXPECT_EQ(mouse_move, 0);
+    EXPECT_EQ(title(), "SKYROAM - click to capture the mouse - turn 0  speed 0  height 0  pitch 0");
+
+    // The click locks it; only the motion after the click counts.
+    push(motion_event(9, 9));
+    push(click_event());
+    push(motion_event(7, -5));
+    slice();
+    EXPECT_EQ(mouse_turn, 7);
+    EXPECT_EQ(mouse_move, -5);
+    EXPECT_EQ(title(), "SKYROAM - Ctrl+F10 releases the mouse - turn +7  speed -5  height 0  pitch 0");
+
+    // Released, then captured by a click: that click is the lock's, nothing waits.
+    push(key_event(SDLK_F10, KMOD_LCTRL));
+    push(click_event());
+    push(motion_event(3, 3));
+    slice();
+    EXPECT_TRUE(window_host_mouse_captured());
+    EXPECT_EQ(mouse_turn, 10);
+    EXPECT_EQ(mouse_move, -2);
+
+    // Through text mode and back (the help screen) the capture comes without
+    // a click, and waits for one again.
+    pc_set_video_mode(VIDEO_MODE_TEXT);
+    pc_set_video_mode(VIDEO_MODE_GRAPHICS);
+    push(motion_event(40, 40));
+    slice();
+    EXPECT_EQ(mouse_turn, 10);
+    EXPECT_EQ(mouse_move, -2);
+    EXPECT_EQ(title(), "SKYROAM - click to capture the mouse - turn +10  speed -2  height 0  pitch 0");
+    mouse_turn = mouse_move = 0;
 }
 
 TEST_F(WindowHostTest, MiddleButtonBrakesAndTheTitleShowsTheRates)
