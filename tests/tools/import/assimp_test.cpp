@@ -30,11 +30,13 @@ namespace {
 
 using import_test::TestMesh;
 using import_test::View;
+using import_test::five_views;
+using import_test::load_scene;
+using import_test::overlap;
+using import_test::render_from;
 using Vec3 = std::array<double, 3>;
 
 constexpr double MIN_OVERLAP = 0.95;
-constexpr int SIDE_VIEWS = 4;
-constexpr int QUARTER_TURN = 256;
 constexpr int WALLS = 0, ROOF = 1;
 constexpr int BROWN = 8, RED = 2;
 
@@ -300,29 +302,6 @@ bool import_path(const std::string& path, ImportedModel& out, std::string& error
     return import_with_assimp(bytes, path, options, out, error);
 }
 
-bool load_scene(const Model& m)
-{
-    std::string bytes = v10_encode(m);
-    char message[V10_MESSAGE_SIZE] = "";
-    if (!v10_load_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), message, sizeof message))
-        return false;
-    build_row_table();
-    build_trig_tables();
-    compute_face_normals();
-    init_light();
-    return true;
-}
-
-void render_from(const View& v)
-{
-    init_camera();
-    camera.x = static_cast<Fixed>(std::lround(v.x * FIXED_ONE));
-    camera.y = static_cast<Fixed>(std::lround(v.y * FIXED_ONE));
-    camera.z = static_cast<Fixed>(std::lround(v.z * FIXED_ONE));
-    camera.yaw = static_cast<Angle>(v.yaw);
-    render_frame();
-}
-
 struct Box {
     Vec3 lo{HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     Vec3 centre() const { return {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2}; }
@@ -337,31 +316,6 @@ Box box_of(const Model& m)
             b.hi[a] = std::max<double>(b.hi[a], v[a]);
         }
     return b;
-}
-
-// The start camera and one looking at the model's middle from each side.
-std::vector<View> five_views(const Model& m)
-{
-    Box b = box_of(m);
-    Vec3 c = b.centre();
-    double size = std::max({b.hi[0] - b.lo[0], b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]});
-    std::vector<View> views{{0, START_CAMERA_Y, 0, 0}};
-    for (int k = 0; k < SIDE_VIEWS; k++) {
-        double a = k * M_PI / 2;  // forward at yaw a is -(sin a, cos a)
-        views.push_back({c[0] + 2.2 * size * std::sin(a), c[1] + 2.2 * size * std::cos(a), c[2], k * QUARTER_TURN});
-    }
-    return views;
-}
-
-double overlap(const std::vector<uint8_t>& plain, const uint8_t* frame)
-{
-    size_t both = 0, either = 0;
-    for (int i = 0; i < SCREEN_BYTES; i++) {
-        bool a = plain[i] != 0, b = frame[i] != 0;
-        both += a && b;
-        either += a || b;
-    }
-    return either == 0 ? 0 : static_cast<double>(both) / either;
 }
 
 test::RunResult v10(const std::vector<std::string>& args, const std::string& folder)

@@ -31,10 +31,12 @@ namespace {
 using import_test::Form;
 using import_test::TestMesh;
 using import_test::View;
+using import_test::five_views;
+using import_test::load_scene;
+using import_test::overlap;
+using import_test::render_from;
 
 constexpr double MIN_OVERLAP = 0.95;
-constexpr int SIDE_VIEWS = 4;
-constexpr int QUARTER_TURN = 256;
 
 struct Imported {
     ImportedModel model;
@@ -51,60 +53,6 @@ Imported import_file(const std::string& path, ImportOptions options = {})
     options.material_dir = folder_of(path);
     result.ok = import_model_bytes(bytes, detect_format(bytes, path), options, result.model, result.error);
     return result;
-}
-
-// Loads the model with the viewer's loader and readies the pipeline; false
-// when the loader refuses it.
-bool load_scene(const Model& m)
-{
-    std::string bytes = v10_encode(m);
-    char message[V10_MESSAGE_SIZE] = "";
-    if (!v10_load_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), message, sizeof message))
-        return false;
-    ready_scene();
-    return true;
-}
-
-void render_from(const View& v)
-{
-    init_camera();
-    camera.x = static_cast<Fixed>(std::lround(v.x * FIXED_ONE));
-    camera.y = static_cast<Fixed>(std::lround(v.y * FIXED_ONE));
-    camera.z = static_cast<Fixed>(std::lround(v.z * FIXED_ONE));
-    camera.yaw = static_cast<Angle>(v.yaw);
-    render_frame();
-}
-
-// The start camera and one looking at the model's middle from each side,
-// far enough off to see all of it.
-std::vector<View> five_views(const Model& m)
-{
-    std::array<int, 3> lo = m.vertices[0], hi = m.vertices[0];
-    for (const auto& v : m.vertices)
-        for (int a = 0; a < 3; a++) {
-            lo[a] = std::min(lo[a], v[a]);
-            hi[a] = std::max(hi[a], v[a]);
-        }
-    double size = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
-    double cx = (lo[0] + hi[0]) / 2.0, cy = (lo[1] + hi[1]) / 2.0, cz = (lo[2] + hi[2]) / 2.0;
-    std::vector<View> views{{0, START_CAMERA_Y, 0, 0}};
-    for (int k = 0; k < SIDE_VIEWS; k++) {
-        double a = k * M_PI / 2;  // forward at yaw a is -(sin a, cos a)
-        double distance = 2.2 * size;
-        views.push_back({cx + distance * std::sin(a), cy + distance * std::cos(a), cz, k * QUARTER_TURN});
-    }
-    return views;
-}
-
-double overlap(const std::vector<uint8_t>& plain, const uint8_t* frame)
-{
-    size_t both = 0, either = 0;
-    for (int i = 0; i < SCREEN_BYTES; i++) {
-        bool a = plain[i] != 0, b = frame[i] != 0;
-        both += a && b;
-        either += a || b;
-    }
-    return either == 0 ? 0 : static_cast<double>(both) / either;
 }
 
 struct Case {

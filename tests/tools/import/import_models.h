@@ -52,6 +52,21 @@ struct View {
     int yaw;         // 0..1023
 };
 
+// Loads the model with the viewer's loader and readies the pipeline; false
+// when the loader refuses it.
+bool load_scene(const Model& m);
+
+// Renders the loaded model from the view with the viewer's pipeline.
+void render_from(const View& v);
+
+// The start camera and one looking at the model's middle from each side,
+// far enough off to see all of it.
+std::vector<View> five_views(const Model& m);
+
+// Pixels both cover over pixels either covers, of an outline and a frame
+// (0 when neither covers any).
+double overlap(const std::vector<uint8_t>& plain, const uint8_t* frame);
+
 // The pixels the placed triangles cover from the view, 1 byte per pixel,
 // by the viewer's projection, each pixel's centre tested. Every point must
 // lie in front of the near plane.
