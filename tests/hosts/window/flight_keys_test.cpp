@@ -33,10 +33,7 @@ class WindowFlightKeys : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::unset_host_settings();
-        test::use_offscreen_window();
-        setenv("SKYROAM_HZ", "0", 1);
-        pc_reset_input();
+        test::start_window_test();
         std::string city = test::read_file(std::string(SOURCE_DIR) + "/data/city.v10");
         char message[256];
         ASSERT_TRUE(v10_load_bytes(reinterpret_cast<const uint8_t*>(city.data()), city.size(), message, sizeof message));

@@ -116,10 +116,7 @@ class WindowHostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::unset_host_settings();
-        test::use_offscreen_window();
-        setenv("SKYROAM_HZ", "0", 1);
-        pc_reset_input();
+        test::start_window_test();
     }
 
     void TearDown() override

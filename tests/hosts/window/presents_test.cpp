@@ -27,10 +27,7 @@ class WindowPresents : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::unset_host_settings();
-        test::use_offscreen_window();
-        setenv("SKYROAM_HZ", "0", 1);
-        pc_reset_input();
+        test::start_window_test();
         ASSERT_EQ(start_window_host(), 0);
     }
     void TearDown() override

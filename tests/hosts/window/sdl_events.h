@@ -1,5 +1,6 @@
 // SDL events for the window host's tests, addressed to its window and
-// pushed into SDL's queue as the desktop would send them.
+// pushed into SDL's queue as the desktop would send them; and the set-up
+// every such test starts from.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,8 +9,20 @@
 #include <cstdio>
 
 #include "hosts/window/host.h"
+#include "platform/pc_host.h"
+#include "test_support.h"
 
 namespace test {
+
+// A window host test's start: no host settings of the caller's, SDL's
+// offscreen driver, passes paced at hz (0: unpaced), the PC's input empty.
+inline void start_window_test(const char* hz = "0")
+{
+    unset_host_settings();
+    use_offscreen_window();
+    setenv("SKYROAM_HZ", hz, 1);
+    pc_reset_input();
+}
 
 // An event of type for the host's window: the window's id in the member
 // that type uses, everything else zero.

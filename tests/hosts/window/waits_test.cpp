@@ -30,10 +30,7 @@ class WindowWaits : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::unset_host_settings();
-        test::use_offscreen_window();
-        setenv("SKYROAM_HZ", "1", 1);
-        pc_reset_input();
+        test::start_window_test("1");
     }
     // Graphics, with the pace begun (its first pass does not wait).
     static void start_slow_flight()
