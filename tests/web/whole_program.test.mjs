@@ -1,0 +1,137 @@
+// The page as the whole program: every frame on the canvas, a flight shared
+// as a link, a second visit with no network. In Debian's Chromium or Firefox
+// ESR, headless, against build-web/site; the native headless host
+// (build/skyroam) gives the frames the page must show.
+//   node --test tests/web/whole_program.test.mjs
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launch, serve } from './browser.mjs';
+import { readFrame } from './png.mjs';
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const SITE = process.env.SKYROAM_SITE || join(ROOT, 'build-web/site');
+const NATIVE = process.env.SKYROAM_NATIVE || join(ROOT, 'build/skyroam');
+
+const work = mkdtempSync(join(tmpdir(), 'skyroam-whole-test-'));
+const fixtures = join(work, 'site');
+mkdirSync(fixtures);
+let site, browser;
+
+before(async () => {
+  for (const f of ['index.html', 'skyroam.js', 'skyroam.wasm', 'city.v10'])
+    assert.ok(existsSync(join(SITE, f)), `${SITE}/${f} is missing: build the site with scripts/web`);
+  assert.ok(existsSync(NATIVE), `${NATIVE} is missing: build the viewer with scripts/build plain`);
+  site = await serve([SITE, fixtures]);
+  browser = await launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (site) await site.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+const idle = (n) => '- 0 0\n'.repeat(n);
+
+async function open(query = '', before = null) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.setViewport({ width: 800, height: 700 });
+  if (before) await page.evaluateOnNewDocument(before);
+  await page.goto(site.url + query);
+  return page;
+}
+
+async function waitFor(page, what, condition, timeout = 10000, ...args) {
+  try {
+    await page.waitForFunction(condition, { timeout, polling: 20 }, ...args);
+  } catch (e) {
+    const v = await page.evaluate(() => ({ state: window.skyroam?.state, text: window.skyroam?.text })).catch(() => ({}));
+    const message = await page.$eval('#message', (m) => m.textContent).catch(() => '');
+    throw new Error(`timed out waiting for ${what}; the page: state ${v.state}, message '${message}', ` +
+      `errors ${JSON.stringify(page.errors)}\n${v.text}`);
+  }
+}
+
+const waitState = (page, state, timeout) =>
+  waitFor(page, `state ${state}`, `window.skyroam && window.skyroam.state === '${state}'`, timeout);
+
+// The headless host playing a replay: the frames it presents.
+function nativeFrames(replay, name = 'city.v10', folder = join(ROOT, 'data')) {
+  const frames = mkdtempSync(join(work, 'frames-'));
+  const replayPath = join(work, `native-${Date.now()}.replay`);
+  writeFileSync(replayPath, replay);
+  execFileSync(NATIVE, [], {
+    cwd: folder, input: name + '\n', stdio: ['pipe', 'ignore', 'inherit'],
+    env: { ...process.env, SKYROAM_HOST: 'headless', SKYROAM_REPLAY: replayPath, SKYROAM_FRAMES: frames },
+  });
+  return readdirSync(frames).filter((f) => f.endsWith('.png')).sort().map((f) => readFrame(join(frames, f)));
+}
+
+// FNV-1a over a frame's 320x200 pixels as RGB, as the page's canvas shows them.
+function rgbHash(frame) {
+  let h = 2166136261;
+  for (const index of frame.indices) for (const c of frame.palette[index]) h = Math.imul(h ^ c, 16777619) >>> 0;
+  return h;
+}
+
+// Run in the page before its own script: at each frame presented, the
+// page's canvas is read back, one pixel at the centre of each of the
+// frame's 320x200, and its FNV-1a over RGB kept in window.canvasHashes.
+function readCanvasAtEachFrame() {
+  window.canvasHashes = [];
+  let view;
+  Object.defineProperty(window, 'skyroam', {
+    configurable: true,
+    get: () => view,
+    set: (v) => {
+      view = v;
+      let presented = v.presented;
+      Object.defineProperty(v, 'presented', {
+        enumerable: true,
+        get: () => presented,
+        set: (n) => {
+          if (n > presented) {
+            const canvas = document.getElementById('screen');
+            const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+            let h = 2166136261;
+            for (let y = 0; y < 200; y++) {
+              const cy = Math.floor((y + 0.5) * canvas.height / 200);
+              for (let x = 0; x < 320; x++) {
+                const at = (cy * canvas.width + Math.floor((x + 0.5) * canvas.width / 320)) * 4;
+                for (let c = 0; c < 3; c++) h = Math.imul(h ^ data[at + c], 16777619) >>> 0;
+              }
+            }
+            window.canvasHashes.push(h);
+          }
+          presented = n;
+        },
+      });
+    },
+  });
+}
+
+describe('every frame on the canvas', () => {
+  test('the frames after each help screen are on the canvas when they are presented', async () => {
+    // Turning throughout, with two visits to the help screen.
+    const FLIGHT = '32 0 0\n- 60 -40\n' + idle(20) + '63 0 0\n- 0 0\n65 0 0\n' + idle(20) + '63 0 0\n66 0 0\n' + idle(20);
+    const native = nativeFrames(FLIGHT);
+    const expected = native.map(rgbHash);
+    // The turn goes on through the help screen: the frames after it differ.
+    assert.ok(new Set(expected).size > 50, 'the frames differ from one another');
+    writeFileSync(join(fixtures, 'help-turn.replay'), FLIGHT);
+    const page = await open('?replay=help-turn.replay&file=city.v10', readCanvasAtEachFrame);
+    await waitState(page, 'ended', 30000);
+    const shown = await page.evaluate(() => window.canvasHashes);
+    assert.equal(shown.length, expected.length, 'as many frames as the native host');
+    const first = shown.findIndex((h, i) => h !== expected[i]);
+    assert.equal(first, -1, `frame ${first} was not on the canvas when presented`);
+    await page.close();
+  });
+});
