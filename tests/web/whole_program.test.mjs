@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { deflateSync, inflateSync } from 'node:zlib';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launch, serve } from './browser.mjs';
@@ -133,5 +134,55 @@ describe('every frame on the canvas', () => {
     const first = shown.findIndex((h, i) => h !== expected[i]);
     assert.equal(first, -1, `frame ${first} was not on the canvas when presented`);
     await page.close();
+  });
+});
+
+describe('a flight as a link', () => {
+  test('Share flight puts the flight in the fragment; the link replays it into the native frames', async () => {
+    const page = await open('?file=city.v10');
+    await waitState(page, 'help');
+    await page.keyboard.press(' ');
+    await waitState(page, 'flight');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowUp');
+    await page.waitForFunction(() => window.skyroam.presented > 40, { polling: 20 });
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction(() => window.skyroam.presented > 70, { polling: 20 });
+    await page.keyboard.press('Escape');
+    await waitState(page, 'ended');
+    await page.click('#share-flight');
+    await waitFor(page, 'the link', () => location.hash.startsWith('#flight='));
+    const fragment = await page.evaluate(() => location.hash);
+    assert.match(await page.$eval('#message', (m) => m.textContent), /link to this flight is in the address bar/);
+    await page.close();
+
+    // Deflate in base64url: the record itself, naming the model.
+    const record = inflateSync(Buffer.from(fragment.slice('#flight='.length), 'base64url')).toString('latin1');
+    assert.match(record, /^# typed at the prompt: city\.v10$/m);
+    const native = nativeFrames(record);
+    assert.ok(new Set(native.map((f) => f.hash)).size > 20, 'the flight turns and moves');
+
+    const shared = await open('?hashes=1&hz=0' + fragment);
+    await waitState(shared, 'ended', 30000);
+    const hashes = await shared.evaluate(() => window.skyroam.hashes);
+    assert.equal(hashes.length, native.length, 'as many frames as the native host');
+    const first = hashes.findIndex((h, i) => h !== native[i].hash);
+    assert.equal(first, -1, `frame ${first} differs from the native host's`);
+    assert.equal(await shared.$eval('#share-flight', (b) => b.disabled), true, 'a replay is not shared again');
+    await shared.close();
+  });
+
+  test('a link through a model the site does not have says so; a broken one too', async () => {
+    const other = deflateSync(Buffer.from('# typed at the prompt: elsewhere.v10\n- 0 0\n')).toString('base64url');
+    for (const [fragment, said] of [
+      [other, /flies through elsewhere\.v10, which this site does not have/],
+      ['not*base64', /could not be read: it is not base64url/],
+      [deflateSync(Buffer.from('- 0 0\n')).toString('base64url'), /could not be read: it names no model/],
+    ]) {
+      const page = await open('#flight=' + fragment);
+      await waitState(page, 'prompt');
+      assert.match(await page.$eval('#message', (m) => m.textContent), said);
+      await page.close();
+    }
   });
 });
