@@ -101,6 +101,9 @@ uint8_t text_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
 uint8_t rgba_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT * RGBA_BYTES];
 // Whether the page keeps a hash of every presented frame (when it asks).
 bool hashing;
+// Whether the page records the flight: it is handed every frame presented.
+// Set by the page (web_set_recording).
+bool recording;
 // Set once the program has ended; the picture stays as it is.
 bool ended;
 // Set when the page has started another program in this one's place.
@@ -395,6 +398,8 @@ void console_written(const char* text)
 // draw the latest frame.
 void frame_presented()
 {
+    if (recording)
+        web_record_frame(pc_display_ram, &pc_dac[0][0]);
     if (EmscriptenVisibilityChangeEvent v; emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS && v.hidden) {
         web_wait_visible();    // a hidden page pauses the flight,
         pace.started = false;  // which goes on from then without a rush of passes
@@ -477,6 +482,8 @@ constexpr const char* HELP_KEYS = "\n"
                                   "Home/End = look up/down, Delete = level the view\n"
                                   "Arrow keys = one step more turning or speed per press\n"
                                   "A click on the picture captures the mouse; the browser lets it go on ESC\n"
+                                  "Record or Ctrl+Shift+F5 = start or stop recording the flight as a GIF\n"
+                                  "Share flight = the flight so far as a link\n"
                                   "Screenshot, Save flight, Fullscreen (or Alt+Enter): the page's buttons\n";
 
 const Host WEB_HOST = {
@@ -567,6 +574,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_brake()
     brake_at_slice_end();
     web_wake();
 }
+
+// The page's Record button: from the next frame presented on, each is
+// handed to the page until it says stop.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_set_recording(int on) { recording = on != 0 && !ended; }
 
 // The page's mouse sensitivity setting, changed while flying.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_set_mouse(double factor)

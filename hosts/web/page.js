@@ -55,6 +55,11 @@
   let current = null;
   let compiled = null;
   let screenshotNumber = 1;
+  // The GIF recorder (loaded at the first recording), whether it records
+  // now, and the number of the next GIF.
+  let recorder = null;
+  let recordingGif = false;
+  let gifNumber = 1;
   // A flight opened from a link: {name, record}, the record as bytes.
   let shared = null;
   // A flight opened from a link whose model the page does not have yet.
@@ -123,6 +128,7 @@
     $('brake').disabled = state !== 'flight' || replaying();
     $('save-flight').disabled = !hasRecord();
     $('share-flight').disabled = !hasRecord();
+    $('record').disabled = !recordingGif && (state === 'ended' || state === 'starting');
     updateHint();
   }
 
@@ -152,10 +158,12 @@
       },
       shown: (width, height, smooth) => { if (mine()) view.canvas = {width, height, smooth}; },
       uploaded: () => { if (mine()) view.uploads++; },
+      recordFrame: (m, pixels, dac) => { if (mine()) recordFrame(pixels, dac); },
       readout: (m, text) => { if (mine()) showReadout(text); },
       ended: (m, status) => {
         if (!mine()) return;
         view.status = status;
+        if (recordingGif) stopRecording();
         setState('ended');
         $('save-flight').disabled = !hasRecord();
         $('share-flight').disabled = !hasRecord();
@@ -209,6 +217,7 @@
   }
 
   async function start() {
+    if (recordingGif) stopRecording();
     if (current) current._web_retire();
     current = null;
     showMessage('');
@@ -484,6 +493,87 @@
     }
   }
 
+  // GIF recording: the frames the program presents from the press of
+  // Record (or Ctrl+Shift+F5) to the next, or to the end of the flight,
+  // written by the recorder with the encoder of v10 fly.
+  function loadRecorder() {
+    if (recorder) return recorder;
+    recorder = new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'skyroam-recorder.js';
+      script.onload = () => createSkyroamRecorder({print: (l) => console.log(l), printErr: (l) => console.error(l)}).then(resolve, reject);
+      script.onerror = () => reject(new Error('skyroam-recorder.js could not be loaded'));
+      document.head.appendChild(script);
+    });
+    recorder.catch(() => { recorder = null; });
+    return recorder;
+  }
+
+  function showRecording() {
+    const button = $('record');
+    button.textContent = recordingGif ? 'Stop recording' : 'Record';
+    button.classList.toggle('recording', recordingGif);
+    button.disabled = !recordingGif && (view.state === 'ended' || view.state === 'starting');
+  }
+
+  let recordingModule = null;  // the recorder while it records
+  let recordingFailed = '';
+
+  function recordFrame(pixels, dac) {
+    const r = recordingModule;
+    if (!r || recordingFailed) return;
+    r.HEAPU8.set(pixels, r._recorder_pixels());
+    r.HEAPU8.set(dac, r._recorder_dac());
+    if (!r._recorder_frame()) recordingFailed = r.UTF8ToString(r._recorder_error());
+  }
+
+  async function startRecording() {
+    if (recordingGif || !current) return;
+    let r;
+    try {
+      r = await loadRecorder();
+    } catch (e) {
+      showMessage('No recording: ' + e.message + '.');
+      return;
+    }
+    if (!current || view.state === 'ended') return;
+    if (!r._recorder_start()) {
+      showMessage('No recording: ' + r.UTF8ToString(r._recorder_error()) + '.');
+      return;
+    }
+    recordingModule = r;
+    recordingFailed = '';
+    recordingGif = true;
+    current._web_set_recording(1);
+    showRecording();
+    showMessage('Recording the flight: Record again (or Ctrl+Shift+F5) stops and saves the GIF.');
+  }
+
+  function stopRecording() {
+    if (!recordingGif) return;
+    if (current && current._web_set_recording) current._web_set_recording(0);
+    recordingGif = false;
+    showRecording();
+    const r = recordingModule;
+    recordingModule = null;
+    const passes = r._recorder_passes();
+    if (recordingFailed || !r._recorder_finish()) {
+      showMessage('No GIF saved: ' + (recordingFailed || r.UTF8ToString(r._recorder_error())) + '.');
+      return;
+    }
+    const path = r.UTF8ToString(r._recorder_path());
+    const bytes = r.FS.readFile(path);
+    r.FS.unlink(path);
+    const name = 'skyroam-' + String(gifNumber++).padStart(4, '0') + '.gif';
+    download(new Blob([bytes], {type: 'image/gif'}), name);
+    showNotice('Recording saved as ' + name + ' (' + passes + ' passes, ' + (bytes.length / 1000).toFixed(1) + ' kB, with your downloads).');
+  }
+
+  function toggleRecording() {
+    if (recordingGif) stopRecording();
+    else startRecording();
+  }
+
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
     // The whole page, so that the bar's keys and the notes come along.
@@ -520,6 +610,7 @@
     click('screenshot', screenshot);
     click('save-flight', saveFlight);
     click('share-flight', shareFlight);
+    click('record', toggleRecording);
     click('brake', () => { if (current && current._web_brake) current._web_brake(); });
     $('file-picker').addEventListener('change', (e) => { addFiles(Array.from(e.target.files)); e.target.value = ''; });
     for (const b of document.querySelectorAll('#bar [data-type], #bar [data-escape]')) {
@@ -542,6 +633,11 @@
         e.preventDefault();
         e.stopImmediatePropagation();
         if (!e.repeat) toggleFullscreen();
+      } else if (e.key === 'F5' && e.ctrlKey && (e.shiftKey || e.altKey)) {
+        // The window's recording keys, not the browser's reload.
+        e.preventDefault();
+        e.stopImmediatePropagation();
+        if (!e.repeat) toggleRecording();
       }
     }, true);
 
@@ -645,6 +741,14 @@
     await started;
   }
 
+  // The service worker keeps the site for visits with no network; a page
+  // from file:// or in a browser without one works as it is.
+  function keepSite() {
+    if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('The site is not kept for offline visits: ' + e.message));
+  }
+
+  keepSite();
   main().catch((e) => {
     const simd = e instanceof WebAssembly.CompileError ? ' (it needs WebAssembly with SIMD: Chromium 91, Firefox 89, Safari 16.4 or later)' : '';
     showMessage('SKYROAM could not start: ' + e.message + simd);

@@ -6,17 +6,18 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { deflateSync, inflateSync } from 'node:zlib';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, serve } from './browser.mjs';
+import { downloadsFolder, launch, serve } from './browser.mjs';
 import { readFrame } from './png.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const SITE = process.env.SKYROAM_SITE || join(ROOT, 'build-web/site');
 const NATIVE = process.env.SKYROAM_NATIVE || join(ROOT, 'build/skyroam');
+const V10 = process.env.SKYROAM_V10 || join(ROOT, 'build/tools/v10');
 
 const work = mkdtempSync(join(tmpdir(), 'skyroam-whole-test-'));
 const fixtures = join(work, 'site');
@@ -27,6 +28,7 @@ before(async () => {
   for (const f of ['index.html', 'skyroam.js', 'skyroam.wasm', 'city.v10'])
     assert.ok(existsSync(join(SITE, f)), `${SITE}/${f} is missing: build the site with scripts/web`);
   assert.ok(existsSync(NATIVE), `${NATIVE} is missing: build the viewer with scripts/build plain`);
+  assert.ok(existsSync(V10), `${V10} is missing: build it with scripts/build plain`);
   site = await serve([SITE, fixtures]);
   browser = await launch();
 });
@@ -39,13 +41,13 @@ after(async () => {
 
 const idle = (n) => '- 0 0\n'.repeat(n);
 
-async function open(query = '', before = null) {
+async function open(query = '', before = null, at = site) {
   const page = await browser.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.setViewport({ width: 800, height: 700 });
   if (before) await page.evaluateOnNewDocument(before);
-  await page.goto(site.url + query);
+  await page.goto(at.url + query);
   return page;
 }
 
@@ -184,5 +186,121 @@ describe('a flight as a link', () => {
       assert.match(await page.$eval('#message', (m) => m.textContent), said);
       await page.close();
     }
+  });
+});
+
+describe('installable and offline', () => {
+  test('the manifest names the app and its icons; a second visit with no network loads and flies; a new site replaces the kept one', async () => {
+    // A site of its own, so that a new version of it can be made.
+    const copy = join(work, 'kept-site');
+    cpSync(SITE, copy, { recursive: true });
+    const own = await serve([copy]);
+    try {
+      const manifest = JSON.parse(readFileSync(join(copy, 'manifest.webmanifest'), 'utf8'));
+      assert.equal(manifest.name, 'SKYROAM');
+      assert.ok(manifest.theme_color);
+      for (const icon of manifest.icons) {
+        const png = readFileSync(join(copy, icon.src));
+        assert.equal(`${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`, icon.sizes, `${icon.src} is the size it says`);
+      }
+
+      const first = await open('?file=city.v10', null, own);
+      await waitFor(first, 'the service worker in charge', () => navigator.serviceWorker.controller !== null, 20000);
+      const kept = await first.evaluate(() => caches.keys());
+      assert.equal(kept.length, 1, 'one copy of the site');
+      await first.close();
+
+      const offline = async (check) => {
+        own.down(true);
+        const page = await browser.newPage();
+        page.errors = [];
+        page.on('pageerror', (e) => page.errors.push(e.message));
+        // Puppeteer's offline mode where the browser has it (Chromium); the
+        // server is down for both.
+        await page.setOfflineMode(true).catch(() => {});
+        await page.goto(own.url + '?file=city.v10');
+        await check(page);
+        await page.close();
+        own.down(false);
+      };
+      await offline(async (page) => {
+        await waitState(page, 'help');
+        await page.keyboard.press(' ');
+        await waitState(page, 'flight');
+        await page.keyboard.press('ArrowLeft');
+        await page.waitForFunction(() => window.skyroam.presented > 20 && window.skyroam.readout.startsWith('turn -32'), { polling: 20 });
+        assert.deepEqual(page.errors, []);
+      });
+
+      // A new site: another page.css, and so another worker.
+      const css = readFileSync(join(copy, 'page.css'), 'utf8') + '\n/* the new site */\n';
+      writeFileSync(join(copy, 'page.css'), css);
+      const worker = readFileSync(join(copy, 'sw.js'), 'utf8');
+      const version = /const VERSION = '(\w+)'/.exec(worker)[1];
+      writeFileSync(join(copy, 'sw.js'), worker.replace(version, 'new' + version));
+      const next = await open('?file=city.v10', null, own);
+      await waitFor(next, 'the new copy', (name) => caches.keys().then((k) => k.length === 1 && k[0] === name), 20000, 'skyroam-new' + version);
+      await next.close();
+      await offline(async (page) => {
+        await waitState(page, 'help');
+        const shown = await page.evaluate(() => fetch('page.css').then((r) => r.text()));
+        assert.equal(shown, css, 'the new site, with no network');
+      });
+    } finally {
+      own.down(false);
+      await own.close();
+    }
+  });
+});
+
+// Waits for a file the browser downloads into folder.
+async function downloaded(folder, name) {
+  const path = join(folder, name);
+  for (let i = 0; i < 100; i++) {
+    if (existsSync(path)) {
+      const bytes = readFileSync(path);
+      if (bytes.length > 0) return bytes;
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`${name} was not downloaded`);
+}
+
+describe('GIF recording', () => {
+  test('Record makes the GIF of the flight that v10 fly makes of the saved flight, byte for byte', async () => {
+    const downloads = await downloadsFolder(browser, work);
+    const page = await open('?file=city.v10');
+    await waitState(page, 'help');
+    await page.click('#record');
+    await waitFor(page, 'the recording', () => document.getElementById('record').textContent === 'Stop recording');
+    await page.keyboard.press(' ');
+    await waitState(page, 'flight');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowUp');
+    await page.waitForFunction(() => window.skyroam.presented > 50, { polling: 20 });
+    // A visit to the help screen: the GIF goes on with the passes after it.
+    await page.keyboard.press('?');
+    await waitState(page, 'help');
+    await page.keyboard.press('KeyX');
+    await waitState(page, 'flight');
+    await page.waitForFunction(() => window.skyroam.presented > 90, { polling: 20 });
+    await page.keyboard.press('Escape');
+    await waitState(page, 'ended');
+    assert.equal(await page.$eval('#record', (b) => b.textContent), 'Record', 'the end of the flight ends the recording');
+    assert.match(await page.$eval('#message', (m) => m.textContent), /Recording saved as skyroam-0001\.gif/);
+    const gif = await downloaded(downloads, 'skyroam-0001.gif');
+    await page.click('#save-flight');
+    const replay = join(work, 'saved.replay');
+    writeFileSync(replay, await downloaded(downloads, 'skyroam-flight.replay'));
+    await page.close();
+
+    const native = join(work, 'native.gif');
+    execFileSync(V10, ['fly', join(ROOT, 'data/city.v10'), replay, '-o', native], { stdio: ['ignore', 'ignore', 'inherit'] });
+    const expected = readFileSync(native);
+    assert.equal(gif.subarray(0, 6).toString('latin1'), 'GIF89a');
+    assert.equal(gif.readUInt16LE(6), 320);
+    assert.equal(gif.readUInt16LE(8), 200);
+    assert.equal(gif.length, expected.length, 'as long as v10 fly\'s');
+    assert.ok(gif.equals(expected), 'the same bytes as v10 fly\'s');
   });
 });
