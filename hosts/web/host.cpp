@@ -101,6 +101,9 @@ uint8_t text_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
 uint8_t rgba_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT * RGBA_BYTES];
 // Whether the page keeps a hash of every presented frame (when it asks).
 bool hashing;
+// Whether the page records the flight: it is handed every frame presented.
+// Set by the page (web_set_recording).
+bool recording;
 // Set once the program has ended; the picture stays as it is.
 bool ended;
 // Set when the page has started another program in this one's place.
@@ -169,17 +172,15 @@ std::string text_screen_utf8()
     return text;
 }
 
-// Draws the picture when it is out of date, the cursor blinked or the
-// page changed size; called once per display refresh while refreshing.
-EM_BOOL refresh(double, void*)
+// Draws the picture into the page when it differs from the one shown,
+// the cursor blinked or the page changed size. Whether it stands still:
+// a still graphics picture (or the last one) needs no refreshes, while
+// text mode's cursor blinks.
+bool draw_picture()
 {
-    if (retired) {
-        refreshing = false;
-        return EM_FALSE;
-    }
     double css_width, css_height;
     if (emscripten_get_element_css_size(STAGE, &css_width, &css_height) != EMSCRIPTEN_RESULT_SUCCESS)
-        return EM_TRUE;
+        return false;
     double ratio = emscripten_get_device_pixel_ratio();
     int area_width = static_cast<int>(std::lround(css_width * ratio));
     int area_height = static_cast<int>(std::lround(css_height * ratio));
@@ -191,14 +192,8 @@ EM_BOOL refresh(double, void*)
     bool moved = layout.rect.x != shown_layout.rect.x || layout.rect.y != shown_layout.rect.y ||
                  layout.rect.width != shown_layout.rect.width || layout.rect.height != shown_layout.rect.height;
     // A frame equal to the one shown is not uploaded again.
-    if (!moved && width == shown_width && height == shown_height && !screen_differs(shown_screen, cursor)) {
-        // A still picture needs no refreshes (text mode's cursor blinks).
-        if (graphics || ended) {
-            refreshing = false;
-            return EM_FALSE;
-        }
-        return EM_TRUE;
-    }
+    if (!moved && width == shown_width && height == shown_height && !screen_differs(shown_screen, cursor))
+        return graphics || ended;
     if (graphics) {
         indices_to_rgba(pc_display_ram, PC_DISPLAY_BYTES, pc_dac, rgba_pixels);
     } else {
@@ -216,6 +211,16 @@ EM_BOOL refresh(double, void*)
     shown_layout = layout;
     shown_width = width;
     shown_height = height;
+    return false;
+}
+
+// Called once per display refresh while refreshing.
+EM_BOOL refresh(double, void*)
+{
+    if (retired || draw_picture()) {
+        refreshing = false;
+        return EM_FALSE;
+    }
     return EM_TRUE;
 }
 
@@ -387,16 +392,22 @@ void console_written(const char* text)
     web_console(text);
 }
 
+// Paced, each frame is drawn into the page once its tick has come, as the
+// window presents it: the first frame after the help screen, whose tick is
+// at once, too. Unpaced, the passes outrun the display, and the refreshes
+// draw the latest frame.
 void frame_presented()
 {
-    if (screen_differs(shown_screen, false))
-        keep_refreshing();
-    web_presented(hashing ? frame_hash(pc_display_ram, pc_dac) : 0);
+    if (recording)
+        web_record_frame(pc_display_ram, &pc_dac[0][0]);
     if (EmscriptenVisibilityChangeEvent v; emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS && v.hidden) {
         web_wait_visible();    // a hidden page pauses the flight,
         pace.started = false;  // which goes on from then without a rush of passes
     }
     if (settings.hz <= 0) {
+        if (screen_differs(shown_screen, false))
+            keep_refreshing();
+        web_presented(hashing ? frame_hash(pc_display_ram, pc_dac) : 0);
         yield_now_and_then();
         return;
     }
@@ -404,6 +415,9 @@ void frame_presented()
     for (double left; (left = tick - seconds_now()) > 0;)
         web_wait(left * 1000, false);
     last_yield = seconds_now();
+    if (!retired)
+        draw_picture();
+    web_presented(hashing ? frame_hash(pc_display_ram, pc_dac) : 0);
 }
 
 void input_tick()
@@ -468,6 +482,8 @@ constexpr const char* HELP_KEYS = "\n"
                                   "Home/End = look up/down, Delete = level the view\n"
                                   "Arrow keys = one step more turning or speed per press\n"
                                   "A click on the picture captures the mouse; the browser lets it go on ESC\n"
+                                  "Record or Ctrl+Shift+F5 = start or stop recording the flight as a GIF\n"
+                                  "Share flight = the flight so far as a link\n"
                                   "Screenshot, Save flight, Fullscreen (or Alt+Enter): the page's buttons\n";
 
 const Host WEB_HOST = {
@@ -558,6 +574,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_brake()
     brake_at_slice_end();
     web_wake();
 }
+
+// The page's Record button: from the next frame presented on, each is
+// handed to the page until it says stop.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_set_recording(int on) { recording = on != 0 && !ended; }
 
 // The page's mouse sensitivity setting, changed while flying.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_set_mouse(double factor)

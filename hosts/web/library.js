@@ -115,6 +115,10 @@ var SkyroamPageCalls = {
     Module['page'].presented(Module, hash >>> 0);
   },
 
+  web_record_frame: function(pixels, dac) {
+    Module['page'].recordFrame(Module, HEAPU8.subarray(pixels, pixels + 64000), HEAPU8.subarray(dac, dac + 768));
+  },
+
   web_console: function(text) {
     Module['page'].console(Module, UTF8ToString(text));
   },

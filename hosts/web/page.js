@@ -11,6 +11,10 @@
 //   replay=NAME   plays NAME.replay of the site instead of the keyboard and
 //                 mouse, as the headless host plays SKYROAM_REPLAY; with it,
 //                 file=NAME answers the prompt
+//
+// A fragment #flight=DATA is a shared flight ("Share flight"): its record,
+// deflated and in base64url, played as replay= plays a file, through the
+// model the record names, when the page has it.
 'use strict';
 
 (function () {
@@ -32,6 +36,11 @@
   const PARAMETERS = {hz: 'SKYROAM_HZ', scale: 'SKYROAM_SCALE', aspect: 'SKYROAM_ASPECT', mouse: 'SKYROAM_MOUSE'};
   // The exit status of a run whose named file was not loaded.
   const EXIT_NOT_LOADED = 3;
+  // A shared flight's fragment, and the longest one a link carries.
+  const FLIGHT_FRAGMENT = '#flight=';
+  const LINK_FRAGMENT_MAX = 32 * 1024;
+  // The record's line that names the model.
+  const TYPED_LINE = /^# typed at the prompt: (.*)$/m;
 
   const params = new URLSearchParams(location.search);
   const $ = (id) => document.getElementById(id);
@@ -46,6 +55,15 @@
   let current = null;
   let compiled = null;
   let screenshotNumber = 1;
+  // The GIF recorder (loaded at the first recording), whether it records
+  // now, and the number of the next GIF.
+  let recorder = null;
+  let recordingGif = false;
+  let gifNumber = 1;
+  // A flight opened from a link: {name, record}, the record as bytes.
+  let shared = null;
+  // A flight opened from a link whose model the page does not have yet.
+  let waitingFlight = null;
 
   // What the page shows of the program, for people and for tests.
   const view = {
@@ -98,7 +116,8 @@
         ? 'SKYROAM has ended; nothing was loaded. Start again flies once more.'
         : 'SKYROAM has ended: Start again flies once more.',
     };
-    hint.textContent = params.get('replay') && view.state !== 'ended' ? 'Replaying ' + params.get('replay') + '...' : hints[view.state] || '';
+    const played = shared ? 'the shared flight through ' + shared.name : params.get('replay');
+    hint.textContent = replaying() && view.state !== 'ended' ? 'Replaying ' + played + '...' : hints[view.state] || '';
   }
 
   function setState(state) {
@@ -106,8 +125,10 @@
     if (state === 'flight') view.flown = true;
     document.body.dataset.state = state;
     $('restart').hidden = state !== 'ended';
-    $('brake').disabled = state !== 'flight' || Boolean(params.get('replay'));
+    $('brake').disabled = state !== 'flight' || replaying();
     $('save-flight').disabled = !hasRecord();
+    $('share-flight').disabled = !hasRecord();
+    $('record').disabled = !recordingGif && (state === 'ended' || state === 'starting');
     updateHint();
   }
 
@@ -137,12 +158,15 @@
       },
       shown: (width, height, smooth) => { if (mine()) view.canvas = {width, height, smooth}; },
       uploaded: () => { if (mine()) view.uploads++; },
+      recordFrame: (m, pixels, dac) => { if (mine()) recordFrame(pixels, dac); },
       readout: (m, text) => { if (mine()) showReadout(text); },
       ended: (m, status) => {
         if (!mine()) return;
         view.status = status;
+        if (recordingGif) stopRecording();
         setState('ended');
         $('save-flight').disabled = !hasRecord();
+        $('share-flight').disabled = !hasRecord();
         if (document.pointerLockElement) document.exitPointerLock();
       },
     };
@@ -154,9 +178,14 @@
     $('readout').hidden = !text;
   }
 
+  // Whether the program plays a replay rather than the keyboard and mouse.
+  function replaying() {
+    return Boolean(params.get('replay') || shared);
+  }
+
   // A record worth saving: one of a flight that has started.
   function hasRecord() {
-    if (!current || params.get('replay') || !view.flown) return false;
+    if (!current || replaying() || !view.flown) return false;
     try { return current.FS.stat(RECORD_PATH).size > 0; } catch (e) { return false; }
   }
 
@@ -165,7 +194,7 @@
     const env = {SKYROAM_MOUSE: String(mouseFactor())};
     for (const [name, variable] of Object.entries(PARAMETERS))
       if (params.has(name)) env[variable] = params.get(name);
-    if (params.get('replay')) env.SKYROAM_REPLAY = REPLAY_PATH;
+    if (replaying()) env.SKYROAM_REPLAY = REPLAY_PATH;
     else env.SKYROAM_RECORD = RECORD_PATH;
     return env;
   }
@@ -188,6 +217,7 @@
   }
 
   async function start() {
+    if (recordingGif) stopRecording();
     if (current) current._web_retire();
     current = null;
     showMessage('');
@@ -201,9 +231,12 @@
     showReadout('');
     setState('starting');
     $('save-flight').disabled = true;
+    $('share-flight').disabled = true;
     let replayText = null;
     const replayName = params.get('replay');
-    if (replayName) {
+    if (shared) {
+      replayText = shared.record;
+    } else if (replayName) {
       // Only a file of the site itself: a plain name, nothing else.
       if (!/^[\w.-]+\.replay$/.test(replayName)) {
         showMessage('replay=' + replayName + ' is not the name of a .replay file of this site');
@@ -222,12 +255,12 @@
     // The name is typed at the prompt as the command line's is.
     // A NUL would end the name the program is given, so that another file
     // opened: the name is refused, as the prompt takes no NUL either.
-    let file = params.get('file');
+    let file = shared ? shared.name : params.get('file');
     if (file && file.includes('\0')) {
       if (view.runs === 0) showMessage('Not opened: the file= name holds a NUL character.');
       file = null;
     }
-    const typed = file && (replayName || view.runs === 0) ? ['--', file] : [];
+    const typed = file && (replaying() || view.runs === 0) ? ['--', file] : [];
     const options = {
       page: null,
       noInitialRun: false,
@@ -293,6 +326,12 @@
     // The page reads V10 models only; the native v10 import converts the others.
     if (refused.length) showMessage('Not added (the page reads only .v10 models; v10 import converts OBJ, glTF, STL, PLY, COLLADA, FBX, 3DS and more): ' + refused.join(', '));
     if (!added.length) return;
+    if (waitingFlight && folder.has(waitingFlight.name)) {
+      shared = waitingFlight;
+      waitingFlight = null;
+      await start();
+      return;
+    }
     // At the prompt the listing is started again so that it shows them; later
     // they are listed at the next start.
     if (view.state === 'prompt' || view.state === 'ended' || view.state === 'starting') {
@@ -383,6 +422,158 @@
     download(new Blob([current.FS.readFile(RECORD_PATH)], {type: 'text/plain'}), 'skyroam-flight.replay');
   }
 
+  // Bytes through a CompressionStream or DecompressionStream of the format.
+  async function throughStream(bytes, stream) {
+    const out = new Response(new Blob([bytes]).stream().pipeThrough(stream));
+    return new Uint8Array(await out.arrayBuffer());
+  }
+
+  function base64url(bytes) {
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+
+  function fromBase64url(text) {
+    if (!/^[\w-]*$/.test(text)) throw new Error('it is not base64url');
+    const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+    return Uint8Array.from(binary, (c) => c.charCodeAt(0));
+  }
+
+  // Puts the flight so far in the address bar as a link (and on the
+  // clipboard); one too long for a link is offered as the replay file.
+  async function shareFlight() {
+    if (!hasRecord()) return;
+    if (typeof CompressionStream === 'undefined') {
+      showMessage('This browser cannot compress a flight into a link: Save flight saves it as a replay file instead.');
+      return;
+    }
+    const record = current.FS.readFile(RECORD_PATH);
+    const fragment = FLIGHT_FRAGMENT + base64url(await throughStream(record, new CompressionStream('deflate')));
+    if (fragment.length > LINK_FRAGMENT_MAX) {
+      showMessage('This flight is too long for a link (' + Math.ceil(fragment.length / 1024) + ' KB, a link holds ' +
+        LINK_FRAGMENT_MAX / 1024 + ' KB): Save flight saves it as a replay file instead.');
+      $('save-flight').focus();
+      return;
+    }
+    const link = location.origin + location.pathname + fragment;
+    history.replaceState(null, '', fragment);
+    let copied = false;
+    try {
+      await navigator.clipboard.writeText(link);
+      copied = true;
+    } catch (e) { /* the address bar has it */ }
+    showNotice('The link to this flight is in the address bar' + (copied ? ' and on the clipboard.' : '.'));
+  }
+
+  // The flight of a #flight= fragment, or null when there is none; throws
+  // when it cannot be read.
+  async function sharedFlight() {
+    if (!location.hash.startsWith(FLIGHT_FRAGMENT)) return null;
+    if (typeof DecompressionStream === 'undefined') throw new Error('this browser cannot decompress it');
+    const record = await throughStream(fromBase64url(location.hash.slice(FLIGHT_FRAGMENT.length)), new DecompressionStream('deflate'));
+    const typed = TYPED_LINE.exec(new TextDecoder().decode(record));
+    if (!typed) throw new Error('it names no model');
+    return {name: typed[1], record};
+  }
+
+  // The model a shared flight flies through: in the page's folder, else a
+  // file of the site of that name. Whether the page has it now.
+  async function fetchModel(name) {
+    if (folder.has(name)) return true;
+    if (!usableName(name)) return false;
+    try {
+      const response = await fetch(encodeURIComponent(name));
+      if (!response.ok) return false;
+      const bytes = new Uint8Array(await response.arrayBuffer());
+      folder.set(name, bytes.subarray(0, V10_MAX_BYTES));
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // GIF recording: the frames the program presents from the press of
+  // Record (or Ctrl+Shift+F5) to the next, or to the end of the flight,
+  // written by the recorder with the encoder of v10 fly.
+  function loadRecorder() {
+    if (recorder) return recorder;
+    recorder = new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'skyroam-recorder.js';
+      script.onload = () => createSkyroamRecorder({print: (l) => console.log(l), printErr: (l) => console.error(l)}).then(resolve, reject);
+      script.onerror = () => reject(new Error('skyroam-recorder.js could not be loaded'));
+      document.head.appendChild(script);
+    });
+    recorder.catch(() => { recorder = null; });
+    return recorder;
+  }
+
+  function showRecording() {
+    const button = $('record');
+    button.textContent = recordingGif ? 'Stop recording' : 'Record';
+    button.classList.toggle('recording', recordingGif);
+    button.disabled = !recordingGif && (view.state === 'ended' || view.state === 'starting');
+  }
+
+  let recordingModule = null;  // the recorder while it records
+  let recordingFailed = '';
+
+  function recordFrame(pixels, dac) {
+    const r = recordingModule;
+    if (!r || recordingFailed) return;
+    r.HEAPU8.set(pixels, r._recorder_pixels());
+    r.HEAPU8.set(dac, r._recorder_dac());
+    if (!r._recorder_frame()) recordingFailed = r.UTF8ToString(r._recorder_error());
+  }
+
+  async function startRecording() {
+    if (recordingGif || !current) return;
+    let r;
+    try {
+      r = await loadRecorder();
+    } catch (e) {
+      showMessage('No recording: ' + e.message + '.');
+      return;
+    }
+    if (!current || view.state === 'ended') return;
+    if (!r._recorder_start()) {
+      showMessage('No recording: ' + r.UTF8ToString(r._recorder_error()) + '.');
+      return;
+    }
+    recordingModule = r;
+    recordingFailed = '';
+    recordingGif = true;
+    current._web_set_recording(1);
+    showRecording();
+    showMessage('Recording the flight: Record again (or Ctrl+Shift+F5) stops and saves the GIF.');
+  }
+
+  function stopRecording() {
+    if (!recordingGif) return;
+    if (current && current._web_set_recording) current._web_set_recording(0);
+    recordingGif = false;
+    showRecording();
+    const r = recordingModule;
+    recordingModule = null;
+    const passes = r._recorder_passes();
+    if (recordingFailed || !r._recorder_finish()) {
+      showMessage('No GIF saved: ' + (recordingFailed || r.UTF8ToString(r._recorder_error())) + '.');
+      return;
+    }
+    const path = r.UTF8ToString(r._recorder_path());
+    const bytes = r.FS.readFile(path);
+    r.FS.unlink(path);
+    const name = 'skyroam-' + String(gifNumber++).padStart(4, '0') + '.gif';
+    download(new Blob([bytes], {type: 'image/gif'}), name);
+    showNotice('Recording saved as ' + name + ' (' + passes + ' passes, ' + (bytes.length / 1000).toFixed(1) + ' kB, with your downloads).');
+  }
+
+  function toggleRecording() {
+    if (recordingGif) stopRecording();
+    else startRecording();
+  }
+
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
     // The whole page, so that the bar's keys and the notes come along.
@@ -418,6 +609,8 @@
     click('fullscreen', toggleFullscreen);
     click('screenshot', screenshot);
     click('save-flight', saveFlight);
+    click('share-flight', shareFlight);
+    click('record', toggleRecording);
     click('brake', () => { if (current && current._web_brake) current._web_brake(); });
     $('file-picker').addEventListener('change', (e) => { addFiles(Array.from(e.target.files)); e.target.value = ''; });
     for (const b of document.querySelectorAll('#bar [data-type], #bar [data-escape]')) {
@@ -440,6 +633,11 @@
         e.preventDefault();
         e.stopImmediatePropagation();
         if (!e.repeat) toggleFullscreen();
+      } else if (e.key === 'F5' && e.ctrlKey && (e.shiftKey || e.altKey)) {
+        // The window's recording keys, not the browser's reload.
+        e.preventDefault();
+        e.stopImmediatePropagation();
+        if (!e.repeat) toggleRecording();
       }
     }, true);
 
@@ -526,9 +724,31 @@
       showMessage('The bundled ' + BUNDLED + ' could not be fetched: ' + e.message);
     }
     if (keepFiles()) await loadStoredFiles();
-    await start();
+    let said = '';
+    try {
+      const flight = await sharedFlight();
+      if (flight && await fetchModel(flight.name)) shared = flight;
+      else if (flight) {
+        waitingFlight = flight;
+        said = 'The shared flight flies through ' + flight.name + ', which this site does not have: add it (Add files) and it plays.';
+      }
+    } catch (e) {
+      said = 'The link\'s flight could not be read: ' + e.message + '.';
+    }
+    // A start clears the bottom line first.
+    const started = start();
+    if (said) showMessage(said);
+    await started;
   }
 
+  // The service worker keeps the site for visits with no network; a page
+  // from file:// or in a browser without one works as it is.
+  function keepSite() {
+    if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('The site is not kept for offline visits: ' + e.message));
+  }
+
+  keepSite();
   main().catch((e) => {
     const simd = e instanceof WebAssembly.CompileError ? ' (it needs WebAssembly with SIMD: Chromium 91, Firefox 89, Safari 16.4 or later)' : '';
     showMessage('SKYROAM could not start: ' + e.message + simd);

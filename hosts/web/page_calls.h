@@ -28,6 +28,9 @@ void web_state(const char* state);
 void web_readout(const char* text);
 // A frame has been presented; hash is its frame_hash, or 0 when not kept.
 void web_presented(uint32_t hash);
+// A frame presented while the page records: display memory and the DAC
+// (256 x 3 six-bit components).
+void web_record_frame(const uint8_t* pixels, const uint8_t* dac);
 // Console output as it is written (the page keeps a transcript).
 void web_console(const char* text);
 // Whether the page keeps a hash of every presented frame.

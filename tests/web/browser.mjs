@@ -12,13 +12,19 @@ import puppeteer from 'puppeteer-core';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.json': 'application/json', '.png': 'image/png',
+  '.wasm': 'application/wasm', '.json': 'application/json', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
 // Serves the files of folders (the first that has a file wins) on 127.0.0.1
-// at a free port. Resolves to { url, close() }.
+// at a free port. Resolves to { url, close(), down(on) }: while down, every
+// request fails as with no network.
 export function serve(folders) {
+  let isDown = false;
   const server = createServer((request, response) => {
+    if (isDown) {
+      request.socket.destroy();
+      return;
+    }
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const name = normalize(path === '/' ? '/index.html' : path);
     for (const folder of folders) {
@@ -36,7 +42,11 @@ export function serve(folders) {
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
-      resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) });
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        close: () => new Promise((r) => server.close(r)),
+        down: (on) => { isDown = on; if (on) server.closeAllConnections(); },
+      });
     });
   });
 }
