@@ -172,10 +172,19 @@
     };
   }
 
+  // The readout's parts ("turn +64", "speed -32", ...) each kept whole on
+  // its line, so that two lines break between them; the text is the same.
   function showReadout(text) {
     view.readout = text;
-    $('readout').textContent = text;
-    $('readout').hidden = !text;
+    const readout = $('readout');
+    readout.replaceChildren();
+    text.split('  ').forEach((part, i) => {
+      if (i > 0) readout.append('  ');
+      const span = document.createElement('span');
+      span.textContent = part;
+      readout.append(span);
+    });
+    readout.hidden = !text;
   }
 
   // Whether the program plays a replay rather than the keyboard and mouse.
