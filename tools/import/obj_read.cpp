@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include <tiny_obj_loader.h>
 
@@ -33,31 +34,34 @@ constexpr size_t PROGRESS_LINES = 1 << 16;  // lines between progress redraws
 // a library past this would take gigabytes to read.
 constexpr size_t MAX_OBJ_MATERIALS = 4096;
 
-// The whitespace-separated words of a line after its keyword.
-std::vector<std::string> words_of(const std::string& rest)
+// The whitespace-separated words of a line after its keyword, into words
+// (the caller's, reused line after line).
+void words_of(std::string_view rest, std::vector<std::string_view>& words)
 {
-    std::vector<std::string> words;
+    words.clear();
     size_t at = 0;
     while (at < rest.size()) {
         at = rest.find_first_not_of(" \t", at);
-        if (at == std::string::npos)
+        if (at == std::string_view::npos)
             break;
         size_t end = rest.find_first_of(" \t", at);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = rest.size();
         words.push_back(rest.substr(at, end - at));
         at = end;
     }
-    return words;
 }
 
 // One line of the text as tinyobjloader splits them: at "\n", "\r\n" or
-// "\r", and read up to a zero byte.
+// "\r", and read up to a zero byte. It points into the whole text.
 struct Line {
     size_t number;
-    std::string text;  // as written, for messages
-    std::string body;  // after leading blanks
+    std::string_view text;  // as written, for messages
+    std::string_view body;  // after leading blanks
     size_t body_start = 0;  // where the body starts in the whole text
+
+    // What a message about the line starts with.
+    std::string where() const { return "line " + std::to_string(number) + ": " + quoted(std::string(text)) + ": "; }
 };
 
 template <typename Visit>
@@ -70,12 +74,12 @@ bool each_line(const std::string& obj, Progress* progress, Visit visit)
         size_t end = obj.find_first_of("\r\n", at);
         if (end == std::string::npos)
             end = obj.size();
-        Line line{++number, obj.substr(at, end - at), {}};
+        Line line{++number, std::string_view(obj).substr(at, end - at), {}};
         size_t line_start = at;
         at = end + (end + 1 < obj.size() && obj[end] == '\r' && obj[end + 1] == '\n' ? 2 : 1);
         line.text = line.text.substr(0, line.text.find('\0'));
         size_t start = line.text.find_first_not_of(" \t");
-        if (start == std::string::npos)
+        if (start == std::string_view::npos)
             continue;
         line.body = line.text.substr(start);
         line.body_start = line_start + start;
@@ -85,19 +89,19 @@ bool each_line(const std::string& obj, Progress* progress, Visit visit)
     return true;
 }
 
-bool is_record(const std::string& body, char keyword)
+bool is_record(std::string_view body, char keyword)
 {
     return body.size() >= 2 && body[0] == keyword && (body[1] == ' ' || body[1] == '\t');
 }
 
 // The colour a vertex record may carry after its coordinates ("v x y z r g
 // b", as scanners and MeshLab write them); false for a record without one.
-bool vertex_colour(const std::vector<std::string>& words, std::array<double, 3>& colour)
+bool vertex_colour(const std::vector<std::string_view>& words, std::array<double, 3>& colour)
 {
     if (words.size() != COORDINATES + 3)
         return false;
     for (int c = 0; c < 3; c++)
-        if (!parse_decimal(words[COORDINATES + c], colour[c]) || colour[c] < 0)
+        if (!parse_decimal(std::string(words[COORDINATES + c]), colour[c]) || colour[c] < 0)
             return false;
     return true;
 }
@@ -108,28 +112,27 @@ struct ObjColours {
     bool all = true;
 };
 
-bool read_vertex(const Line& line, std::vector<std::array<double, 3>>& points, ObjColours& colours,
-                 std::string& error)
+bool read_vertex(const Line& line, std::vector<std::string_view>& words, std::vector<std::array<double, 3>>& points,
+                 ObjColours& colours, std::string& error)
 {
-    std::vector<std::string> words = words_of(line.body.substr(2));
-    std::string where = "line " + std::to_string(line.number) + ": " + quoted(line.text) + ": ";
+    words_of(line.body.substr(2), words);
     if (words.size() < COORDINATES) {
-        error = where + "a vertex needs three coordinates";
+        error = line.where() + "a vertex needs three coordinates";
         return false;
     }
     std::array<double, 3> p;
     for (int a = 0; a < COORDINATES; a++) {
-        const std::string& w = words[a];
+        std::string w(words[a]);
         double v;
         if (!parse_decimal(w, v)) {
-            error = where + "the coordinate " + quoted(w) +
+            error = line.where() + "the coordinate " + quoted(w) +
                     (is_decimal_number(w) ? " is too large" : " is not a finite number");
             return false;
         }
         if (std::abs(v) > MAX_SOURCE_COORDINATE) {
             char limit[32];
             std::snprintf(limit, sizeof limit, "%g", MAX_SOURCE_COORDINATE);
-            error = where + "the coordinate " + quoted(w) + " is too large (at most " + limit + ")";
+            error = line.where() + "the coordinate " + quoted(w) + " is too large (at most " + limit + ")";
             return false;
         }
         p[a] = v;
@@ -154,32 +157,34 @@ void colours_to_8_bits(VertexColours& colours)
             v = std::min(v * scale, static_cast<double>(FULL_CHANNEL));
 }
 
-bool check_face(const Line& line, size_t vertices_before, size_t vertices_in_file, std::string& error)
+// Checks a face's vertex numbers, its words left in words.
+bool check_face(const Line& line, std::vector<std::string_view>& words, size_t vertices_before,
+                size_t vertices_in_file, std::string& error)
 {
-    std::string where = "line " + std::to_string(line.number) + ": " + quoted(line.text) + ": ";
-    for (const std::string& word : words_of(line.body.substr(2))) {
-        std::string number = word.substr(0, word.find('/'));
+    words_of(line.body.substr(2), words);
+    for (std::string_view word : words) {
+        std::string_view number = word.substr(0, word.find('/'));
         size_t digits = number.find_first_not_of("+-") == 1 ? 1 : 0;
         bool whole = number.size() > digits &&
                      std::all_of(number.begin() + static_cast<long>(digits), number.end(),
                                  [](char c) { return c >= '0' && c <= '9'; });
         if (!whole) {
-            error = where + quoted(number) + " is not a vertex number";
+            error = line.where() + quoted(std::string(number)) + " is not a vertex number";
             return false;
         }
         bool huge = number.size() - digits > MAX_INDEX_DIGITS;
-        long long v = huge ? 0 : std::strtoll(number.c_str(), nullptr, 10);
+        long long v = huge ? 0 : std::strtoll(std::string(number).c_str(), nullptr, 10);
         if (!huge && v == 0) {
-            error = where + "the face names vertex 0, but vertices count from 1";
+            error = line.where() + "the face names vertex 0, but vertices count from 1";
             return false;
         }
         if (huge || (v > 0 && static_cast<size_t>(v) > vertices_in_file)) {
-            error = where + "the face names vertex " + number + ", but the file has " +
+            error = line.where() + "the face names vertex " + std::string(number) + ", but the file has " +
                     counted(vertices_in_file, "vertex", "vertices");
             return false;
         }
         if (v < 0 && static_cast<size_t>(-v) > vertices_before) {
-            error = where + "the face names vertex " + number + ", but only " +
+            error = line.where() + "the face names vertex " + std::string(number) + ", but only " +
                     counted(vertices_before, "vertex comes", "vertices come") + " before it";
             return false;
         }
@@ -195,8 +200,10 @@ bool check_numbers(const std::string& obj, std::vector<std::array<double, 3>>& p
 {
     if (progress)
         progress->phase("checking vertices", obj.size());
-    if (!each_line(obj, progress,
-                   [&](const Line& line) { return !is_record(line.body, 'v') || read_vertex(line, points, colours, error); }))
+    std::vector<std::string_view> words;
+    if (!each_line(obj, progress, [&](const Line& line) {
+            return !is_record(line.body, 'v') || read_vertex(line, words, points, colours, error);
+        }))
         return false;
     size_t before = 0, triangles = 0;
     if (progress)
@@ -206,10 +213,10 @@ bool check_numbers(const std::string& obj, std::vector<std::array<double, 3>>& p
             before++;
         if (!is_record(line.body, 'f'))
             return true;
-        if (!check_face(line, before, points.size(), error))
+        if (!check_face(line, words, before, points.size(), error))
             return false;
         // Counted before the OBJ reader, which takes some 150 bytes a face.
-        triangles += std::max<size_t>(words_of(line.body.substr(2)).size(), 2) - 2;
+        triangles += std::max<size_t>(words.size(), 2) - 2;
         if (triangles > MAX_SOURCE_TRIANGLES) {
             error = "line " + std::to_string(line.number) + ": the faces come to more than " +
                     std::to_string(MAX_SOURCE_TRIANGLES) + " triangles, more than the import takes";
