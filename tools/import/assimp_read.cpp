@@ -26,6 +26,7 @@
 
 #include "tools/import/assimp_colours.h"
 #include "tools/import/assimp_io.h"
+#include "tools/import/formats.h"
 #include "tools/import/geometry/point_welder.h"
 #include "tools/import/gltf_outline.h"
 #include "tools/import/progress.h"
@@ -119,16 +120,6 @@ std::string name_of(const Reader& r)
         if (size_t at = name.find(cut); at != std::string::npos)
             name.erase(at);
     return name;
-}
-
-std::string lower_extension(const std::string& name)
-{
-    size_t dot = name.rfind('.'), slash = name.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    std::string ext = name.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
 }
 
 std::string base_name(const std::string& path)

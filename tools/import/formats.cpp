@@ -8,8 +8,6 @@
 #include "tools/import/readers.h"
 #include "tools/import/text_marks.h"
 
-namespace {
-
 std::string lower_extension(const std::string& name)
 {
     size_t dot = name.rfind('.'), slash = name.rfind('/');
@@ -19,8 +17,6 @@ std::string lower_extension(const std::string& name)
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext;
 }
-
-}  // namespace
 
 ModelFormat detect_format(const std::string& bytes, const std::string& name)
 {

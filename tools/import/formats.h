@@ -9,6 +9,9 @@
 // The formats v10 import reads.
 enum class ModelFormat { obj, gltf, glb, stl, ply, unknown };
 
+// The extension of a path's last name, in lower case; "" when it has none.
+std::string lower_extension(const std::string& name);
+
 // The format of a file from its first bytes, its size and its name's
 // extension: a format's own signature first, the extension where there is none.
 ModelFormat detect_format(const std::string& bytes, const std::string& name);
