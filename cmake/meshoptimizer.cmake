@@ -8,7 +8,10 @@
 # project's flags, -ffp-contract=off among them:
 #   -DSKYROAM_MESHOPTIMIZER_SOURCE=build-sources/meshoptimizer-VERSION
 # Without it, Debian's library is linked: on x86-64, whose baseline has no
-# fused multiply-add, it rounds as the project's own flags do.
+# fused multiply-add, it rounds as the project's own flags do. The web
+# build, whose compiler has no Debian library to link, always compiles the
+# source (scripts/web passes it); WebAssembly has no fused multiply-add
+# either, so the page's import rounds as the native one does.
 set(SKYROAM_MESHOPTIMIZER_SOURCE "" CACHE PATH
     "Debian's unpacked meshoptimizer source, to build it with the project's flags (scripts/debian-source)")
 if(SKYROAM_MESHOPTIMIZER_SOURCE)
@@ -22,8 +25,17 @@ if(SKYROAM_MESHOPTIMIZER_SOURCE)
   target_include_directories(skyroam_meshoptimizer SYSTEM PUBLIC "${source}/src")
   # Its own code, kept as Debian ships it: its warnings are not ours to fail on.
   target_compile_options(skyroam_meshoptimizer PRIVATE -w)
+  if(EMSCRIPTEN)
+    # Its own WebAssembly SIMD paths, not also the SSE2 ones that the
+    # project's -msse2 would turn on beside them (the import uses neither:
+    # they are the vertex codecs').
+    target_compile_options(skyroam_meshoptimizer PRIVATE -U__SSE__ -U__SSE2__)
+  endif()
   add_library(meshoptimizer::meshoptimizer ALIAS skyroam_meshoptimizer)
   message(STATUS "meshoptimizer: built from ${source}")
+elseif(EMSCRIPTEN)
+  message(FATAL_ERROR "The web build needs meshoptimizer's source: -DSKYROAM_MESHOPTIMIZER_SOURCE=build-sources/meshoptimizer-VERSION "
+                      "(scripts/debian-source libmeshoptimizer-dev unpacks it; scripts/web does both)")
 else()
   find_package(meshoptimizer REQUIRED)
 endif()

@@ -22,6 +22,11 @@ Progress::Progress(FILE* out, std::string label)
 {
 }
 
+Progress::Progress(Report report)
+    : report_(report), start_(std::chrono::steady_clock::now()), last_(start_)
+{
+}
+
 Progress::~Progress() { finish(); }
 
 void Progress::phase(const char* what, size_t total)
@@ -42,6 +47,11 @@ void Progress::step(size_t done)
 void Progress::draw(size_t done)
 {
     auto now = std::chrono::steady_clock::now();
+    if (report_) {
+        last_ = now;
+        report_(what_.c_str(), done, total_);
+        return;
+    }
     if (now - start_ < QUIET_START)
         return;
     last_ = now;

@@ -1,5 +1,6 @@
 // Progress of a long import on a terminal: one line on standard error,
-// rewritten in place, that names the phase and how far it has come.
+// rewritten in place, that names the phase and how far it has come; or
+// the same phases and counts handed to a function (the page's progress bar).
 #pragma once
 
 #include <chrono>
@@ -12,6 +13,10 @@ public:
     // label opens the line ("v10 import: bunny.ply"). Nothing is shown until
     // the import has run for a moment, so quick ones stay quiet.
     Progress(FILE* out, std::string label);
+    // Each phase, and its count a few times a second, handed to report
+    // from the start (total 0: a phase without a count).
+    using Report = void (*)(const char* what, size_t done, size_t total);
+    explicit Progress(Report report);
     ~Progress();
 
     // Starts a phase of total steps (0: a phase without a count).
@@ -24,7 +29,8 @@ public:
 private:
     void draw(size_t done);
 
-    FILE* out_;
+    FILE* out_ = nullptr;
+    Report report_ = nullptr;
     std::string label_;
     std::string what_;
     size_t total_ = 0;

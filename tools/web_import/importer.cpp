@@ -1,0 +1,100 @@
+// The page's import: a small program of its own, which the page loads in a
+// Web Worker only when a model other than V10 is dropped or picked. It is
+// `v10 import` with its default options over the same code (tools/import,
+// without assimp, which is native only): the page writes the model and
+// the files it names into one folder of the program's memory file system,
+// and the V10 bytes written are those `v10 import MODEL -o OUT.v10` writes.
+#include <emscripten/emscripten.h>
+
+#include <string>
+
+#include "platform/shown_path.h"
+#include "tools/import/convert.h"
+#include "tools/import/first_view.h"
+#include "tools/import/formats.h"
+#include "tools/import/progress.h"
+#include "tools/model/counted.h"
+#include "tools/model/model.h"
+#include "tools/model/safe_reads.h"
+
+namespace {
+
+// Where the V10 model is written, in the program's memory file system.
+constexpr const char* OUTPUT_PATH = "/imported.v10";
+
+// Why the last import failed, or what it did (one line each), as v10
+// import says them; written by importer_import.
+std::string failure;
+std::string summary;
+
+// Each phase of the import and its count, to the page (Module.onProgress).
+EM_JS(void, import_progress_to_page, (const char* what, double done, double total), {
+    if (Module.onProgress) Module.onProgress(UTF8ToString(what), done, total);
+});
+
+void report_progress(const char* what, size_t done, size_t total)
+{
+    import_progress_to_page(what, static_cast<double>(done), static_cast<double>(total));
+}
+
+// The lines v10 import writes after a model, without its "v10 import: ".
+std::string describe(const std::string& path, const ImportedModel& imported, const ImportOptions& options)
+{
+    std::string lines;
+    std::string name = shown_path(path);
+    for (const std::string& line : describe_report(imported.report))
+        lines += name + ": " + shown_path(line) + "\n";
+    if (imported.report.simplified)
+        lines += name + ": " + describe_simplification(imported.report, imported.model) + "\n";
+    lines += name + ": " + describe_first_view(imported.report, imported.model, options.keep_origin) + "\n";
+    lines += counted(imported.model.vertices.size(), "vertex", "vertices") + ", " +
+             counted(imported.model.polygons.size(), "polygon", "polygons");
+    if (imported.report.faces_split > 0)
+        lines += " (" + std::to_string(imported.report.faces_split) + " faces split into convex pieces)";
+    return lines + "\n";
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* importer_error() { return failure.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* importer_summary() { return summary.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* importer_output_path() { return OUTPUT_PATH; }
+
+// Imports the model at path (the files it names beside it) into
+// OUTPUT_PATH, as v10 import does with no options. 1 when written.
+EMSCRIPTEN_KEEPALIVE int importer_import(const char* path)
+{
+    failure.clear();
+    summary.clear();
+    std::string in = path, bytes, error;
+    if (!read_regular_file(in, MAX_MODEL_BYTES, bytes, error)) {
+        failure = error;
+        return 0;
+    }
+    ModelFormat format = detect_format(bytes, in);
+    ImportOptions options;
+    options.material_dir = folder_of(in);
+    Progress progress(report_progress);
+    options.progress = &progress;
+    ImportedModel imported;
+    if (format == ModelFormat::unknown) {
+        failure = shown_path(in) + ": not a model the page imports (OBJ, glTF, GLB, STL or PLY); nothing written";
+        return 0;
+    }
+    if (!import_model_bytes(bytes, format, options, imported, error)) {
+        failure = shown_path(in) + ": " + error + "; nothing written";
+        return 0;
+    }
+    if (write_v10_output(OUTPUT_PATH, imported.model, error) != OutputResult::written) {
+        failure = error;
+        return 0;
+    }
+    summary = describe(in, imported, options);
+    return 1;
+}
+
+}  // extern "C"
+
+int main() { return 0; }
