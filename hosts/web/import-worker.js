@@ -45,6 +45,11 @@ onmessage = async (event) => {
     const bytes = m.FS.readFile(path);
     m.FS.unlink(path);
     postMessage({done: {bytes, summary: m.UTF8ToString(m._importer_summary()).split(folder + '/').join('')}}, [bytes.buffer]);
+  } catch (e) {
+    // An import that stopped part way (out of memory, say) leaves the
+    // program unusable: the next model loads it afresh.
+    loading = null;
+    postMessage({failed: model + ': the import stopped (' + e.message + ')'});
   } finally {
     for (const f of files) { try { m.FS.unlink(folder + '/' + f.name); } catch (e) { /* not written */ } }
     try { m.FS.rmdir(folder); } catch (e) { /* kept */ }

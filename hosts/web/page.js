@@ -1,5 +1,6 @@
 // The page around the program: it starts SKYROAM (and starts it again after
-// it ends), keeps the page's folder of .v10 files, and offers what a window
+// it ends), keeps the page's folder of .v10 files, imports other models into
+// it (in a Web Worker, by the code of v10 import), and offers what a window
 // offers on a desktop: fullscreen, screenshots, a record of the flight.
 //
 // URL parameters, all optional:
@@ -64,6 +65,10 @@
   let shared = null;
   // A flight opened from a link whose model the page does not have yet.
   let waitingFlight = null;
+  // The import's worker (made at the first model other than V10), and the
+  // model it made last, {name, bytes}, which Save model downloads.
+  let importer = null;
+  let lastImported = null;
 
   // What the page shows of the program, for people and for tests.
   const view = {
@@ -78,6 +83,8 @@
     readout: '',        // the rates shown in the bar while flying
     captured: false,
     flown: false,       // whether the program running now has started its flight
+    importPhases: [],   // the import's phases as the progress bar showed them, in order
+    imported: null,     // {name, summary}: the model imported last, as v10 import describes it
     status: null,       // the exit status of the program that has ended
   };
   window.skyroam = view;
@@ -104,7 +111,7 @@
     const touch = matchMedia('(pointer: coarse)').matches;
     const hints = {
       starting: 'Starting SKYROAM...',
-      prompt: touch ? 'Tap the screen to type a file name, then Enter.' : 'Type a file name and press Enter. Drop .v10 files on the page to add them.',
+      prompt: touch ? 'Tap the screen to type a file name, then Enter.' : 'Type a file name and press Enter. Drop models on the page to add them.',
       loading: 'Loading...',
       pause: touch ? 'Press a key (or tap Enter) to continue.' : 'Press any key to continue.',
       help: touch ? 'Press a key (or tap Enter) to continue.' : 'Press any key to continue.',
@@ -320,11 +327,17 @@
       new TextEncoder().encode(name).length <= NAME_MAX_BYTES;
   }
 
+  // The models the page imports, by their names; any other file dropped or
+  // picked with one is a file it may name (a .mtl, a glTF's .bin, images).
+  const IMPORTED = /.\.(obj|gltf|glb|stl|ply)$/i;
+
   async function addFiles(files) {
-    const added = [], refused = [];
+    const added = [], refused = [], failed = [];
+    const models = files.filter((f) => !usableName(f.name) && IMPORTED.test(f.name));
+    const named = files.filter((f) => !usableName(f.name) && !IMPORTED.test(f.name));
     for (const file of files) {
       if (!usableName(file.name)) {
-        refused.push(file.name);
+        if (!models.length) refused.push(file.name);
         continue;
       }
       const bytes = new Uint8Array(await file.slice(0, V10_MAX_BYTES).arrayBuffer());
@@ -332,8 +345,30 @@
       added.push(file.name);
       if (keepFiles()) storeFile(file.name, bytes);
     }
-    // The page reads V10 models only; the native v10 import converts the others.
-    if (refused.length) showMessage('Not added (the page reads only .v10 models; v10 import converts OBJ, glTF, STL, PLY, COLLADA, FBX, 3DS and more): ' + refused.join(', '));
+    for (const model of models) {
+      const name = model.name.replace(/\.[^.]*$/, '') + '.v10';
+      try {
+        if (!usableName(name)) throw new Error('the page cannot list a model named ' + name);
+        const {bytes, summary} = await importModel(model, named);
+        addFile(name, bytes);
+        added.push(name + ' (' + summary.trim().split('\n').pop() + ')');
+        lastImported = {name, bytes};
+        view.imported = {name, summary};
+        $('save-model').disabled = false;
+        $('save-model').title = 'Save ' + name + ', the model imported last';
+        if (keepFiles()) storeFile(name, bytes);
+      } catch (e) {
+        failed.push(e.message);
+      }
+    }
+    hideProgress();
+    // The page reads V10 models and imports the five formats of its own
+    // readers; the native v10 import converts the others too.
+    if (refused.length) showMessage('Not added (the page reads .v10 models and imports OBJ, glTF, GLB, STL and PLY; v10 import converts COLLADA, FBX, 3DS and more): ' + refused.join(', '));
+    if (failed.length) {
+      showMessage('Not imported: ' + failed.join('; '));
+      refused.push(...failed);
+    }
     if (!added.length) return;
     if (waitingFlight && folder.has(waitingFlight.name)) {
       shared = waitingFlight;
@@ -349,6 +384,58 @@
     } else {
       showMessage('Added ' + added.join(', ') + '; the listing shows them when SKYROAM starts again.');
     }
+  }
+
+  // The import, in a worker of its own so that the page stays responsive:
+  // the model and the files dropped with it go to it, and its phases come
+  // back to the progress bar. Resolves to {bytes, summary}, the V10 model
+  // and the lines v10 import would write about it.
+  async function importModel(model, named) {
+    const files = [];
+    for (const f of [model, ...named]) {
+      if (f.name === '.' || f.name === '..' || f.name.includes('/')) continue;
+      files.push({name: f.name, bytes: new Uint8Array(await f.arrayBuffer())});
+    }
+    showProgress(model.name, 'starting the import', 0, 0);
+    if (!importer) importer = new Worker('import-worker.js');
+    const worker = importer;
+    return new Promise((resolve, reject) => {
+      worker.onmessage = (e) => {
+        const m = e.data;
+        if (m.progress) {
+          showProgress(model.name, m.progress.what, m.progress.done, m.progress.total);
+          return;
+        }
+        worker.onmessage = worker.onerror = null;
+        if (m.done) resolve(m.done);
+        else reject(new Error(m.failed));
+      };
+      worker.onerror = (e) => {
+        e.preventDefault();
+        worker.onmessage = worker.onerror = null;
+        worker.terminate();
+        if (importer === worker) importer = null;
+        reject(new Error(model.name + ': the import could not run (' + (e.message || 'import-worker.js could not be loaded') + ')'));
+      };
+      worker.postMessage({files, model: model.name});
+    });
+  }
+
+  // The progress bar: the model, the import's phase and how far it has come.
+  function showProgress(name, what, done, total) {
+    const bar = $('import-progress');
+    if (total > 0) bar.value = Math.min(done / total, 1);
+    else bar.removeAttribute('value');
+    const percent = total > 0 ? ' ' + Math.floor(Math.min(done / total, 1) * 100) + '%' : '';
+    $('import-phase').textContent = 'Importing ' + name + ': ' + what + percent;
+    $('import').hidden = false;
+    if (view.importPhases[view.importPhases.length - 1] !== what) view.importPhases.push(what);
+  }
+
+  function hideProgress() { $('import').hidden = true; }
+
+  function saveModel() {
+    if (lastImported) download(new Blob([lastImported.bytes], {type: 'application/octet-stream'}), lastImported.name);
   }
 
   function keepFiles() { return $('keep-files').checked; }
@@ -620,6 +707,7 @@
     click('save-flight', saveFlight);
     click('share-flight', shareFlight);
     click('record', toggleRecording);
+    click('save-model', saveModel);
     click('brake', () => { if (current && current._web_brake) current._web_brake(); });
     $('file-picker').addEventListener('change', (e) => { addFiles(Array.from(e.target.files)); e.target.value = ''; });
     for (const b of document.querySelectorAll('#bar [data-type], #bar [data-escape]')) {

@@ -627,8 +627,8 @@ describe('names beyond ASCII', () => {
     await waitState(page, 'prompt');
     await pick([long, '.v10']);
     await waitFor(page, 'the refusal', () => /Not added/.test(document.getElementById('message').textContent));
-    assert.equal(await message(page), 'Not added (the page reads only .v10 models; v10 import converts OBJ, ' +
-                 'glTF, STL, PLY, COLLADA, FBX, 3DS and more): ' + long + ', .v10');
+    assert.equal(await message(page), 'Not added (the page reads .v10 models and imports OBJ, glTF, GLB, STL ' +
+                 'and PLY; v10 import converts COLLADA, FBX, 3DS and more): ' + long + ', .v10');
     await pick([fits]);
     await waitFor(page, 'the new listing', () => window.skyroam.state === 'prompt' && window.skyroam.text.includes('2 file(s)'));
     await page.close();

@@ -1,5 +1,6 @@
 // The page as the whole program: every frame on the canvas, a flight shared
-// as a link, a second visit with no network. In Debian's Chromium or Firefox
+// as a link, a second visit with no network, GIF recording and the import
+// of other models, both byte for byte as v10 makes them. In Debian's Chromium or Firefox
 // ESR, headless, against build-web/site; the native headless host
 // (build/skyroam) gives the frames the page must show.
 //   node --test tests/web/whole_program.test.mjs
@@ -302,5 +303,123 @@ describe('GIF recording', () => {
     assert.equal(gif.readUInt16LE(8), 200);
     assert.equal(gif.length, expected.length, 'as long as v10 fly\'s');
     assert.ok(gif.equals(expected), 'the same bytes as v10 fly\'s');
+  });
+});
+
+// A torus, rings x segments quads as triangles (over the import's limits,
+// so that it is simplified), in a model format: [name, bytes] of the model
+// and of the files it names.
+function torus(rings, segments) {
+  const points = [], triangles = [];
+  for (let i = 0; i < rings; i++) {
+    for (let j = 0; j < segments; j++) {
+      const u = (2 * Math.PI * i) / rings, v = (2 * Math.PI * j) / segments;
+      const r = 3 + Math.cos(v) * (1 + 0.2 * Math.sin(3 * u));
+      points.push([r * Math.cos(u), Math.sin(v) * 1.3, r * Math.sin(u)]);
+      const a = i * segments + j, b = ((i + 1) % rings) * segments + j;
+      const c = ((i + 1) % rings) * segments + ((j + 1) % segments), d = i * segments + ((j + 1) % segments);
+      triangles.push([a, b, c], [a, c, d]);
+    }
+  }
+  return { points, triangles };
+}
+
+function float32(values) {
+  const b = Buffer.alloc(values.length * 4);
+  values.forEach((v, i) => b.writeFloatLE(v, i * 4));
+  return b;
+}
+
+function gltfOf({ points, triangles }, uri) {
+  const positions = float32(points.flat());
+  const indices = Buffer.alloc(triangles.length * 12);
+  triangles.flat().forEach((v, i) => indices.writeUInt32LE(v, i * 4));
+  const lo = [0, 1, 2].map((a) => Math.min(...points.map((p) => Math.fround(p[a]))));
+  const hi = [0, 1, 2].map((a) => Math.max(...points.map((p) => Math.fround(p[a]))));
+  const json = {
+    asset: { version: '2.0' }, scene: 0, scenes: [{ nodes: [0] }], nodes: [{ mesh: 0 }],
+    meshes: [{ primitives: [{ attributes: { POSITION: 0 }, indices: 1, material: 0 }] }],
+    materials: [{ pbrMetallicRoughness: { baseColorFactor: [0.1, 0.3, 0.8, 1] } }],
+    buffers: [{ byteLength: positions.length + indices.length, ...(uri ? { uri } : {}) }],
+    bufferViews: [{ buffer: 0, byteOffset: 0, byteLength: positions.length, target: 34962 },
+      { buffer: 0, byteOffset: positions.length, byteLength: indices.length, target: 34963 }],
+    accessors: [{ bufferView: 0, componentType: 5126, count: points.length, type: 'VEC3', min: lo, max: hi },
+      { bufferView: 1, componentType: 5125, count: triangles.length * 3, type: 'SCALAR' }],
+  };
+  return { json, bin: Buffer.concat([positions, indices]) };
+}
+
+const IMPORT_CASES = [
+  ['OBJ with its MTL', (m) => [
+    ['ring.obj', 'mtllib ring.mtl\nusemtl clay\n' + m.points.map((p) => `v ${p.join(' ')}\n`).join('') +
+      m.triangles.map((t) => `f ${t.map((v) => v + 1).join(' ')}\n`).join('')],
+    ['ring.mtl', 'newmtl clay\nKd 0.8 0.35 0.1\n']]],
+  ['glTF with its .bin', (m) => {
+    const { json, bin } = gltfOf(m, 'ring.bin');
+    return [['ring.gltf', JSON.stringify(json)], ['ring.bin', bin]];
+  }],
+  ['GLB', (m) => {
+    const { json, bin } = gltfOf(m, null);
+    let text = Buffer.from(JSON.stringify(json));
+    text = Buffer.concat([text, Buffer.alloc((4 - (text.length % 4)) % 4, 0x20)]);
+    const chunk = (type, data) => { const h = Buffer.alloc(8); h.writeUInt32LE(data.length, 0); h.write(type, 4, 'latin1'); return Buffer.concat([h, data]); };
+    const body = Buffer.concat([chunk('JSON', text), chunk('BIN\0', bin)]);
+    const header = Buffer.alloc(12);
+    header.write('glTF', 0, 'latin1');
+    header.writeUInt32LE(2, 4);
+    header.writeUInt32LE(12 + body.length, 8);
+    return [['ring.glb', Buffer.concat([header, body])]];
+  }],
+  ['STL (binary)', (m) => {
+    const head = Buffer.alloc(84);
+    head.writeUInt32LE(m.triangles.length, 80);
+    const records = m.triangles.map((t) => Buffer.concat([float32([0, 0, 0, ...t.flatMap((v) => m.points[v])]), Buffer.alloc(2)]));
+    return [['ring.stl', Buffer.concat([head, ...records])]];
+  }],
+  ['PLY with vertex colours', (m) => [
+    ['ring.ply', `ply\nformat ascii 1.0\nelement vertex ${m.points.length}\nproperty float x\nproperty float y\nproperty float z\n` +
+      'property uchar red\nproperty uchar green\nproperty uchar blue\n' +
+      `element face ${m.triangles.length}\nproperty list uchar int vertex_indices\nend_header\n` +
+      m.points.map((p, i) => `${p.join(' ')} ${i % 2 ? '200 40 40' : '40 200 40'}\n`).join('') +
+      m.triangles.map((t) => `3 ${t.join(' ')}\n`).join('')]]],
+];
+
+describe('import in the page', () => {
+  test('each format picked with its files is imported with a progress bar, flies, and saves v10 import\'s bytes', async () => {
+    const mesh = torus(40, 24);  // 960 points, 1920 triangles
+    for (const [what, make] of IMPORT_CASES) {
+      const folder = mkdtempSync(join(work, 'import-'));
+      const files = make(mesh).map(([name, bytes]) => { writeFileSync(join(folder, name), bytes); return join(folder, name); });
+      const model = files[0];
+      const native = join(folder, 'native.v10');
+      execFileSync(V10, ['import', model, '-o', native], { stdio: ['ignore', 'ignore', 'pipe'] });
+      const expected = readFileSync(native);
+
+      const downloads = await downloadsFolder(browser, work);
+      const page = await open();
+      await waitState(page, 'prompt');
+      await (await page.$('#file-picker')).uploadFile(...files);
+      await waitFor(page, `${what}: the imported model listed`, () => window.skyroam.state === 'prompt' &&
+        window.skyroam.text.includes('ring.v10'), 60000);
+      const phases = await page.evaluate(() => window.skyroam.importPhases);
+      assert.ok(phases.includes('simplifying'), `${what}: the progress bar showed the phases: ${phases}`);
+      assert.equal(await page.$eval('#import', (e) => e.hidden), true, `${what}: the progress bar is gone when done`);
+      assert.match(await page.$eval('#message', (m) => m.textContent), /Added ring\.v10 \(\d+ vertices, \d+ polygons/, what);
+
+      await page.keyboard.type('ring.v10\n');
+      await waitState(page, 'help');
+      await page.keyboard.press(' ');
+      await waitState(page, 'flight');
+      await page.keyboard.press('ArrowLeft');
+      await page.waitForFunction(() => window.skyroam.presented > 20, { polling: 20 });
+      assert.doesNotMatch(await page.evaluate(() => window.skyroam.transcript), /Bad V10 file|Cannot open/i, what);
+
+      await page.click('#save-model');
+      const saved = await downloaded(downloads, 'ring.v10');
+      assert.equal(saved.length, expected.length, `${what}: as long as v10 import's`);
+      assert.ok(saved.equals(expected), `${what}: the same bytes as v10 import's`);
+      assert.deepEqual(page.errors, [], what);
+      await page.close();
+    }
   });
 });

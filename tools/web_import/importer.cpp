@@ -5,6 +5,7 @@
 // the files it names into one folder of the program's memory file system,
 // and the V10 bytes written are those `v10 import MODEL -o OUT.v10` writes.
 #include <emscripten/emscripten.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -97,4 +98,10 @@ EMSCRIPTEN_KEEPALIVE int importer_import(const char* path)
 
 }  // extern "C"
 
-int main() { return 0; }
+int main()
+{
+    // Emscripten starts with a umask of 0777, which would leave the model
+    // written unreadable; a shell's usual one instead.
+    umask(022);
+    return 0;
+}
