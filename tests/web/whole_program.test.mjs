@@ -422,4 +422,38 @@ describe('import in the page', () => {
       await page.close();
     }
   });
+
+  test('the import, once used, is kept for a visit with no network', async () => {
+    const copy = join(work, 'import-site');
+    cpSync(SITE, copy, { recursive: true });
+    const own = await serve([copy]);
+    const [[name, bytes]] = IMPORT_CASES.find(([what]) => what.startsWith('STL'))[1](torus(12, 8));
+    const model = join(work, name);
+    writeFileSync(model, bytes);
+    const importIn = async (page) => {
+      await waitState(page, 'prompt');
+      await (await page.$('#file-picker')).uploadFile(model);
+      await waitFor(page, 'the imported model listed', () => window.skyroam.state === 'prompt' &&
+        window.skyroam.text.includes('ring.v10'), 30000);
+    };
+    try {
+      const first = await open('', null, own);
+      await waitFor(first, 'the service worker in charge', () => navigator.serviceWorker.controller !== null, 20000);
+      await importIn(first);
+      await first.close();
+
+      own.down(true);
+      const page = await browser.newPage();
+      page.errors = [];
+      page.on('pageerror', (e) => page.errors.push(e.message));
+      await page.setOfflineMode(true).catch(() => {});
+      await page.goto(own.url);
+      await importIn(page);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    } finally {
+      own.down(false);
+      await own.close();
+    }
+  });
 });
