@@ -24,6 +24,7 @@
 #include "tools/import/convert.h"
 #include "tools/import/formats.h"
 #include "tools/import/obj_read.h"
+#include "tools/import/progress.h"
 #include "tools/model/safe_reads.h"
 
 namespace {
@@ -208,6 +209,48 @@ TEST(ImportedModels, EveryFormatGivesTheSameFile)
             EXPECT_TRUE(v10_encode(in.model.model) == expected);
         }
     });
+}
+
+// The phases and counts a Progress hands to its function (the page's
+// progress bar), in order; written by note_progress.
+struct ProgressSeen {
+    std::string what;
+    size_t done, total;
+};
+std::vector<ProgressSeen> progress_seen;
+
+void note_progress(const char* what, size_t done, size_t total) { progress_seen.push_back({what, done, total}); }
+
+TEST(ImportProgress, HandsEachPhaseToAFunctionAtOnceWithinItsCountAndChangesNothing)
+{
+    std::string folder = test::make_temp_dir();
+    for (Form form : {Form::obj, Form::stl_binary, Form::ply_ascii, Form::glb}) {
+        SCOPED_TRACE(import_test::form_name(form));
+        std::string path = import_test::write_model(import_test::torus_knot(), form, folder, "knot");
+        Imported quiet = import_file(path);
+        ASSERT_TRUE(quiet.ok) << quiet.error;
+        progress_seen.clear();
+        Progress progress(note_progress);
+        ImportOptions options;
+        options.progress = &progress;
+        Imported shown = import_file(path, options);
+        ASSERT_TRUE(shown.ok) << shown.error;
+        EXPECT_TRUE(v10_encode(shown.model.model) == v10_encode(quiet.model.model));
+        // A quick import is shown too: the function has every phase from
+        // the start, the simplification's among them, in order.
+        std::vector<std::string> phases;
+        for (const ProgressSeen& p : progress_seen) {
+            if (phases.empty() || phases.back() != p.what)
+                phases.push_back(p.what);
+            if (p.total > 0) {
+                EXPECT_LE(p.done, p.total) << p.what;
+            }
+        }
+        auto at = [&](const char* what) { return std::find(phases.begin(), phases.end(), what) - phases.begin(); };
+        ASSERT_LT(at("colouring"), static_cast<long>(phases.size()));
+        EXPECT_LT(at("welding"), at("simplifying"));
+        EXPECT_LT(at("simplifying"), at("colouring"));
+    }
 }
 
 TEST(ImportedModels, FlatFacesComeOutAsFewPolygons)
