@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { deflateSync, inflateSync } from 'node:zlib';
+import { crc32, deflateSync, inflateSync } from 'node:zlib';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { downloadsFolder, launch, serve } from './browser.mjs';
@@ -330,7 +330,27 @@ function float32(values) {
   return b;
 }
 
-function gltfOf({ points, triangles }, uri) {
+// A PNG of width x height pixels of 8-bit RGB, each from colour(x, y).
+function png(width, height, colour) {
+  const chunk = (type, data) => {
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    out.write(type, 4, 'latin1');
+    data.copy(out, 8);
+    out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const rows = Buffer.alloc(height * (1 + 3 * width));
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) rows.set(colour(x, y), y * (1 + 3 * width) + 1 + 3 * x);
+  return Buffer.concat([Buffer.from('\x89PNG\r\n\x1a\n', 'latin1'), chunk('IHDR', header), chunk('IDAT', deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+function gltfOf({ points, triangles }, uri, image = null) {
   const positions = float32(points.flat());
   const indices = Buffer.alloc(triangles.length * 12);
   triangles.flat().forEach((v, i) => indices.writeUInt32LE(v, i * 4));
@@ -339,7 +359,8 @@ function gltfOf({ points, triangles }, uri) {
   const json = {
     asset: { version: '2.0' }, scene: 0, scenes: [{ nodes: [0] }], nodes: [{ mesh: 0 }],
     meshes: [{ primitives: [{ attributes: { POSITION: 0 }, indices: 1, material: 0 }] }],
-    materials: [{ pbrMetallicRoughness: { baseColorFactor: [0.1, 0.3, 0.8, 1] } }],
+    materials: [{ pbrMetallicRoughness: { baseColorFactor: [0.1, 0.3, 0.8, 1], ...(image ? { baseColorTexture: { index: 0 } } : {}) } }],
+    ...(image ? { textures: [{ source: 0 }], images: [{ uri: image }] } : {}),
     buffers: [{ byteLength: positions.length + indices.length, ...(uri ? { uri } : {}) }],
     bufferViews: [{ buffer: 0, byteOffset: 0, byteLength: positions.length, target: 34962 },
       { buffer: 0, byteOffset: positions.length, byteLength: indices.length, target: 34963 }],
@@ -354,9 +375,10 @@ const IMPORT_CASES = [
     ['ring.obj', 'mtllib ring.mtl\nusemtl clay\n' + m.points.map((p) => `v ${p.join(' ')}\n`).join('') +
       m.triangles.map((t) => `f ${t.map((v) => v + 1).join(' ')}\n`).join('')],
     ['ring.mtl', 'newmtl clay\nKd 0.8 0.35 0.1\n']]],
-  ['glTF with its .bin', (m) => {
-    const { json, bin } = gltfOf(m, 'ring.bin');
-    return [['ring.gltf', JSON.stringify(json)], ['ring.bin', bin]];
+  ['glTF with its .bin and image', (m) => {
+    const { json, bin } = gltfOf(m, 'ring.bin', 'ring.png');
+    const image = png(16, 8, (x, y) => [40 + 13 * x, 200 - 20 * y, (x * y) % 256]);
+    return [['ring.gltf', JSON.stringify(json)], ['ring.bin', bin], ['ring.png', image]];
   }],
   ['GLB', (m) => {
     const { json, bin } = gltfOf(m, null);
@@ -421,6 +443,32 @@ describe('import in the page', () => {
       assert.deepEqual(page.errors, [], what);
       await page.close();
     }
+  });
+
+  test('a model the import refuses gets v10 import\'s message, and nothing is listed', async () => {
+    const folder = mkdtempSync(join(work, 'refused-'));
+    const page = await open();
+    await waitState(page, 'prompt');
+    for (const [name, bytes] of [
+      ['short.stl', Buffer.concat([Buffer.alloc(80), Buffer.from([5, 0, 0, 0]), Buffer.alloc(50)])],
+      ['glTF-missing-bin.gltf', JSON.stringify(gltfOf(torus(6, 4), 'absent.bin').json)],
+      ['words.obj', 'v 1 2 three\nf 1 1 1\n'],
+    ]) {
+      writeFileSync(join(folder, name), bytes);
+      let said = '';
+      try {
+        execFileSync(V10, ['import', name, '-o', 'out.v10'], { cwd: folder, stdio: ['ignore', 'ignore', 'pipe'] });
+      } catch (e) {
+        said = e.stderr.toString().trim().replace(/^v10 import: /, '');
+      }
+      assert.match(said, /nothing written$/, `${name}: v10 import refuses it`);
+      await (await page.$('#file-picker')).uploadFile(join(folder, name));
+      await waitFor(page, `${name} refused`, (text) => document.getElementById('message').textContent === text, 30000,
+        'Not imported: ' + said);
+      assert.match(await page.evaluate(() => window.skyroam.text), /1 file\(s\)/, `${name}: nothing listed`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
   });
 
   test('the import, once used, is kept for a visit with no network', async () => {
