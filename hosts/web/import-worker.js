@@ -1,7 +1,8 @@
 // The page's import, in a Web Worker so that the page stays responsive: it
 // loads the import (skyroam-import.js, tools/web_import) at the first
 // model and runs each the page sends, reporting its phases as it goes.
-//   to the worker:   {files: [{name, bytes}], model: NAME}   the model and the files it names
+//   to the worker:   {files: [{name, bytes}], model: NAME, options: TEXT}
+//                    the model, the files it names, and v10 import's options
 //   from the worker: {progress: {what, done, total}}        a phase and its count (total 0: no count)
 //                    {done: {bytes, summary}} or {failed: MESSAGE}
 'use strict';
@@ -24,7 +25,7 @@ function load() {
 }
 
 onmessage = async (event) => {
-  const {files, model} = event.data;
+  const {files, model, options} = event.data;
   let m;
   try {
     m = await load();
@@ -37,7 +38,7 @@ onmessage = async (event) => {
   m.FS.mkdir(folder);
   try {
     for (const f of files) m.FS.writeFile(folder + '/' + f.name, f.bytes);
-    if (!m.ccall('importer_import', 'number', ['string'], [folder + '/' + model])) {
+    if (!m.ccall('importer_import', 'number', ['string', 'string'], [folder + '/' + model, options || ''])) {
       postMessage({failed: m.UTF8ToString(m._importer_error()).split(folder + '/').join('')});
       return;
     }

@@ -417,7 +417,7 @@
         if (importer === worker) importer = null;
         reject(new Error(model.name + ': the import could not run (' + (e.message || 'import-worker.js could not be loaded') + ')'));
       };
-      worker.postMessage({files, model: model.name});
+      worker.postMessage({files, model: model.name, options: $('import-options').value});
     });
   }
 
@@ -708,6 +708,12 @@
     click('share-flight', shareFlight);
     click('record', toggleRecording);
     click('save-model', saveModel);
+    // The import's options are typed into their field, not to the program;
+    // Enter hands the keys back to it.
+    $('import-options').addEventListener('keydown', (e) => {
+      e.stopPropagation();
+      if (e.key === 'Enter' && !e.altKey) e.currentTarget.blur();
+    });
     click('brake', () => { if (current && current._web_brake) current._web_brake(); });
     $('file-picker').addEventListener('change', (e) => { addFiles(Array.from(e.target.files)); e.target.value = ''; });
     for (const b of document.querySelectorAll('#bar [data-type], #bar [data-escape]')) {

@@ -370,17 +370,18 @@ function gltfOf({ points, triangles }, uri, image = null) {
   return { json, bin: Buffer.concat([positions, indices]) };
 }
 
+// [what, v10 import's options, the files].
 const IMPORT_CASES = [
-  ['OBJ with its MTL', (m) => [
+  ['OBJ with its MTL', '', (m) => [
     ['ring.obj', 'mtllib ring.mtl\nusemtl clay\n' + m.points.map((p) => `v ${p.join(' ')}\n`).join('') +
       m.triangles.map((t) => `f ${t.map((v) => v + 1).join(' ')}\n`).join('')],
     ['ring.mtl', 'newmtl clay\nKd 0.8 0.35 0.1\n']]],
-  ['glTF with its .bin and image', (m) => {
+  ['glTF with its .bin and image', '', (m) => {
     const { json, bin } = gltfOf(m, 'ring.bin', 'ring.png');
     const image = png(16, 8, (x, y) => [40 + 13 * x, 200 - 20 * y, (x * y) % 256]);
     return [['ring.gltf', JSON.stringify(json)], ['ring.bin', bin], ['ring.png', image]];
   }],
-  ['GLB', (m) => {
+  ['GLB', '--turn -20 --max-polygons 400', (m) => {
     const { json, bin } = gltfOf(m, null);
     let text = Buffer.from(JSON.stringify(json));
     text = Buffer.concat([text, Buffer.alloc((4 - (text.length % 4)) % 4, 0x20)]);
@@ -392,13 +393,13 @@ const IMPORT_CASES = [
     header.writeUInt32LE(12 + body.length, 8);
     return [['ring.glb', Buffer.concat([header, body])]];
   }],
-  ['STL (binary)', (m) => {
+  ['STL (binary)', '--up y  --fit 600 --flip-winding', (m) => {
     const head = Buffer.alloc(84);
     head.writeUInt32LE(m.triangles.length, 80);
     const records = m.triangles.map((t) => Buffer.concat([float32([0, 0, 0, ...t.flatMap((v) => m.points[v])]), Buffer.alloc(2)]));
     return [['ring.stl', Buffer.concat([head, ...records])]];
   }],
-  ['PLY with vertex colours', (m) => [
+  ['PLY with vertex colours', '--one-sided --max-vertices 300 --keep-origin', (m) => [
     ['ring.ply', `ply\nformat ascii 1.0\nelement vertex ${m.points.length}\nproperty float x\nproperty float y\nproperty float z\n` +
       'property uchar red\nproperty uchar green\nproperty uchar blue\n' +
       `element face ${m.triangles.length}\nproperty list uchar int vertex_indices\nend_header\n` +
@@ -409,17 +410,19 @@ const IMPORT_CASES = [
 describe('import in the page', () => {
   test('each format picked with its files is imported with a progress bar, flies, and saves v10 import\'s bytes', async () => {
     const mesh = torus(40, 24);  // 960 points, 1920 triangles
-    for (const [what, make] of IMPORT_CASES) {
+    for (const [what, options, make] of IMPORT_CASES) {
       const folder = mkdtempSync(join(work, 'import-'));
       const files = make(mesh).map(([name, bytes]) => { writeFileSync(join(folder, name), bytes); return join(folder, name); });
       const model = files[0];
       const native = join(folder, 'native.v10');
-      execFileSync(V10, ['import', model, '-o', native], { stdio: ['ignore', 'ignore', 'pipe'] });
+      execFileSync(V10, ['import', model, ...options.split(' ').filter((w) => w), '-o', native], { stdio: ['ignore', 'ignore', 'pipe'] });
       const expected = readFileSync(native);
 
       const downloads = await downloadsFolder(browser, work);
       const page = await open();
       await waitState(page, 'prompt');
+      // Typed into their field, not at the prompt; Enter leaves it.
+      if (options) await page.type('#import-options', options + '\n');
       await (await page.$('#file-picker')).uploadFile(...files);
       await waitFor(page, `${what}: the imported model listed`, () => window.skyroam.state === 'prompt' &&
         window.skyroam.text.includes('ring.v10'), 60000);
@@ -467,6 +470,11 @@ describe('import in the page', () => {
         'Not imported: ' + said);
       assert.match(await page.evaluate(() => window.skyroam.text), /1 file\(s\)/, `${name}: nothing listed`);
     }
+    // Options v10 import would refuse.
+    await page.type('#import-options', '--up x\n');
+    await (await page.$('#file-picker')).uploadFile(join(folder, 'words.obj'));
+    await waitFor(page, 'the options refused', () => document.getElementById('message').textContent ===
+      'Not imported: import options: --up takes y or z', 30000);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -475,7 +483,7 @@ describe('import in the page', () => {
     const copy = join(work, 'import-site');
     cpSync(SITE, copy, { recursive: true });
     const own = await serve([copy]);
-    const [[name, bytes]] = IMPORT_CASES.find(([what]) => what.startsWith('STL'))[1](torus(12, 8));
+    const [[name, bytes]] = IMPORT_CASES.find(([what]) => what.startsWith('STL'))[2](torus(12, 8));
     const model = join(work, name);
     writeFileSync(model, bytes);
     const importIn = async (page) => {

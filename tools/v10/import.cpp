@@ -1,8 +1,6 @@
 // v10 import: a model file of any format the import reads, turned into a
 // V10 file.
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 #include "tools/v10/cli.h"
 #include "tools/v10/commands.h"
 #include "tools/v10/import.h"
+#include "tools/v10/import_options.h"
 
 namespace {
 
@@ -62,9 +61,6 @@ constexpr const char* USAGE =
     "triangles of one colour are merged into convex polygons. Colours become the\n"
     "nearest palette ramp.\n";
 
-constexpr long long MIN_LIMIT = 1;
-constexpr double FULL_TURN_DEGREES = 360;
-
 // The table of --formats: the import's own readers, then assimp's.
 void print_import_formats()
 {
@@ -77,19 +73,6 @@ void print_import_formats()
         std::printf("%-22s %s (assimp)\n", f.name.c_str(), f.extensions.c_str());
 }
 
-// Degrees of --turn: a decimal number within a turn either way.
-bool parse_turn(const char* text, double& out)
-{
-    char* stop = nullptr;
-    errno = 0;
-    double v = std::strtod(text, &stop);
-    if (stop == text || *stop || std::isspace(static_cast<unsigned char>(text[0])) || errno == ERANGE ||
-        !std::isfinite(v) || std::abs(v) > FULL_TURN_DEGREES)
-        return false;
-    out = v + 0.0;  // -0 is 0
-    return true;
-}
-
 struct Arguments {
     ImportOptions options;
     std::string in, out;
@@ -98,62 +81,23 @@ struct Arguments {
 // Parses the options; returns -1 to go on, or the exit status.
 int parse_arguments(const char* command, int argc, char** argv, const std::string& usage, Arguments& args)
 {
-    bool scale_given = false, fit_given = false;
-    ImportOptions& options = args.options;
+    ImportOptionsSeen seen;
     for (int i = 0; i < argc; i++) {
-        std::string a = argv[i];
-        bool has_value = i + 1 < argc;
-        if (a == "--help" || a == "-h") {
+        std::string a = argv[i], why;
+        if (int took = read_import_option(argc, argv, i, args.options, seen, why); took != 0) {
+            if (took < 0)
+                return usage_error(command, why, usage.c_str());
+            i += took - 1;
+        } else if (a == "--help" || a == "-h") {
             std::fputs(usage.c_str(), stdout);
             return EXIT_OK;
         } else if (a == "--formats") {
             print_import_formats();
             return EXIT_OK;
         } else if (a == "-o") {
-            if (!has_value)
+            if (i + 1 >= argc)
                 return usage_error(command, "-o needs a file name", usage.c_str());
             args.out = argv[++i];
-        } else if (a == "--scale" || a == "--fit") {
-            double v;
-            if (!has_value || !parse_positive_number(argv[i + 1], v))
-                return usage_error(command, a + " takes a number above 0", usage.c_str());
-            (a == "--scale" ? options.scale : options.fit) = v;
-            (a == "--scale" ? scale_given : fit_given) = true;
-            i++;
-        } else if (a == "--up") {
-            std::string axis = has_value ? argv[i + 1] : "";
-            if (axis != "y" && axis != "z")
-                return usage_error(command, "--up takes y or z", usage.c_str());
-            options.z_up = axis == "z";
-            i++;
-        } else if (a == "--turn") {
-            double v;
-            if (!has_value || !parse_turn(argv[i + 1], v))
-                return usage_error(command, "--turn takes a number of degrees from -360 to 360", usage.c_str());
-            options.turn = v;
-            i++;
-        } else if (a == "--flip-winding") {
-            options.flip_winding = true;
-        } else if (a == "--one-sided") {
-            options.one_sided = true;
-        } else if (a == "--keep-origin") {
-            options.keep_origin = true;
-        } else if (a == "--no-simplify") {
-            options.simplify = false;
-        } else if (a == "--color") {
-            long long v;
-            if (!has_value || !parse_int_argument(argv[i + 1], FIRST_SHADED_RAMP, LAST_SHADED_RAMP, v))
-                return usage_error(command, "--color takes a ramp number from 1 to 15", usage.c_str());
-            options.color = static_cast<int>(v);
-            i++;
-        } else if (a == "--max-vertices" || a == "--max-polygons") {
-            long long v;
-            long long most = a == "--max-vertices" ? MAX_VERTICES : MAX_POLYGONS;
-            if (!has_value || !parse_int_argument(argv[i + 1], MIN_LIMIT, most, v))
-                return usage_error(command, a + " takes a whole number from 1 to " + std::to_string(most),
-                                   usage.c_str());
-            (a == "--max-vertices" ? options.max_vertices : options.max_polygons) = static_cast<int>(v);
-            i++;
         } else if (!a.empty() && a[0] == '-') {
             return usage_error(command, "unknown option " + a, usage.c_str());
         } else if (args.in.empty()) {
@@ -166,8 +110,8 @@ int parse_arguments(const char* command, int argc, char** argv, const std::strin
         return usage_error(command, "no model named", usage.c_str());
     if (args.out.empty())
         return usage_error(command, "no output named (-o OUT.v10)", usage.c_str());
-    if (scale_given && fit_given)
-        return usage_error(command, "give --scale or --fit, not both", usage.c_str());
+    if (std::string why = check_import_options(seen); !why.empty())
+        return usage_error(command, why, usage.c_str());
     return -1;
 }
 

@@ -1,13 +1,16 @@
 // The page's import: a small program of its own, which the page loads in a
 // Web Worker only when a model other than V10 is dropped or picked. It is
-// `v10 import` with its default options over the same code (tools/import,
-// without assimp, which is native only): the page writes the model and
-// the files it names into one folder of the program's memory file system,
-// and the V10 bytes written are those `v10 import MODEL -o OUT.v10` writes.
+// `v10 import` over the same code (tools/import, without assimp, which is
+// native only), its options read by the same code too (tools/v10/
+// import_options.h): the page writes the model and the files it names
+// into one folder of the program's memory file system, and the V10 bytes
+// written are those `v10 import MODEL OPTIONS -o OUT.v10` writes.
 #include <emscripten/emscripten.h>
 #include <sys/stat.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/shown_path.h"
 #include "tools/import/convert.h"
@@ -17,6 +20,7 @@
 #include "tools/model/counted.h"
 #include "tools/model/model.h"
 #include "tools/model/safe_reads.h"
+#include "tools/v10/import_options.h"
 
 namespace {
 
@@ -55,6 +59,30 @@ std::string describe(const std::string& path, const ImportedModel& imported, con
     return lines + "\n";
 }
 
+// v10 import's options from the words of text into options: "" or why not.
+std::string read_options(const std::string& text, ImportOptions& options)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    int argc = static_cast<int>(argv.size());
+    ImportOptionsSeen seen;
+    for (int i = 0; i < argc; i++) {
+        std::string why;
+        int took = read_import_option(argc, argv.data(), i, options, seen, why);
+        if (took < 0)
+            return why;
+        if (took == 0)
+            return words[i][0] == '-' ? "unknown option " + words[i] : "not an option: " + words[i];
+        i += took - 1;
+    }
+    return check_import_options(seen);
+}
+
 }  // namespace
 
 extern "C" {
@@ -64,8 +92,9 @@ EMSCRIPTEN_KEEPALIVE const char* importer_summary() { return summary.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* importer_output_path() { return OUTPUT_PATH; }
 
 // Imports the model at path (the files it names beside it) into
-// OUTPUT_PATH, as v10 import does with no options. 1 when written.
-EMSCRIPTEN_KEEPALIVE int importer_import(const char* path)
+// OUTPUT_PATH, as v10 import does with the options of option_text (its
+// words, as on v10 import's command line). 1 when written.
+EMSCRIPTEN_KEEPALIVE int importer_import(const char* path, const char* option_text)
 {
     failure.clear();
     summary.clear();
@@ -76,6 +105,10 @@ EMSCRIPTEN_KEEPALIVE int importer_import(const char* path)
     }
     ModelFormat format = detect_format(bytes, in);
     ImportOptions options;
+    if (std::string why = read_options(option_text, options); !why.empty()) {
+        failure = "import options: " + why;
+        return 0;
+    }
     options.material_dir = folder_of(in);
     Progress progress(report_progress);
     options.progress = &progress;
