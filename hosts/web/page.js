@@ -69,6 +69,8 @@
   // model it made last, {name, bytes}, which Save model downloads.
   let importer = null;
   let lastImported = null;
+  // The imports asked for, one after another: the last one's end.
+  let importsDone = Promise.resolve();
 
   // What the page shows of the program, for people and for tests.
   const view = {
@@ -389,8 +391,15 @@
   // The import, in a worker of its own so that the page stays responsive:
   // the model and the files dropped with it go to it, and its phases come
   // back to the progress bar. Resolves to {bytes, summary}, the V10 model
-  // and the lines v10 import would write about it.
-  async function importModel(model, named) {
+  // and the lines v10 import would write about it. A model dropped while
+  // another is imported waits for it.
+  function importModel(model, named) {
+    const run = importsDone.then(() => importNow(model, named));
+    importsDone = run.catch(() => {});
+    return run;
+  }
+
+  async function importNow(model, named) {
     const files = [];
     for (const f of [model, ...named]) {
       if (f.name === '.' || f.name === '..' || f.name.includes('/')) continue;

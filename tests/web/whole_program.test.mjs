@@ -448,6 +448,25 @@ describe('import in the page', () => {
     }
   });
 
+  test('the flight goes on while a large model is imported', async () => {
+    const { points, triangles } = torus(400, 250);  // 200000 triangles, 10 MB of OBJ
+    const model = join(work, 'large.obj');
+    writeFileSync(model, points.map((p) => `v ${p.join(' ')}\n`).join('') +
+      triangles.map((t) => `f ${t[0] + 1} ${t[1] + 1} ${t[2] + 1}\n`).join(''));
+    const page = await open('?file=city.v10');
+    await waitState(page, 'help');
+    await page.keyboard.press(' ');
+    await waitState(page, 'flight');
+    await (await page.$('#file-picker')).uploadFile(model);
+    await waitFor(page, 'the progress bar', () => !document.getElementById('import').hidden, 30000);
+    const before = await page.evaluate(() => window.skyroam.presented);
+    await waitFor(page, 'the import done', () => /Added large\.v10/.test(document.getElementById('message').textContent), 60000);
+    const during = (await page.evaluate(() => window.skyroam.presented)) - before;
+    assert.ok(during >= 5, `${during} frames presented while the model was imported`);
+    assert.equal(await page.evaluate(() => window.skyroam.state), 'flight');
+    await page.close();
+  });
+
   test('a model the import refuses gets v10 import\'s message, and nothing is listed', async () => {
     const folder = mkdtempSync(join(work, 'refused-'));
     const page = await open();
