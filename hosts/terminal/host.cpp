@@ -489,9 +489,6 @@ void video_mode_changed(int)
     if (graphics_mode()) {
         pace.started = false;  // the first pass after the help screen starts the count again
         frame_waiting = true;  // the cleared screen
-        // The modes go out first, so that the picture need not wait for
-        // them: a mode change draws at once.
-        flush_some();
         draw_picture_if_ready();
         flush_some();
     } else {

@@ -296,7 +296,8 @@ template <typename F> unsigned long composes_during(F&& run)
 
 // The picture is scaled and composed only for a frame the terminal does
 // not show yet: a still camera once over many passes, a turn every
-// changed frame, a change of the DAC too, and a mode change at once.
+// changed frame, a change of the DAC too, and after a mode change the
+// first pass's frame, even one equal to the last frame shown.
 TEST(TerminalOnPty, OnlyAChangedFrameIsComposed)
 {
     constexpr int STILL_PASSES = 200;
@@ -304,14 +305,17 @@ TEST(TerminalOnPty, OnlyAChangedFrameIsComposed)
     static uint8_t frame[PC_DISPLAY_BYTES];
     std::memset(frame, 3, sizeof frame);
     // Counted with the terminal ours; checked once standard output is back.
-    unsigned long mode_change = 0, still = 0, turn = 0, dac = 0, text = 0, mode_change_again = 0;
+    unsigned long still = 0, turn = 0, dac = 0, text = 0, mode_change_again = 0;
     bool started;
     {
         TerminalHostOnPty host;
         started = host.started;
         if (started) {
-            mode_change = composes_during([] { pc_set_video_mode(VIDEO_MODE_GRAPHICS); });
+            // The cleared screen waits behind the modes written before it;
+            // the first pass's frame takes its place, and is the only one
+            // composed while the camera is still.
             still = composes_during([] {
+                pc_set_video_mode(VIDEO_MODE_GRAPHICS);
                 for (int pass = 0; pass < STILL_PASSES; pass++)
                     pc_present_frame(frame);
             });
@@ -333,14 +337,18 @@ TEST(TerminalOnPty, OnlyAChangedFrameIsComposed)
                 pc_set_video_mode(VIDEO_MODE_TEXT);
                 pc_console_write("Press any key\n");
             });
-            mode_change_again = composes_during([] { pc_set_video_mode(VIDEO_MODE_GRAPHICS); });
+            // The same picture as before the text: drawn again all the same.
+            mode_change_again = composes_during([] {
+                pc_set_video_mode(VIDEO_MODE_GRAPHICS);
+                pc_present_frame(frame);
+                pc_present_frame(frame);
+            });
         }
     }
     ASSERT_TRUE(started);
-    EXPECT_EQ(mode_change, 1u) << "a mode change composes at once";
-    EXPECT_EQ(still, 1u) << "a still camera";
+    EXPECT_EQ(still, 1u) << "a mode change, then a still camera";
     EXPECT_EQ(turn, static_cast<unsigned long>(TURN_PASSES)) << "a turn";
     EXPECT_EQ(dac, 1u) << "a colour of the DAC is the picture too";
     EXPECT_EQ(text, 0u) << "text is no picture";
-    EXPECT_EQ(mode_change_again, 1u) << "back from text, at once";
+    EXPECT_EQ(mode_change_again, 1u) << "back from text, the same frame at its first pass";
 }
