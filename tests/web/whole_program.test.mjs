@@ -252,7 +252,6 @@ describe('a flight as a link', () => {
     assert.match(record, /^# typed at the prompt: city\.v10$/m);
     assert.ok(new Set(nativeFrames(record).map((f) => f.hash)).size > 5, 'the saved file is the flight');
     await page.close();
-    rmSync(downloads, { recursive: true, force: true });
   });
 
   test('a link through a model the site does not have says so; a broken one too', async () => {
