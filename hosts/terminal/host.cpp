@@ -113,6 +113,9 @@ TextShown shown_text;
 ShownScreen drawn_frame;
 // A presented frame that has not been drawn yet (skipped so far).
 bool frame_waiting;
+// Times the picture was scaled and composed since the host started; counted
+// by draw_picture, read by tests through terminal_host_composes.
+unsigned long composes;
 
 // Input being decoded, and when the last byte of its unfinished sequence came.
 InputDecoder decoder;
@@ -192,6 +195,7 @@ void draw_picture()
     if (screen_differs(drawn_frame, false)) {
         scale_picture(pc_display_ram, pc_dac, filter_across, filter_down, scaled_picture);
         compose_canvas(layout, scaled_picture, colour_depth, wanted_canvas, whole_cells);
+        composes++;
         draw_changed_cells(wanted_canvas, colour_depth, shown_canvas, out);
         remember_screen(drawn_frame, false);
     }
@@ -601,6 +605,8 @@ bool terminal_usable()
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && term && *term && std::strcmp(term, "dumb") != 0;
 }
 
+unsigned long terminal_host_composes() { return composes; }
+
 int start_terminal_host()
 {
     // The same settings as the window's; those of its picture do not apply here.
@@ -615,6 +621,7 @@ int start_terminal_host()
         return EXIT_SETUP_ERROR;
     }
     pace = pace_clock(settings.hz);
+    composes = 0;
     mouse_factor = settings.mouse;
     TerminalEnvironment environment = terminal_environment();
     colour_depth = terminal_colour_depth(environment);

@@ -10,3 +10,7 @@ bool terminal_usable();
 // SKYROAM_MOUSE, SKYROAM_FRAMES and COLORTERM. Returns 0, or exit status 2
 // after a message on standard error.
 int start_terminal_host();
+
+// How many times the picture has been scaled and composed for the terminal
+// since the host started (a frame the terminal shows already is not).
+unsigned long terminal_host_composes();

@@ -40,8 +40,9 @@
   // A shared flight's fragment, and the longest one a link carries.
   const FLIGHT_FRAGMENT = '#flight=';
   const LINK_FRAGMENT_MAX = 32 * 1024;
-  // The record's line that names the model.
-  const TYPED_LINE = /^# typed at the prompt: (.*)$/m;
+  // The record's line that names the model: up to the newline alone, as a
+  // name may hold any other character (U+2028 too, which ends a line for .).
+  const TYPED_LINE = /^# typed at the prompt: ([^\n]*)$/m;
 
   const params = new URLSearchParams(location.search);
   const $ = (id) => document.getElementById(id);

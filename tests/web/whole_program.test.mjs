@@ -175,10 +175,92 @@ describe('a flight as a link', () => {
     await shared.close();
   });
 
+  test('a model named beyond ASCII goes into the link and comes back out of it', async () => {
+    const name = 'Zürich ✈.v10';
+    const folder = mkdtempSync(join(work, 'named-'));
+    cpSync(join(ROOT, 'data/city.v10'), join(fixtures, name));
+    cpSync(join(ROOT, 'data/city.v10'), join(folder, name));
+    // The page keeps the model (Keep files), so that its next start types it.
+    const adding = await open();
+    await waitState(adding, 'prompt');
+    await adding.click('#keep-files');
+    await (await adding.$('#file-picker')).uploadFile(join(folder, name));
+    await waitFor(adding, 'the listing', () => window.skyroam.state === 'prompt' && window.skyroam.text.includes('2 file(s)'));
+    await adding.close();
+    const page = await open('?file=' + encodeURIComponent(name));
+    await waitState(page, 'help');
+    await page.keyboard.press(' ');
+    await waitState(page, 'flight');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowUp');
+    await page.waitForFunction(() => window.skyroam.presented > 40, { polling: 20 });
+    await page.keyboard.press('Escape');
+    await waitState(page, 'ended');
+    await page.click('#share-flight');
+    await waitFor(page, 'the link', () => location.hash.startsWith('#flight='));
+    const fragment = await page.evaluate(() => location.hash);
+    await page.click('#keep-files');  // the kept files go
+    await waitFor(page, 'the kept files gone', () => localStorage.getItem('skyroam-keep-files') === '0');
+    await page.close();
+
+    // The record names the model in UTF-8, as typed.
+    const record = inflateSync(Buffer.from(fragment.slice('#flight='.length), 'base64url')).toString('utf8');
+    assert.ok(record.split('\n').includes('# typed at the prompt: ' + name), record.slice(0, 400));
+    const native = nativeFrames(record, name, folder);
+
+    // A new page with nothing of the model but the site's file of that name.
+    const shared = await open('?hashes=1&hz=0' + fragment);
+    await waitState(shared, 'ended', 30000);
+    const hashes = await shared.evaluate(() => window.skyroam.hashes);
+    assert.equal(hashes.length, native.length, 'as many frames as the native host');
+    const first = hashes.findIndex((h, i) => h !== native[i].hash);
+    assert.equal(first, -1, `frame ${first} differs from the native host's`);
+    assert.deepEqual(shared.errors, []);
+    await shared.close();
+    rmSync(join(fixtures, name));
+  });
+
+  test('a flight too long for a link says so and offers the replay file instead', async () => {
+    const downloads = await downloadsFolder(browser, work);
+    // A deflate that gives 40,000 bytes of noise, 53 KB of base64url: as a
+    // long flight's record deflates to, without the minutes of flying.
+    const page = await open('?file=city.v10', () => {
+      window.CompressionStream = class {
+        constructor() {
+          let seed = 1;
+          const noise = new Uint8Array(40000).map(() => (seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) >>> 24);
+          const stream = new TransformStream({ transform() {}, flush(out) { out.enqueue(noise); } });
+          this.readable = stream.readable;
+          this.writable = stream.writable;
+        }
+      };
+    });
+    await waitState(page, 'help');
+    await page.keyboard.press(' ');
+    await waitState(page, 'flight');
+    await page.keyboard.press('ArrowLeft');
+    await page.waitForFunction(() => window.skyroam.presented > 20, { polling: 20 });
+    await page.keyboard.press('Escape');
+    await waitState(page, 'ended');
+    await page.click('#share-flight');
+    await waitFor(page, 'the message', () => /too long/.test(document.getElementById('message').textContent));
+    assert.equal(await page.$eval('#message', (m) => m.textContent),
+      'This flight is too long for a link (53 KB, a link holds 32 KB): Save flight saves it as a replay file instead.');
+    assert.equal(await page.evaluate(() => location.hash), '', 'no link in the address bar');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'save-flight', 'Save flight is offered');
+    await page.keyboard.press('Enter');
+    const record = (await downloaded(downloads, 'skyroam-flight.replay')).toString('utf8');
+    assert.match(record, /^# typed at the prompt: city\.v10$/m);
+    assert.ok(new Set(nativeFrames(record).map((f) => f.hash)).size > 5, 'the saved file is the flight');
+    await page.close();
+  });
+
   test('a link through a model the site does not have says so; a broken one too', async () => {
-    const other = deflateSync(Buffer.from('# typed at the prompt: elsewhere.v10\n- 0 0\n')).toString('base64url');
+    const other = (name) => deflateSync(Buffer.from('# typed at the prompt: ' + name + '\n- 0 0\n')).toString('base64url');
     for (const [fragment, said] of [
-      [other, /flies through elsewhere\.v10, which this site does not have/],
+      [other('elsewhere.v10'), /flies through elsewhere\.v10, which this site does not have/],
+      // The name is the whole line, whatever it holds but the newline.
+      [other('a\u2028b.v10'), /flies through a\u2028b\.v10, which this site does not have/],
       ['not*base64', /could not be read: it is not base64url/],
       [deflateSync(Buffer.from('- 0 0\n')).toString('base64url'), /could not be read: it names no model/],
     ]) {

@@ -2,10 +2,12 @@
 // their pace while the terminal reads nothing, and the choice of host.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -16,6 +18,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "hosts/common/host_exit.h"
+#include "hosts/terminal/host.h"
+#include "hosts/terminal/tty.h"
+#include "platform/pc.h"
+#include "platform/pc_host.h"
 #include "terminal_support.h"
 
 namespace {
@@ -210,4 +217,138 @@ TEST(TerminalOnPty, AStillPictureWritesNothing)
     EXPECT_GT(viewer.seen.size(), 10000u);
     viewer.type("\x1b");
     EXPECT_EQ(viewer.finish(), 0);
+}
+
+namespace {
+
+// The terminal host run in this process on a pseudo-terminal of ours as
+// its standard input and output, whose output a thread reads and drops;
+// standard input and output are given back at the end.
+class TerminalHostOnPty {
+public:
+    TerminalHostOnPty()
+    {
+        winsize size = {};
+        size.ws_col = 120;
+        size.ws_row = 40;
+        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+            return;
+        reader = std::thread([this] {
+            char buffer[65536];
+            for (;;) {
+                pollfd p = {master, POLLIN, 0};
+                int ready = poll(&p, 1, 20);
+                if (ready > 0 && read(master, buffer, sizeof buffer) <= 0)
+                    return;  // the terminal's last end is closed
+                if (ready == 0 && done)
+                    return;
+            }
+        });
+        saved_in = dup(STDIN_FILENO);
+        saved_out = dup(STDOUT_FILENO);
+        std::fflush(stdout);
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        test::unset_host_settings();
+        setenv("SKYROAM_HZ", "0", 1);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("COLORTERM", "truecolor", 1);
+        started = start_terminal_host() == 0;
+        // A terminal that answers no status query, known at once rather than
+        // after the probe's wait: every frame goes out as it comes.
+        status_answers = StatusAnswers::never;
+    }
+    ~TerminalHostOnPty()
+    {
+        if (master < 0)
+            return;
+        if (started)
+            stop_host();
+        std::fflush(stdout);
+        dup2(saved_in, STDIN_FILENO);
+        dup2(saved_out, STDOUT_FILENO);
+        close(saved_in);
+        close(saved_out);
+        close(slave);
+        done = true;
+        reader.join();
+        close(master);
+        pc_reset_input();
+        test::unset_host_settings();
+    }
+    bool started = false;
+
+private:
+    int master = -1, slave = -1, saved_in = -1, saved_out = -1;
+    std::atomic<bool> done{false};
+    std::thread reader;
+};
+
+// Times the picture is scaled and composed while run runs.
+template <typename F> unsigned long composes_during(F&& run)
+{
+    unsigned long before = terminal_host_composes();
+    run();
+    return terminal_host_composes() - before;
+}
+
+}  // namespace
+
+// The picture is scaled and composed only for a frame the terminal does
+// not show yet: a still camera once over many passes, a turn every
+// changed frame, a change of the DAC too, and after a mode change the
+// first pass's frame, even one equal to the last frame shown.
+TEST(TerminalOnPty, OnlyAChangedFrameIsComposed)
+{
+    constexpr int STILL_PASSES = 200;
+    constexpr int TURN_PASSES = 40;
+    static uint8_t frame[PC_DISPLAY_BYTES];
+    std::memset(frame, 3, sizeof frame);
+    // Counted with the terminal ours; checked once standard output is back.
+    unsigned long still = 0, turn = 0, dac = 0, text = 0, mode_change_again = 0;
+    bool started;
+    {
+        TerminalHostOnPty host;
+        started = host.started;
+        if (started) {
+            // The cleared screen waits behind the modes written before it;
+            // the first pass's frame takes its place, and is the only one
+            // composed while the camera is still.
+            still = composes_during([] {
+                pc_set_video_mode(VIDEO_MODE_GRAPHICS);
+                for (int pass = 0; pass < STILL_PASSES; pass++)
+                    pc_present_frame(frame);
+            });
+            // A turn: each frame differs from the last, if only by one pixel.
+            turn = composes_during([] {
+                for (int pass = 0; pass < TURN_PASSES; pass++) {
+                    frame[pass * 1000] ^= 1;
+                    pc_present_frame(frame);
+                }
+            });
+            dac = composes_during([] {
+                pc_port_write(PORT_DAC_WRITE_INDEX, 3);
+                for (uint8_t c : {1, 2, 3})
+                    pc_port_write(PORT_DAC_DATA, c);
+                pc_present_frame(frame);
+                pc_present_frame(frame);
+            });
+            text = composes_during([] {
+                pc_set_video_mode(VIDEO_MODE_TEXT);
+                pc_console_write("Press any key\n");
+            });
+            // The same picture as before the text: drawn again all the same.
+            mode_change_again = composes_during([] {
+                pc_set_video_mode(VIDEO_MODE_GRAPHICS);
+                pc_present_frame(frame);
+                pc_present_frame(frame);
+            });
+        }
+    }
+    ASSERT_TRUE(started);
+    EXPECT_EQ(still, 1u) << "a mode change, then a still camera";
+    EXPECT_EQ(turn, static_cast<unsigned long>(TURN_PASSES)) << "a turn";
+    EXPECT_EQ(dac, 1u) << "a colour of the DAC is the picture too";
+    EXPECT_EQ(text, 0u) << "text is no picture";
+    EXPECT_EQ(mode_change_again, 1u) << "back from text, the same frame at its first pass";
 }
