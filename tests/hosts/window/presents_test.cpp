@@ -138,6 +138,16 @@ TEST_F(WindowPresents, AFrameDrawnAgainInPartShowsWhole)
                 }
             }
         EXPECT_EQ(wrong, 0);
+        // The picture drawn again whole, after an expose, is the same in every pixel.
+        test::push(test::window_event(SDL_WINDOWEVENT_EXPOSED));
+        EXPECT_EQ(presents_during([] {
+                      pc_host->input_tick();
+                      pc_present_frame(frame);
+                  }),
+                  1u);
+        std::vector<uint32_t> whole(pixels.size());
+        ASSERT_EQ(SDL_RenderReadPixels(window_host_renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, whole.data(), w * 4), 0);
+        EXPECT_TRUE(whole == pixels);
     }
 }
 
