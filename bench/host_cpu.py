@@ -3,7 +3,8 @@
 while: the text prompt waiting, flying with the camera still, and turning.
 The window runs under Xvfb beside an SDL2 program that presents a 320x200
 frame at 70 Hz (nearest, the renderer's two-step sharp scaling, and the
-window's own one pass); the
+whole multiples on the CPU with one linear step by the renderer), and the
+X server's own CPU over each while is given beside it (window_xvfb); the
 terminal runs in tmux (24-bit and 256 colours), where the anchor is nothing.
 The page's states are measured by bench/web/run.mjs.
   bench/host_cpu.py BUILD_DIR OUT.json [SECONDS]
@@ -47,17 +48,23 @@ def tree_ticks(root):
     return total
 
 
-def cpu_percent(pid, seconds):
+def cpu_percent(pid, seconds, server=None, state=None):
+    """pid's CPU over seconds; with server (the X server's pid), the
+    server's CPU over the same while goes into server[state]."""
     before, start = tree_ticks(pid), time.monotonic()
+    server_before = tree_ticks(server['pid']) if server else 0
     time.sleep(seconds)
-    return round(100 * (tree_ticks(pid) - before) / TICKS / (time.monotonic() - start), 2)
+    elapsed = time.monotonic() - start
+    if server:
+        server[state] = round(100 * (tree_ticks(server['pid']) - server_before) / TICKS / elapsed, 2)
+    return round(100 * (tree_ticks(pid) - before) / TICKS / elapsed, 2)
 
 
 def run(*args, **kw):
     return subprocess.run(args, check=False, capture_output=True, text=True, **kw)
 
 
-def window_states(build, seconds, folder):
+def window_states(build, seconds, folder, server):
     env = dict(os.environ, DISPLAY=DISPLAY, SKYROAM_HOST='window')
     env.pop('WAYLAND_DISPLAY', None)
     results = {}
@@ -65,7 +72,7 @@ def window_states(build, seconds, folder):
     for scaling in ('nearest', 'sharp', 'onepass'):
         p = subprocess.Popen([anchor, scaling, str(seconds + 3)], env=env)
         time.sleep(2)
-        results[f'anchor_{scaling}'] = cpu_percent(p.pid, seconds)
+        results[f'anchor_{scaling}'] = cpu_percent(p.pid, seconds, server, f'anchor_{scaling}')
         p.wait()
     # The prompt, then the help screen left with a key, then a flight.
     p = subprocess.Popen([os.path.join(build, 'skyroam'), 'city.v10'], env=env, cwd=folder,
@@ -77,19 +84,19 @@ def window_states(build, seconds, folder):
             return {'error': 'no window found'}
         w = window[0]
         run('xdotool', 'windowfocus', '--sync', w, env=env)
-        results['help_screen_idle'] = cpu_percent(p.pid, seconds)
+        results['help_screen_idle'] = cpu_percent(p.pid, seconds, server, 'help_screen_idle')
         run('xdotool', 'windowfocus', '--sync', w, env=env)
         time.sleep(0.5)
         run('xdotool', 'key', 'space', env=env)
         time.sleep(2)
-        results['still_camera'] = cpu_percent(p.pid, seconds)
+        results['still_camera'] = cpu_percent(p.pid, seconds, server, 'still_camera')
         # A click captures the mouse; a motion to the right sets a turning rate.
         run('xdotool', 'mousemove', '--window', w, '400', '300', 'click', '1', env=env)
         time.sleep(0.5)
         for _ in range(5):
             run('xdotool', 'mousemove_relative', '--', '8', '0', env=env)
         time.sleep(1)
-        results['turning'] = cpu_percent(p.pid, seconds)
+        results['turning'] = cpu_percent(p.pid, seconds, server, 'turning')
     finally:
         p.kill()
         p.wait()
@@ -97,7 +104,7 @@ def window_states(build, seconds, folder):
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(2)
-        results['prompt_idle'] = cpu_percent(q.pid, seconds)
+        results['prompt_idle'] = cpu_percent(q.pid, seconds, server, 'prompt_idle')
     finally:
         q.kill()
         q.wait()
@@ -151,7 +158,10 @@ def main():
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
                 time.sleep(1)
-                results['window'] = window_states(build, seconds, folder)
+                server = {'pid': xvfb.pid}
+                results['window'] = window_states(build, seconds, folder, server)
+                del server['pid']
+                results['window_xvfb'] = server
             finally:
                 xvfb.terminate()
                 xvfb.wait()
