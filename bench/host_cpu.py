@@ -3,7 +3,8 @@
 while: the text prompt waiting, flying with the camera still, and turning.
 The window runs under Xvfb beside an SDL2 program that presents a 320x200
 frame at 70 Hz (nearest, the renderer's two-step sharp scaling, and the
-whole multiples on the CPU with one linear step by the renderer), and the
+whole multiples on the CPU with one linear step by the renderer, and
+nearest by SDL's software renderer into the window's memory), and the
 X server's own CPU over each while is given beside it (window_xvfb); the
 terminal runs in tmux (24-bit and 256 colours), where the anchor is nothing.
 The page's states are measured by bench/web/run.mjs.
@@ -20,7 +21,6 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TICKS = os.sysconf('SC_CLK_TCK')
-DISPLAY = ':97'
 
 
 def tree_ticks(root):
@@ -64,15 +64,20 @@ def run(*args, **kw):
     return subprocess.run(args, check=False, capture_output=True, text=True, **kw)
 
 
-def window_states(build, seconds, folder, server):
-    env = dict(os.environ, DISPLAY=DISPLAY, SKYROAM_HOST='window')
+def window_states(build, seconds, folder, server, display):
+    env = dict(os.environ, DISPLAY=display, SKYROAM_HOST='window')
     env.pop('WAYLAND_DISPLAY', None)
     results = {}
     anchor = os.path.join(build, 'bench', 'skyroam_sdl_anchor')
-    for scaling in ('nearest', 'sharp', 'onepass'):
-        p = subprocess.Popen([anchor, scaling, str(seconds + 3)], env=env)
+    # The last: nearest by SDL's software renderer straight into the
+    # window's memory, the way the window draws where OpenGL is drawn on
+    # the CPU (as under Xvfb).
+    software = dict(env, SDL_RENDER_DRIVER='software', SDL_FRAMEBUFFER_ACCELERATION='0')
+    for name, scaling, anchor_env in (('nearest', 'nearest', env), ('sharp', 'sharp', env), ('onepass', 'onepass', env),
+                                      ('nearest_software', 'nearest', software)):
+        p = subprocess.Popen([anchor, scaling, str(seconds + 3)], env=anchor_env)
         time.sleep(2)
-        results[f'anchor_{scaling}'] = cpu_percent(p.pid, seconds, server, f'anchor_{scaling}')
+        results[f'anchor_{name}'] = cpu_percent(p.pid, seconds, server, f'anchor_{name}')
         p.wait()
     # The prompt, then the help screen left with a key, then a flight.
     p = subprocess.Popen([os.path.join(build, 'skyroam'), 'city.v10'], env=env, cwd=folder,
@@ -154,12 +159,18 @@ def main():
     results = {'seconds': seconds}
     try:
         if shutil.which('Xvfb') and shutil.which('xdotool'):
-            xvfb = subprocess.Popen(['Xvfb', DISPLAY, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # A display of its own: Xvfb picks a free number and says which.
+            read_end, write_end = os.pipe()
+            xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1280x1024x24',
+                                     '-nolisten', 'tcp'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    pass_fds=(write_end,))
+            os.close(write_end)
+            with os.fdopen(read_end) as said:
+                display = ':' + said.readline().strip()
             try:
                 time.sleep(1)
                 server = {'pid': xvfb.pid}
-                results['window'] = window_states(build, seconds, folder, server)
+                results['window'] = window_states(build, seconds, folder, server, display)
                 del server['pid']
                 results['window_xvfb'] = server
             finally:
