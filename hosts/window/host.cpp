@@ -110,6 +110,9 @@ bool grabbed_instead;
 bool lock_pending;
 // Set by tests through window_host_act_as_on_wayland: on_wayland answers yes.
 bool acting_as_on_wayland;
+// Set by tests through window_host_scale_by_renderer: the renderer makes
+// the last step even where the window could be drawn on the CPU.
+bool scaling_by_renderer;
 // Set once a file of the drop under way has been typed: the others are not.
 bool drop_typed;
 // Set by window events that need the picture drawn again.
@@ -805,7 +808,8 @@ std::string open_window()
     if (!renderer)
         return std::string("SDL could not draw into the window: ") + SDL_GetError();
     SDL_RendererInfo info;
-    composing = SDL_GetRendererInfo(renderer, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0;
+    composing = !scaling_by_renderer && SDL_GetRendererInfo(renderer, &info) == 0 && info.name &&
+                std::strcmp(info.name, "software") == 0;
     return "";
 }
 
@@ -867,3 +871,4 @@ SDL_Renderer* window_host_renderer() { return renderer; }
 bool window_host_mouse_captured() { return captured; }
 unsigned long window_host_presents() { return presents; }
 void window_host_act_as_on_wayland(bool on) { acting_as_on_wayland = on; }
+void window_host_scale_by_renderer(bool on) { scaling_by_renderer = on; }

@@ -98,18 +98,23 @@ uint32_t argb_of(const uint8_t rgb[3])
 }
 
 // A frame whose changed rows are all that is drawn again shows the whole
-// new frame, at whole multiples and through the sharp scaling's last step.
+// new frame, at whole multiples and through the sharp scaling's last step,
+// scaled on the CPU or by the renderer.
 TEST_F(WindowPresents, AFrameDrawnAgainInPartShowsWhole)
 {
     struct Case {
         int width, height, left;  // the window, and the picture's first column in it
         bool exact;               // 3x in both directions, no 4:3: every pixel is known
+        bool by_renderer;
     };
-    for (Case c : {Case{960, 600, 0, true}, Case{1000, 720, 20, false}}) {
-        SCOPED_TRACE(c.width);
+    for (Case c : {Case{960, 600, 0, true, false}, Case{1000, 720, 20, false, false}, Case{960, 600, 0, true, true},
+                   Case{1000, 720, 20, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << (c.by_renderer ? " by the renderer" : " on the CPU"));
         stop_host();
         setenv("SKYROAM_ASPECT", c.exact ? "0" : "1", 1);
+        window_host_scale_by_renderer(c.by_renderer);
         ASSERT_EQ(start_window_host(), 0);
+        window_host_scale_by_renderer(false);
         SDL_SetWindowSize(window_host_window(), c.width, c.height);
         pc_set_video_mode(VIDEO_MODE_GRAPHICS);
         for (int i = 0; i < 256; i++)
