@@ -164,6 +164,48 @@ Uint32 push_a_key(Uint32, void*)
     return 0;
 }
 
+// Text drawn again in part (the rows of cells that changed, through the
+// 4:3 step) is the text drawn whole, away from the blinking cursor.
+TEST_F(WindowPresents, TextDrawnAgainInPartShowsWhole)
+{
+    SDL_SetWindowSize(window_host_window(), 1000, 720);
+    pc_set_video_mode(VIDEO_MODE_TEXT);
+    auto present_on_key = [] {
+        test::push(test::text_event("x"));
+        pc_host->wait_for_key();
+        pc_reset_input();
+    };
+    auto window_pixels = [] {
+        int w, h;
+        SDL_GetRendererOutputSize(window_host_renderer(), &w, &h);
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        EXPECT_EQ(SDL_RenderReadPixels(window_host_renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4), 0);
+        return pixels;
+    };
+    pc_console_write("Enter filename: ");
+    present_on_key();
+    present_on_key();  // after the window's events of the new size
+    pc_console_write("\nline one\nline two\nline three\nline four");
+    EXPECT_EQ(presents_during(present_on_key), 1u);
+    std::vector<uint32_t> part = window_pixels();
+    test::push(test::window_event(SDL_WINDOWEVENT_EXPOSED));
+    pc_host->input_tick();
+    EXPECT_EQ(presents_during(present_on_key), 1u);
+    std::vector<uint32_t> whole = window_pixels();
+    ASSERT_EQ(part.size(), whole.size());
+    // The cursor is on row 4 of cells: 400 rows of text shown as 720.
+    int wrong = 0, lit = 0;
+    for (size_t i = 0; i < part.size(); i++) {
+        int y = static_cast<int>(i / 1000);
+        if (y * 400 / 720 >= 4 * 16 - 1 && y * 400 / 720 <= 5 * 16)
+            continue;
+        wrong += part[i] != whole[i];
+        lit += whole[i] != 0xFF000000u;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(lit, 1000) << "the text is there";
+}
+
 TEST_F(WindowPresents, TextIsPresentedWhenACellOrTheCursorChanges)
 {
     pc_set_video_mode(VIDEO_MODE_TEXT);
