@@ -3,7 +3,9 @@
 while: the text prompt waiting, flying with the camera still, and turning.
 The window runs under Xvfb beside an SDL2 program that presents a 320x200
 frame at 70 Hz (nearest, the renderer's two-step sharp scaling, and the
-window's own one pass); the
+whole multiples on the CPU with one linear step by the renderer, and
+nearest by SDL's software renderer into the window's memory), and the
+X server's own CPU over each while is given beside it (window_xvfb); the
 terminal runs in tmux (24-bit and 256 colours), where the anchor is nothing.
 The page's states are measured by bench/web/run.mjs.
   bench/host_cpu.py BUILD_DIR OUT.json [SECONDS]
@@ -19,7 +21,6 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TICKS = os.sysconf('SC_CLK_TCK')
-DISPLAY = ':97'
 
 
 def tree_ticks(root):
@@ -47,25 +48,36 @@ def tree_ticks(root):
     return total
 
 
-def cpu_percent(pid, seconds):
+def cpu_percent(pid, seconds, server=None, state=None):
+    """pid's CPU over seconds; with server (the X server's pid), the
+    server's CPU over the same while goes into server[state]."""
     before, start = tree_ticks(pid), time.monotonic()
+    server_before = tree_ticks(server['pid']) if server else 0
     time.sleep(seconds)
-    return round(100 * (tree_ticks(pid) - before) / TICKS / (time.monotonic() - start), 2)
+    elapsed = time.monotonic() - start
+    if server:
+        server[state] = round(100 * (tree_ticks(server['pid']) - server_before) / TICKS / elapsed, 2)
+    return round(100 * (tree_ticks(pid) - before) / TICKS / elapsed, 2)
 
 
 def run(*args, **kw):
     return subprocess.run(args, check=False, capture_output=True, text=True, **kw)
 
 
-def window_states(build, seconds, folder):
-    env = dict(os.environ, DISPLAY=DISPLAY, SKYROAM_HOST='window')
+def window_states(build, seconds, folder, server, display):
+    env = dict(os.environ, DISPLAY=display, SKYROAM_HOST='window')
     env.pop('WAYLAND_DISPLAY', None)
     results = {}
     anchor = os.path.join(build, 'bench', 'skyroam_sdl_anchor')
-    for scaling in ('nearest', 'sharp', 'onepass'):
-        p = subprocess.Popen([anchor, scaling, str(seconds + 3)], env=env)
+    # The last: nearest by SDL's software renderer straight into the
+    # window's memory, the way the window draws where OpenGL is drawn on
+    # the CPU (as under Xvfb).
+    software = dict(env, SDL_RENDER_DRIVER='software', SDL_FRAMEBUFFER_ACCELERATION='0')
+    for name, scaling, anchor_env in (('nearest', 'nearest', env), ('sharp', 'sharp', env), ('onepass', 'onepass', env),
+                                      ('nearest_software', 'nearest', software)):
+        p = subprocess.Popen([anchor, scaling, str(seconds + 3)], env=anchor_env)
         time.sleep(2)
-        results[f'anchor_{scaling}'] = cpu_percent(p.pid, seconds)
+        results[f'anchor_{name}'] = cpu_percent(p.pid, seconds, server, f'anchor_{name}')
         p.wait()
     # The prompt, then the help screen left with a key, then a flight.
     p = subprocess.Popen([os.path.join(build, 'skyroam'), 'city.v10'], env=env, cwd=folder,
@@ -77,19 +89,19 @@ def window_states(build, seconds, folder):
             return {'error': 'no window found'}
         w = window[0]
         run('xdotool', 'windowfocus', '--sync', w, env=env)
-        results['help_screen_idle'] = cpu_percent(p.pid, seconds)
+        results['help_screen_idle'] = cpu_percent(p.pid, seconds, server, 'help_screen_idle')
         run('xdotool', 'windowfocus', '--sync', w, env=env)
         time.sleep(0.5)
         run('xdotool', 'key', 'space', env=env)
         time.sleep(2)
-        results['still_camera'] = cpu_percent(p.pid, seconds)
+        results['still_camera'] = cpu_percent(p.pid, seconds, server, 'still_camera')
         # A click captures the mouse; a motion to the right sets a turning rate.
         run('xdotool', 'mousemove', '--window', w, '400', '300', 'click', '1', env=env)
         time.sleep(0.5)
         for _ in range(5):
             run('xdotool', 'mousemove_relative', '--', '8', '0', env=env)
         time.sleep(1)
-        results['turning'] = cpu_percent(p.pid, seconds)
+        results['turning'] = cpu_percent(p.pid, seconds, server, 'turning')
     finally:
         p.kill()
         p.wait()
@@ -97,7 +109,7 @@ def window_states(build, seconds, folder):
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(2)
-        results['prompt_idle'] = cpu_percent(q.pid, seconds)
+        results['prompt_idle'] = cpu_percent(q.pid, seconds, server, 'prompt_idle')
     finally:
         q.kill()
         q.wait()
@@ -147,11 +159,20 @@ def main():
     results = {'seconds': seconds}
     try:
         if shutil.which('Xvfb') and shutil.which('xdotool'):
-            xvfb = subprocess.Popen(['Xvfb', DISPLAY, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # A display of its own: Xvfb picks a free number and says which.
+            read_end, write_end = os.pipe()
+            xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1280x1024x24',
+                                     '-nolisten', 'tcp'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    pass_fds=(write_end,))
+            os.close(write_end)
+            with os.fdopen(read_end) as said:
+                display = ':' + said.readline().strip()
             try:
                 time.sleep(1)
-                results['window'] = window_states(build, seconds, folder)
+                server = {'pid': xvfb.pid}
+                results['window'] = window_states(build, seconds, folder, server, display)
+                del server['pid']
+                results['window_xvfb'] = server
             finally:
                 xvfb.terminate()
                 xvfb.wait()

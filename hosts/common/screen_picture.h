@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "hosts/common/settings.h"
 #include "platform/pc_host.h"
@@ -72,3 +73,27 @@ struct ScreenLayout {
 // The layout for a picture of width x height in an output of
 // output_width x output_height, with the settings' scaling and aspect.
 ScreenLayout screen_layout(int output_width, int output_height, int width, int height, const HostSettings& settings);
+
+// One output pixel (a column or a row) of a scaling: it shows source pixel
+// first, blended with source pixel second by weight / 256.
+struct ScaleStep {
+    int first, second;
+    int weight;
+};
+
+// The steps of one direction of a layout: output pixels showing source
+// pixels enlarged by a whole multiple to canvas pixels, then stretched to
+// the output by sampling at pixel centres, linearly when smooth (as a
+// renderer's linear filter does, edges clamped), else to the nearest.
+std::vector<ScaleStep> scale_steps(int output, int source, int canvas, bool smooth);
+
+// Rows first..last of the output (0 is the first row of the picture)
+// through the steps of its columns and rows, as 0xFFRRGGBB pixels at out,
+// each row pitch pixels after the last: the whole scaling of a layout made
+// at once on the CPU.
+void scale_to_argb(const uint8_t* indices, int width, const uint8_t palette[DAC_ENTRIES][3],
+                   const std::vector<ScaleStep>& columns, const std::vector<ScaleStep>& rows, int first, int last,
+                   uint32_t* out, size_t pitch);
+
+// The output rows that show any of source rows first..last.
+void output_rows_showing(const std::vector<ScaleStep>& rows, int first, int last, int& out_first, int& out_last);

@@ -10,6 +10,7 @@
 #include "hosts/web/host.h"
 
 #include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,11 @@ constexpr double READOUT_INTERVAL_SECONDS = 0.25;
 constexpr double MAX_WAIT_MS = 250;
 // Unpaced, the program still hands the browser its turn this often.
 constexpr double UNPACED_YIELD_SECONDS = 1.0 / 60;
+// After this many passes in a row that change nothing on the page and see
+// no input (2 s), the passes run in batches: the program waits a batch
+// long, or until an event, then runs the passes it owes one after the other.
+constexpr int STILL_PASSES_BEFORE_BATCHES = 140;
+constexpr double BATCH_SECONDS = 0.2;
 // A drag across the whole picture is this many counts (times SKYROAM_MOUSE).
 constexpr double COUNTS_PER_PICTURE_WIDTH = 320;
 constexpr int RGBA_BYTES = 4;
@@ -94,11 +101,27 @@ ShownScreen shown_screen;
 ScreenLayout shown_layout;
 int shown_width, shown_height;
 double picture_css_width = 1;
-// Whether the refresh loop runs; it stops while the picture stands still.
+// Whether the refresh loop runs; it stops while the picture stands still,
+// and in text mode between two changes of the cursor. Whether a timer is
+// set to start it again when the cursor next turns on or off.
 bool refreshing;
+bool blink_timer_set;
 // The screen as palette indices (text mode's 720x400 is the larger) and as RGBA.
 uint8_t text_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
 uint8_t rgba_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT * RGBA_BYTES];
+// Passes in a row whose frame left the page as it was, with no input;
+// whether the passes run in batches; the time up to which the passes owed
+// run at once, without waiting (0: none owed). Written by frame_presented.
+int still_passes;
+bool batching;
+double catch_up_to;
+// While the program waits a batch long, the page's input is held here, and
+// when it came, until the passes owed before it have run: each reaches the
+// PC at the pass it would have reached without batches. Written by
+// to_program and give_held_input.
+bool holding;
+std::vector<std::function<void()>> held_input;
+double held_at;
 // Whether the page keeps a hash of every presented frame (when it asks).
 bool hashing;
 // Whether the page records the flight: it is handed every frame presented.
@@ -122,6 +145,38 @@ void set_capture(bool on)
 }
 
 void keep_refreshing();
+
+// Input for the PC, from the page: given at once, or held while the
+// program waits a batch long (which it ends).
+void to_program(std::function<void()> give)
+{
+    if (holding) {
+        if (held_input.empty())
+            held_at = seconds_now();
+        held_input.push_back(std::move(give));
+        web_wake();
+        return;
+    }
+    give();
+    still_passes = 0;
+    batching = false;
+}
+
+// The input held while batching, given to the PC now; the passes go on one
+// a refresh again.
+void give_held_input()
+{
+    holding = false;
+    catch_up_to = 0;
+    std::vector<std::function<void()>> input;
+    input.swap(held_input);
+    for (const std::function<void()>& give : input)
+        give();
+    if (!input.empty()) {
+        still_passes = 0;
+        batching = false;
+    }
+}
 
 // Tells the page what the program is doing: "prompt", "loading", "pause"
 // (a failure line waits for a key), "help", "flight".
@@ -172,10 +227,17 @@ std::string text_screen_utf8()
     return text;
 }
 
+// The cursor's next change is near: the refreshes start again.
+void cursor_blinks(void*)
+{
+    blink_timer_set = false;
+    keep_refreshing();
+}
+
 // Draws the picture into the page when it differs from the one shown,
 // the cursor blinked or the page changed size. Whether it stands still:
-// a still graphics picture (or the last one) needs no refreshes, while
-// text mode's cursor blinks.
+// a still picture needs no refreshes; in text mode a timer starts them
+// again for the cursor's next change.
 bool draw_picture()
 {
     double css_width, css_height;
@@ -192,19 +254,36 @@ bool draw_picture()
     bool moved = layout.rect.x != shown_layout.rect.x || layout.rect.y != shown_layout.rect.y ||
                  layout.rect.width != shown_layout.rect.width || layout.rect.height != shown_layout.rect.height;
     // A frame equal to the one shown is not uploaded again.
-    if (!moved && width == shown_width && height == shown_height && !screen_differs(shown_screen, cursor))
-        return graphics || ended;
+    if (!moved && width == shown_width && height == shown_height && !screen_differs(shown_screen, cursor)) {
+        if (!graphics && !ended && !blink_timer_set) {
+            blink_timer_set = true;
+            emscripten_set_timeout(cursor_blinks, seconds_to_cursor_change(seconds_now()) * 1000, nullptr);
+        }
+        return true;
+    }
+    // Of the same picture at the same place only the rows that changed (a
+    // blink of the cursor is a row of cells) are drawn again.
+    int first = 0, last = height - 1;
+    if (int band_first, band_last;
+        !moved && width == shown_width && height == shown_height &&
+        differing_rows(shown_screen, cursor, band_first, band_last)) {
+        int rows_per_band_row = graphics ? 1 : TEXT_CELL_HEIGHT;
+        first = band_first * rows_per_band_row;
+        last = band_last * rows_per_band_row + rows_per_band_row - 1;
+    }
+    size_t skipped = static_cast<size_t>(first) * width;
+    size_t count = static_cast<size_t>(last - first + 1) * width;
     if (graphics) {
-        indices_to_rgba(pc_display_ram, PC_DISPLAY_BYTES, pc_dac, rgba_pixels);
+        indices_to_rgba(pc_display_ram + skipped, count, pc_dac, rgba_pixels + skipped * RGBA_BYTES);
     } else {
         draw_text_screen(pc_text_screen, cursor, text_pixels);
-        indices_to_rgba(text_pixels, sizeof text_pixels, TEXT_PALETTE, rgba_pixels);
+        indices_to_rgba(text_pixels + skipped, count, TEXT_PALETTE, rgba_pixels + skipped * RGBA_BYTES);
         if (picture_stale)
             web_text(text_screen_utf8().c_str());
     }
     const PictureRect& r = layout.rect;
-    web_show_picture(rgba_pixels, width, height, layout.canvas_width, layout.canvas_height, r.x / ratio, r.y / ratio,
-                     r.width / ratio, r.height / ratio, layout.smooth);
+    web_show_picture(rgba_pixels, width, height, first, last - first + 1, layout.canvas_width, layout.canvas_height,
+                     r.x / ratio, r.y / ratio, r.width / ratio, r.height / ratio, layout.smooth);
     picture_css_width = r.width / ratio;
     picture_stale = false;
     remember_screen(shown_screen, cursor);
@@ -261,16 +340,18 @@ EM_BOOL key_down(int, const EmscriptenKeyboardEvent* e, void*)
         return EM_TRUE;
     // In graphics Space brakes and the arrows fly like the mouse, as in the
     // terminal (the program ignores both); elsewhere they are the keys they are.
-    if (uint8_t scan = arrow_scan(codes); scan && in_graphics()) {
-        deliver_arrow_motion(scan);
-    } else if (text == " " && in_graphics()) {
-        brake_at_slice_end();
-    } else if (!text.empty()) {
-        deliver_text(text.data(), text.size());
-    } else {
-        for (uint8_t code : codes)
-            deliver_key(code);
-    }
+    to_program([text, codes] {
+        if (uint8_t scan = arrow_scan(codes); scan && in_graphics()) {
+            deliver_arrow_motion(scan);
+        } else if (text == " " && in_graphics()) {
+            brake_at_slice_end();
+        } else if (!text.empty()) {
+            deliver_text(text.data(), text.size());
+        } else {
+            for (uint8_t code : codes)
+                deliver_key(code);
+        }
+    });
     web_wake();
     return EM_TRUE;
 }
@@ -278,7 +359,8 @@ EM_BOOL key_down(int, const EmscriptenKeyboardEvent* e, void*)
 EM_BOOL mouse_moved(int, const EmscriptenMouseEvent* e, void*)
 {
     if (captured && !replaying && !ended) {
-        gather_motion(static_cast<double>(e->movementX), static_cast<double>(e->movementY), settings.mouse);
+        double x = static_cast<double>(e->movementX), y = static_cast<double>(e->movementY);
+        to_program([x, y] { gather_motion(x, y, settings.mouse); });
         web_wake();
     }
     return EM_FALSE;
@@ -293,7 +375,7 @@ EM_BOOL mouse_pressed(int, const EmscriptenMouseEvent* e, void*)
         return EM_FALSE;
     if (e->button == MIDDLE_BUTTON) {
         if (!replaying) {
-            brake_at_slice_end();
+            to_program(brake_at_slice_end);
             web_wake();
         }
         return EM_TRUE;
@@ -323,7 +405,8 @@ EM_BOOL touched(int type, const EmscriptenTouchEvent* e, void*)
     if (e->numTouches >= 2 && !lifted) {
         double y = (static_cast<double>(e->touches[0].clientY) + static_cast<double>(e->touches[1].clientY)) / 2;
         if (two_fingers && type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-            gather_wheel((two_fingers_y - y) / DRAG_PIXELS_PER_NOTCH);
+            double notches = (two_fingers_y - y) / DRAG_PIXELS_PER_NOTCH;
+            to_program([notches] { gather_wheel(notches); });
             web_wake();
         }
         two_fingers = true;
@@ -344,7 +427,8 @@ EM_BOOL touched(int type, const EmscriptenTouchEvent* e, void*)
             touch_id = t.identifier;
         } else if (t.identifier == touch_id && type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
             double counts_per_pixel = COUNTS_PER_PICTURE_WIDTH / std::max(picture_css_width, 1.0);
-            gather_motion((x - touch_x) * counts_per_pixel, (y - touch_y) * counts_per_pixel, settings.mouse);
+            double dx = (x - touch_x) * counts_per_pixel, dy = (y - touch_y) * counts_per_pixel;
+            to_program([dx, dy] { gather_motion(dx, dy, settings.mouse); });
             web_wake();
         } else if (t.identifier == touch_id) {
             touch_id = -1;  // ended or cancelled
@@ -366,7 +450,8 @@ EM_BOOL wheeled(int, const EmscriptenWheelEvent* e, void*)
     double per_notch = e->deltaMode == DOM_DELTA_PIXEL ? WHEEL_PIXELS_PER_NOTCH
                        : e->deltaMode == DOM_DELTA_LINE ? WHEEL_LINES_PER_NOTCH
                                                         : 1;
-    gather_wheel(-e->deltaY / per_notch);
+    double notches = -e->deltaY / per_notch;
+    to_program([notches] { gather_wheel(notches); });
     web_wake();
     return EM_TRUE;
 }
@@ -375,6 +460,9 @@ EM_BOOL wheeled(int, const EmscriptenWheelEvent* e, void*)
 
 void video_mode_changed(int mode)
 {
+    give_held_input();
+    still_passes = 0;
+    batching = false;
     picture_stale = true;
     keep_refreshing();
     if (mode != VIDEO_MODE_GRAPHICS)
@@ -392,6 +480,33 @@ void console_written(const char* text)
     web_console(text);
 }
 
+// Waits for the tick of a pass. A pass owed (its tick is before the time
+// the passes catch up to) runs at once; once they have caught up, the input
+// held meanwhile reaches the PC, before the pass it would have reached.
+// While batching, the program waits past the tick, a batch long, or until
+// the page's input ends the wait, then catches up to then.
+void wait_for_pass(double tick)
+{
+    for (;;) {
+        if (catch_up_to >= tick)
+            return;
+        if (catch_up_to > 0)
+            give_held_input();
+        if (!batching) {
+            for (double left; (left = tick - seconds_now()) > 0;)
+                web_wait(left * 1000, false);
+            return;
+        }
+        holding = true;
+        double until = tick + BATCH_SECONDS;
+        for (double left; held_input.empty() && (left = until - seconds_now()) > 0;)
+            web_wait(left * 1000, true);
+        catch_up_to = held_input.empty() ? seconds_now() : held_at;
+        if (catch_up_to < tick)  // input before this pass's tick: it reaches this pass
+            give_held_input();
+    }
+}
+
 // Paced, each frame is drawn into the page once its tick has come, as the
 // window presents it: the first frame after the help screen, whose tick is
 // at once, too. Unpaced, the passes outrun the display, and the refreshes
@@ -401,23 +516,33 @@ void frame_presented()
     if (recording)
         web_record_frame(pc_display_ram, &pc_dac[0][0]);
     if (EmscriptenVisibilityChangeEvent v; emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS && v.hidden) {
+        give_held_input();
         web_wait_visible();    // a hidden page pauses the flight,
         pace.started = false;  // which goes on from then without a rush of passes
+        give_held_input();
+        still_passes = 0;
+        batching = false;
     }
     if (settings.hz <= 0) {
         if (screen_differs(shown_screen, false))
             keep_refreshing();
-        web_presented(hashing ? frame_hash(pc_display_ram, pc_dac) : 0);
+        web_presented(hashing ? frame_hash(pc_display_ram, pc_dac) : 0, seconds_now() * 1000);
         yield_now_and_then();
         return;
     }
-    double tick = next_pace_tick(pace, seconds_now());
-    for (double left; (left = tick - seconds_now()) > 0;)
-        web_wait(left * 1000, false);
+    // The passes owed keep to the grid of ticks: they are late on purpose.
+    double now = seconds_now();
+    double tick = next_pace_tick(pace, catch_up_to > 0 ? std::min(now, pace.last + pace.period) : now);
+    wait_for_pass(tick);
     last_yield = seconds_now();
-    if (!retired)
-        draw_picture();
-    web_presented(hashing ? frame_hash(pc_display_ram, pc_dac) : 0);
+    bool still = retired || draw_picture();
+    if (!still) {
+        still_passes = 0;
+        batching = false;
+    } else if (++still_passes >= STILL_PASSES_BEFORE_BATCHES && !holding) {
+        batching = true;
+    }
+    web_presented(hashing ? frame_hash(pc_display_ram, pc_dac) : 0, tick * 1000);
 }
 
 void input_tick()
@@ -435,6 +560,9 @@ void wait_for_key()
     // of the loader waits to be read.
     if (!in_graphics() && page_state == "loading")
         set_state("pause");
+    give_held_input();
+    still_passes = 0;
+    batching = false;
     if (replaying) {
         play_next_slice();
         yield_now_and_then();
@@ -464,6 +592,8 @@ void shut_down()
 {
     if (ended)
         return;
+    holding = false;
+    held_input.clear();
     pc_error_output = nullptr;
     record_close();
     set_capture(false);
@@ -545,15 +675,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_type(const char* utf8)
 {
     if (ended || replaying)
         return;
-    for (const char* p = utf8; *p;) {
-        size_t size = std::strcspn(p, "\n\b");
-        deliver_text(p, size);
-        p += size;
-        if (*p == '\n' || *p == '\b') {
-            deliver_key(*p == '\n' ? KEY_ENTER : KEY_BACKSPACE);
-            p++;
+    to_program([typed = std::string(utf8)] {
+        for (const char* p = typed.c_str(); *p;) {
+            size_t size = std::strcspn(p, "\n\b");
+            deliver_text(p, size);
+            p += size;
+            if (*p == '\n' || *p == '\b') {
+                deliver_key(*p == '\n' ? KEY_ENTER : KEY_BACKSPACE);
+                p++;
+            }
         }
-    }
+    });
     web_wake();
 }
 
@@ -562,7 +694,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_type_escape()
 {
     if (ended || replaying)
         return;
-    deliver_key(KEY_ESCAPE);
+    to_program([] { deliver_key(KEY_ESCAPE); });
     web_wake();
 }
 
@@ -571,7 +703,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_brake()
 {
     if (ended || replaying || !in_graphics())
         return;
-    brake_at_slice_end();
+    to_program(brake_at_slice_end);
     web_wake();
 }
 

@@ -12,26 +12,32 @@ var SkyroamPageCalls = {
     place: '',           // where the canvas was put last
   },
 
-  web_show_picture: function(rgba, width, height, canvasWidth, canvasHeight, x, y, cssWidth, cssHeight, smooth) {
+  web_show_picture: function(rgba, width, height, firstRow, rows, canvasWidth, canvasHeight, x, y, cssWidth,
+                             cssHeight, smooth) {
     var page = Module['page'];
     var s = skyroamPage;
+    // A new picture, or a canvas made again at another size, is drawn whole.
+    var whole = false;
     if (!s.source || s.source.width !== width || s.source.height !== height) {
       s.source = document.createElement('canvas');
       s.source.width = width;
       s.source.height = height;
       s.sourceContext = s.source.getContext('2d', {alpha: false});
       page.picture = s.source;
+      whole = true;
     }
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    s.sourceContext.putImageData(new ImageData(pixels, width, height), 0, 0);
-    page.uploaded();
     var canvas = page.canvas;
-    if (canvas.width !== canvasWidth) canvas.width = canvasWidth;
-    if (canvas.height !== canvasHeight) canvas.height = canvasHeight;
-    if (!s.context) s.context = canvas.getContext('2d', {alpha: false});
+    if (canvas.width !== canvasWidth) { canvas.width = canvasWidth; whole = true; }
+    if (canvas.height !== canvasHeight) { canvas.height = canvasHeight; whole = true; }
+    if (!s.context) { s.context = canvas.getContext('2d', {alpha: false}); whole = true; }
+    if (whole) { firstRow = 0; rows = height; }
+    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    s.sourceContext.putImageData(new ImageData(pixels, width, height), 0, 0, 0, firstRow, width, rows);
+    page.uploaded();
     // Whole multiples, nearest-neighbour; the page smooths the rest.
+    var k = canvasHeight / height;
     s.context.imageSmoothingEnabled = false;
-    s.context.drawImage(s.source, 0, 0, canvasWidth, canvasHeight);
+    s.context.drawImage(s.source, 0, firstRow, width, rows, 0, firstRow * k, canvasWidth, rows * k);
     // The place only when it changes: each change is new work for the browser.
     var place = [x, y, cssWidth, cssHeight, smooth, canvasWidth, canvasHeight].join();
     if (s.place !== place) {
@@ -111,8 +117,8 @@ var SkyroamPageCalls = {
     Module['page'].readout(Module, UTF8ToString(text));
   },
 
-  web_presented: function(hash) {
-    Module['page'].presented(Module, hash >>> 0);
+  web_presented: function(hash, tickMs) {
+    Module['page'].presented(Module, hash >>> 0, tickMs);
   },
 
   web_record_frame: function(pixels, dac) {

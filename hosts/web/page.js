@@ -78,8 +78,10 @@
     state: 'starting',  // starting, prompt, loading, pause, help, flight, ended
     runs: 0,            // programs started
     presented: 0,       // frames presented by the program running now
+    presentedTick: 0,   // when the last one's pass was due (performance.now())
     uploads: 0,         // pictures the program running now has drawn into the page
     hashes: [],         // a hash of each presented frame, with hashes=1
+    ticks: [],          // and when its pass was due
     text: '',           // the text screen as the page last drew it
     transcript: '',     // all console output of the program running now
     canvas: null,       // {width, height, smooth}: the canvas as last drawn
@@ -151,10 +153,14 @@
       picture: null,
       retired: (m) => m !== current,
       state: (m, state) => { if (mine()) setState(state); },
-      presented: (m, hash) => {
+      presented: (m, hash, tick) => {
         if (!mine()) return;
         view.presented++;
-        if (hash) view.hashes.push(hash);
+        view.presentedTick = tick;
+        if (hash) {
+          view.hashes.push(hash);
+          view.ticks.push(tick);
+        }
       },
       keepHashes: params.get('hashes') === '1',
       console: (m, text) => {
@@ -243,6 +249,7 @@
     view.presented = 0;
     view.uploads = 0;
     view.hashes = [];
+    view.ticks = [];
     view.transcript = '';
     view.canvas = null;
     view.flown = false;

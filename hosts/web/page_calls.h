@@ -8,9 +8,11 @@
 extern "C" {
 // Shows a picture of width x height RGBA pixels, enlarged by whole multiples
 // to canvas_width x canvas_height, at x, y, width, height (CSS pixels) of
-// the stage, smoothed there when smooth.
-void web_show_picture(const uint8_t* rgba, int width, int height, int canvas_width, int canvas_height, double x,
-                      double y, double css_width, double css_height, int smooth);
+// the stage, smoothed there when smooth. Only its rows first_row and the
+// rows - 1 after it differ from the picture shown last, unless the page
+// has to draw it whole anyway.
+void web_show_picture(const uint8_t* rgba, int width, int height, int first_row, int rows, int canvas_width,
+                      int canvas_height, double x, double y, double css_width, double css_height, int smooth);
 // Waits milliseconds; a wait that is wakeable ends early when web_wake is
 // called. A program the page has retired waits for ever.
 void web_wait(double milliseconds, int wakeable);
@@ -26,8 +28,10 @@ void web_release_pointer();
 void web_state(const char* state);
 // The rates for the page's bar, "turn +64  speed -32"; "" hides them.
 void web_readout(const char* text);
-// A frame has been presented; hash is its frame_hash, or 0 when not kept.
-void web_presented(uint32_t hash);
+// A frame has been presented; hash is its frame_hash, or 0 when not kept,
+// and tick_ms the time its pass was due (the page's clock, milliseconds):
+// passes run in batches are presented late, each at its own tick.
+void web_presented(uint32_t hash, double tick_ms);
 // A frame presented while the page records: display memory and the DAC
 // (256 x 3 six-bit components).
 void web_record_frame(const uint8_t* pixels, const uint8_t* dac);

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "hosts/common/captures.h"
 #include "hosts/common/console_text.h"
@@ -80,6 +81,16 @@ SDL_Renderer* renderer;
 // freed on reset.
 SDL_Texture* picture_texture;
 int texture_width, texture_height;
+// Whether the renderer draws into the window's memory on the CPU (SDL's
+// software renderer): the picture is then scaled on the CPU to its place
+// at once, and only the rows that changed are drawn again; the window
+// keeps the rest. Set by open_window.
+bool composing;
+// The steps of the scaling made on the CPU, and the layout and source size
+// they were made for; made again when either changes.
+std::vector<ScaleStep> column_steps, row_steps;
+ScreenLayout steps_layout;
+int steps_width, steps_height;
 // The text screen as palette indices; rewritten at each presentation.
 uint8_t text_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
 // What the window shows and the renderer's output size then; written by
@@ -99,6 +110,9 @@ bool grabbed_instead;
 bool lock_pending;
 // Set by tests through window_host_act_as_on_wayland: on_wayland answers yes.
 bool acting_as_on_wayland;
+// Set by tests through window_host_scale_by_renderer: the renderer makes
+// the last step even where the window could be drawn on the CPU.
+bool scaling_by_renderer;
 // Set once a file of the drop under way has been typed: the others are not.
 bool drop_typed;
 // Set by window events that need the picture drawn again.
@@ -235,12 +249,65 @@ SDL_Texture* texture_of_size(int width, int height, bool& fresh)
     if (picture_texture && (texture_width != width || texture_height != height))
         free_textures();
     if (!picture_texture) {
-        picture_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        // Opaque pixels: copied, not blended, into the window.
+        picture_texture = SDL_CreateTexture(renderer, composing ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (picture_texture)
+            SDL_SetTextureBlendMode(picture_texture, SDL_BLENDMODE_NONE);
         texture_width = width;
         texture_height = height;
         fresh = true;
     }
     return picture_texture;
+}
+
+bool same_rect(const PictureRect& a, const PictureRect& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// The picture scaled on the CPU to its place in the window, for a renderer
+// that keeps the window's pixels from one present to the next: when part
+// (band true, the same layout as last time), only the output rows that
+// show source rows first..last are scaled and copied, and the rest of the
+// window stays as it is; otherwise the window is cleared and drawn whole.
+void compose_picture(const Screen& s, const ScreenLayout& l, bool part, int first, int last)
+{
+    bool same_steps = steps_width == s.width && steps_height == s.height && same_rect(steps_layout.rect, l.rect) &&
+                      steps_layout.canvas_width == l.canvas_width && steps_layout.canvas_height == l.canvas_height &&
+                      steps_layout.smooth == l.smooth;
+    if (!same_steps) {
+        column_steps = scale_steps(l.rect.width, s.width, l.canvas_width, l.smooth);
+        row_steps = scale_steps(l.rect.height, s.height, l.canvas_height, l.smooth);
+        steps_layout = l;
+        steps_width = s.width;
+        steps_height = s.height;
+    }
+    bool fresh;
+    SDL_Texture* texture = texture_of_size(l.rect.width, l.rect.height, fresh);
+    if (!texture)
+        return;
+    int out_first = 0, out_last = l.rect.height - 1;
+    if (part && same_steps && !fresh)
+        output_rows_showing(row_steps, first, last, out_first, out_last);
+    else
+        part = false;
+    if (!part) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+        SDL_RenderClear(renderer);
+    }
+    if (out_first > out_last)
+        return;
+    SDL_Rect rows = {0, out_first, l.rect.width, out_last - out_first + 1};
+    void* memory;
+    int pitch;
+    if (SDL_LockTexture(texture, &rows, &memory, &pitch) != 0)
+        return;
+    scale_to_argb(s.pixels, s.width, s.palette, column_steps, row_steps, out_first, out_last,
+                  static_cast<uint32_t*>(memory), static_cast<size_t>(pitch) / ARGB_BYTES);
+    SDL_UnlockTexture(texture);
+    SDL_Rect target = {l.rect.x, l.rect.y + out_first, rows.w, rows.h};
+    SDL_RenderCopy(renderer, texture, &rows, &target);
 }
 
 // The picture into the renderer's output as the layout places it: the
@@ -291,13 +358,22 @@ void present()
     bool resized = output_width != shown_output_width || output_height != shown_output_height;
     if (!needs_redraw && !resized && !screen_differs(shown, cursor_on))
         return;
+    bool redraw = needs_redraw;
     needs_redraw = false;
     int first = 0, last = -1;
     bool band = differing_rows(shown, cursor_on, first, last);
     Screen s = current_screen(cursor_on);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
-    SDL_RenderClear(renderer);
-    draw_picture(s, screen_layout(output_width, output_height, s.width, s.height, settings), band, first, last);
+    ScreenLayout layout = screen_layout(output_width, output_height, s.width, s.height, settings);
+    if (composing) {
+        // Rows of the mode's own, as source rows.
+        int rows_per_band_row = in_graphics() ? 1 : TEXT_CELL_HEIGHT;
+        compose_picture(s, layout, band && !resized && !redraw, first * rows_per_band_row,
+                        last * rows_per_band_row + rows_per_band_row - 1);
+    } else {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+        SDL_RenderClear(renderer);
+        draw_picture(s, layout, band, first, last);
+    }
     SDL_RenderPresent(renderer);
     remember_screen(shown, cursor_on);
     shown_output_width = output_width;
@@ -674,6 +750,30 @@ void default_window_size(int& width, int& height)
     height = fit.height;
 }
 
+// Whether the renderer draws with OpenGL that is itself drawn on the CPU
+// (Mesa's llvmpipe or softpipe, as under Xvfb or without a GPU's driver),
+// and SDL_RENDER_DRIVER does not ask for a renderer by name.
+bool opengl_drawn_by_cpu()
+{
+    if (set_in_environment("SDL_RENDER_DRIVER"))
+        return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0 ||
+        !SDL_GL_GetCurrentContext())
+        return false;
+    constexpr unsigned GL_RENDERER_NAME = 0x1F01;  // GL_RENDERER
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get_string ? get_string(GL_RENDERER_NAME) : nullptr;
+    if (!name)
+        return false;
+    std::string text = reinterpret_cast<const char*>(name);
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"})
+        if (text.find(cpu) != std::string::npos)
+            return true;
+    return false;
+}
+
 // Starts SDL's video and makes the window and its renderer; what went
 // wrong, or "".
 std::string open_window()
@@ -693,11 +793,23 @@ std::string open_window()
     if (!window)
         return std::string("SDL could not make the window: ") + SDL_GetError();
     SDL_SetWindowMinimumSize(window, MIN_WIDTH, MIN_HEIGHT);
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer && opengl_drawn_by_cpu()) {
+        // Then SDL's software renderer, straight into the window's memory
+        // (not through OpenGL again), costs a fraction of it.
+        SDL_DestroyRenderer(renderer);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer)
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    }
     if (!renderer)
         renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer)
         return std::string("SDL could not draw into the window: ") + SDL_GetError();
+    SDL_RendererInfo info;
+    composing = !scaling_by_renderer && SDL_GetRendererInfo(renderer, &info) == 0 && info.name &&
+                std::strcmp(info.name, "software") == 0;
     return "";
 }
 
@@ -759,3 +871,4 @@ SDL_Renderer* window_host_renderer() { return renderer; }
 bool window_host_mouse_captured() { return captured; }
 unsigned long window_host_presents() { return presents; }
 void window_host_act_as_on_wayland(bool on) { acting_as_on_wayland = on; }
+void window_host_scale_by_renderer(bool on) { scaling_by_renderer = on; }

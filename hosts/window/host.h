@@ -20,3 +20,7 @@ unsigned long window_host_presents();
 // For tests: the host takes the Wayland path (the pointer lock waits for a
 // click in the window) whatever SDL's video driver is. Off unless set.
 void window_host_act_as_on_wayland(bool on);
+// For tests: the renderer scales the picture's last step (as it does with
+// a GPU's OpenGL) even where the window would scale it on the CPU; taken
+// when the host starts. Off unless set.
+void window_host_scale_by_renderer(bool on);

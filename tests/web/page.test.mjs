@@ -650,11 +650,66 @@ describe('pace and picture', () => {
     await page.keyboard.press(' ');
     await waitState(page, 'flight');
     await sleep(500);
-    const first = await page.evaluate(() => [window.skyroam.presented, performance.now()]);
+    // Each pass's tick, since a still camera's passes are seen in batches;
+    // never more than a batch behind.
+    const at = () => page.evaluate(() => [window.skyroam.presented, window.skyroam.presentedTick, performance.now()]);
+    const first = await at();
     await sleep(10000);
-    const last = await page.evaluate(() => [window.skyroam.presented, performance.now()]);
+    const last = await at();
     const rate = (last[0] - first[0]) / ((last[1] - first[1]) / 1000);
     assert.ok(Math.abs(rate - VGA_HZ) / VGA_HZ < 0.01, `${rate.toFixed(3)} passes a second`);
+    assert.ok((last[1] - first[1]) / (last[2] - first[2]) > 0.97, 'the passes keep up with the clock');
+    assert.ok(last[2] - last[1] < 400, `${(last[2] - last[1]).toFixed(0)} ms behind`);
+    await page.close();
+  });
+
+  test('a still camera runs its passes in batches, on their ticks; a key reaches the pass it reaches one a refresh', async () => {
+    const page = await open('?file=city.v10&hashes=1');
+    await waitState(page, 'help');
+    await page.keyboard.press(' ');
+    await waitState(page, 'flight');
+    await page.evaluate(() => {
+      window.keyTimes = [];
+      addEventListener('keydown', () => window.keyTimes.push(performance.now()), true);
+    });
+    // A key's pass: the first whose tick is after the key came, and how many
+    // passes later the frame first changed.
+    let keyPass = 0;
+    const passesToChange = async (key) => {
+      const presented = (await view(page)).presented;
+      await page.keyboard.press(key);
+      await framesAfter(page, presented + 30);
+      const v = await view(page);
+      const time = await page.evaluate(() => window.keyTimes.at(-1));
+      const pass = v.ticks.findIndex((t) => t > time);
+      assert.ok(pass > 0, 'the key came during the flight');
+      keyPass = pass;
+      return v.hashes.slice(pass).findIndex((h) => h !== v.hashes[pass - 1]);
+    };
+    await sleep(300);
+    const atOnce = await passesToChange('ArrowRight');
+    assert.ok(atOnce >= 0 && atOnce <= 3, `one a refresh: the frame changed ${atOnce} passes after the key's`);
+    await page.keyboard.press(' ');
+    await waitReadout(page, 'turn 0  speed 0  height 0  pitch 0');
+    const stillFrom = (await view(page)).presented;
+    // Still for a while: the page sees the passes late, a batch at a time.
+    await sleep(3000);
+    const behind = await page.evaluate(async () => {
+      let most = 0;
+      for (const end = performance.now() + 1000; performance.now() < end;) {
+        most = Math.max(most, performance.now() - window.skyroam.presentedTick);
+        await new Promise((r) => setTimeout(r, 5));
+      }
+      return most;
+    });
+    assert.ok(behind > 100, `the passes run in batches: at most ${behind.toFixed(0)} ms behind`);
+    assert.ok(behind < 400, `a batch at a time: ${behind.toFixed(0)} ms behind`);
+    assert.equal(await passesToChange('ArrowRight'), atOnce, 'the key reached the same pass after its time');
+    // Every pass of the still spell kept to the grid of ticks, batched or not.
+    const ticks = (await view(page)).ticks.slice(stillFrom, keyPass + 1);
+    const period = 1000 / VGA_HZ;
+    const off = ticks.slice(1).filter((t, i) => Math.abs(t - ticks[i] - period) > 0.01).length;
+    assert.equal(off, 0, `${off} passes off the grid of ticks`);
     await page.close();
   });
 

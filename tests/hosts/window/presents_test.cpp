@@ -98,18 +98,23 @@ uint32_t argb_of(const uint8_t rgb[3])
 }
 
 // A frame whose changed rows are all that is drawn again shows the whole
-// new frame, at whole multiples and through the sharp scaling's last step.
+// new frame, at whole multiples and through the sharp scaling's last step,
+// scaled on the CPU or by the renderer.
 TEST_F(WindowPresents, AFrameDrawnAgainInPartShowsWhole)
 {
     struct Case {
         int width, height, left;  // the window, and the picture's first column in it
         bool exact;               // 3x in both directions, no 4:3: every pixel is known
+        bool by_renderer;
     };
-    for (Case c : {Case{960, 600, 0, true}, Case{1000, 720, 20, false}}) {
-        SCOPED_TRACE(c.width);
+    for (Case c : {Case{960, 600, 0, true, false}, Case{1000, 720, 20, false, false}, Case{960, 600, 0, true, true},
+                   Case{1000, 720, 20, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << (c.by_renderer ? " by the renderer" : " on the CPU"));
         stop_host();
         setenv("SKYROAM_ASPECT", c.exact ? "0" : "1", 1);
+        window_host_scale_by_renderer(c.by_renderer);
         ASSERT_EQ(start_window_host(), 0);
+        window_host_scale_by_renderer(false);
         SDL_SetWindowSize(window_host_window(), c.width, c.height);
         pc_set_video_mode(VIDEO_MODE_GRAPHICS);
         for (int i = 0; i < 256; i++)
@@ -138,6 +143,16 @@ TEST_F(WindowPresents, AFrameDrawnAgainInPartShowsWhole)
                 }
             }
         EXPECT_EQ(wrong, 0);
+        // The picture drawn again whole, after an expose, is the same in every pixel.
+        test::push(test::window_event(SDL_WINDOWEVENT_EXPOSED));
+        EXPECT_EQ(presents_during([] {
+                      pc_host->input_tick();
+                      pc_present_frame(frame);
+                  }),
+                  1u);
+        std::vector<uint32_t> whole(pixels.size());
+        ASSERT_EQ(SDL_RenderReadPixels(window_host_renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, whole.data(), w * 4), 0);
+        EXPECT_TRUE(whole == pixels);
     }
 }
 
@@ -147,6 +162,48 @@ Uint32 push_a_key(Uint32, void*)
     e.common.timestamp = SDL_GetTicks();
     SDL_PushEvent(&e);
     return 0;
+}
+
+// Text drawn again in part (the rows of cells that changed, through the
+// 4:3 step) is the text drawn whole, away from the blinking cursor.
+TEST_F(WindowPresents, TextDrawnAgainInPartShowsWhole)
+{
+    SDL_SetWindowSize(window_host_window(), 1000, 720);
+    pc_set_video_mode(VIDEO_MODE_TEXT);
+    auto present_on_key = [] {
+        test::push(test::text_event("x"));
+        pc_host->wait_for_key();
+        pc_reset_input();
+    };
+    auto window_pixels = [] {
+        int w, h;
+        SDL_GetRendererOutputSize(window_host_renderer(), &w, &h);
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        EXPECT_EQ(SDL_RenderReadPixels(window_host_renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4), 0);
+        return pixels;
+    };
+    pc_console_write("Enter filename: ");
+    present_on_key();
+    present_on_key();  // after the window's events of the new size
+    pc_console_write("\nline one\nline two\nline three\nline four");
+    EXPECT_EQ(presents_during(present_on_key), 1u);
+    std::vector<uint32_t> part = window_pixels();
+    test::push(test::window_event(SDL_WINDOWEVENT_EXPOSED));
+    pc_host->input_tick();
+    EXPECT_EQ(presents_during(present_on_key), 1u);
+    std::vector<uint32_t> whole = window_pixels();
+    ASSERT_EQ(part.size(), whole.size());
+    // The cursor is on row 4 of cells: 400 rows of text shown as 720.
+    int wrong = 0, lit = 0;
+    for (size_t i = 0; i < part.size(); i++) {
+        int y = static_cast<int>(i / 1000);
+        if (y * 400 / 720 >= 4 * 16 - 1 && y * 400 / 720 <= 5 * 16)
+            continue;
+        wrong += part[i] != whole[i];
+        lit += whole[i] != 0xFF000000u;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(lit, 1000) << "the text is there";
 }
 
 TEST_F(WindowPresents, TextIsPresentedWhenACellOrTheCursorChanges)
