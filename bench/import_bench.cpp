@@ -11,6 +11,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <meshoptimizer.h>
@@ -31,17 +32,17 @@ struct Mesh {
     std::vector<uint32_t> indices;  // three a triangle
 };
 
-Mesh grid()
+Mesh grid(int side)
 {
     Mesh m;
-    for (int y = 0; y <= SIDE; y++)
-        for (int x = 0; x <= SIDE; x++) {
+    for (int y = 0; y <= side; y++)
+        for (int x = 0; x <= side; x++) {
             float h = static_cast<float>(20 * std::sin(x * 0.05) * std::cos(y * 0.07) + 5 * std::sin((x + y) * 0.3));
             m.positions.insert(m.positions.end(), {static_cast<float>(x), h, static_cast<float>(y)});
         }
-    auto at = [](int x, int y) { return static_cast<uint32_t>(y * (SIDE + 1) + x); };
-    for (int y = 0; y < SIDE; y++)
-        for (int x = 0; x < SIDE; x++)
+    auto at = [side](int x, int y) { return static_cast<uint32_t>(y * (side + 1) + x); };
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++)
             m.indices.insert(m.indices.end(),
                              {at(x, y), at(x, y + 1), at(x + 1, y), at(x + 1, y), at(x, y + 1), at(x + 1, y + 1)});
     return m;
@@ -152,12 +153,33 @@ double least_of(int runs, const std::function<void()>& what)
     std::exit(1);
 }
 
+// Writes the generated mesh of side x side quads in the four formats into
+// folder, as grid-SIDE.glb, .ply, .stl and .obj, for comparing what two
+// builds of v10 import make of it.
+int write_meshes(const std::string& folder, int side)
+{
+    Mesh mesh = grid(side);
+    const std::pair<const char*, std::string> files[] = {
+        {".glb", glb_of(mesh)}, {".ply", ply_of(mesh)}, {".stl", stl_of(mesh)}, {".obj", obj_of(mesh)}};
+    for (const auto& [extension, bytes] : files) {
+        std::string path = folder + "/grid-" + std::to_string(side) + extension;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
+            fail("writing", path);
+        std::puts(path.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
+// import_bench [RUNS]: the figures; import_bench --write FOLDER SIDE: the meshes.
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--write")
+        return write_meshes(argv[2], std::max(1, std::atoi(argv[3])));
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    Mesh mesh = grid();
+    Mesh mesh = grid(SIDE);
     double simplify = least_of(runs, [&] {
         std::vector<uint32_t> out(mesh.indices.size());
         float reached = 0;
