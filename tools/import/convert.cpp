@@ -482,10 +482,9 @@ TriangleMesh triangles_of(const SourceMesh& mesh, const std::vector<Vec3>& point
 
 // The simplified triangles as whole-unit polygons: rounded, merged where
 // they fall on one point, flat neighbours merged into convex polygons.
-bool polygons_from(const Simplified& simplified, const Vec3& offset, double scale, const ImportOptions& options,
-                   ImportedModel& result, std::string& error)
+bool polygons_from(const Simplified& t, const std::vector<Vec3>& points, const Vec3& offset, double scale,
+                   const ImportOptions& options, ImportedModel& result, std::string& error)
 {
-    const TriangleMesh& t = simplified.mesh;
     std::vector<uint32_t> order;
     for (const auto& tri : t.triangles)
         order.insert(order.end(), tri.begin(), tri.end());
@@ -493,7 +492,7 @@ bool polygons_from(const Simplified& simplified, const Vec3& offset, double scal
     std::vector<int> merged_id;
     int merged = 0;
     // Scale 1: the simplifier's points are scaled already.
-    if (!round_points(t.points, order, 1, offset, rounded, merged_id, merged)) {
+    if (!round_points(points, order, 1, offset, rounded, merged_id, merged)) {
         error = range_error(scale, options);
         return false;
     }
@@ -561,9 +560,12 @@ bool simplify_to_fit(const TriangleMesh& triangles, double scale, const Vec3& of
         growths++;
         return true;
     };
+    // The weld and the lossless collapses are the same for every budget.
+    SimplifyStart start;
+    start_simplifying(triangles, LOSSLESS_UNITS / size, start, phase);
     for (;;) {
         Simplified simplified;
-        if (!simplify_mesh(triangles, max_points, max_triangles, LOSSLESS_UNITS / size, simplified, phase)) {
+        if (!simplify_mesh(start, max_points, max_triangles, simplified, phase)) {
             over_budget = max_triangles;
             if (fitted && grow_or_stop())
                 continue;
@@ -575,18 +577,18 @@ bool simplify_to_fit(const TriangleMesh& triangles, double scale, const Vec3& of
         }
         ImportedModel attempt;
         attempt.report = base;
-        if (!polygons_from(simplified, offset, scale, options, attempt, error))
+        if (!polygons_from(simplified, start.points, offset, scale, options, attempt, error))
             return false;
         attempt.report.simplified = true;
         attempt.report.coarse_simplifier = simplified.coarse;
-        attempt.report.source_vertices = simplified.welded_points;
+        attempt.report.source_vertices = start.points.size();
         attempt.report.source_triangles = triangles.triangles.size();
         attempt.report.simplify_error = simplified.error;
         // Rounding only merges points and drops triangles, so the budget
         // holds; the check stays for safety.
         if (within_limits(attempt.model, options)) {
             size_t polygons = attempt.model.polygons.size(), limit = polygon_limit(options);
-            bool budget_reached = static_cast<double>(simplified.mesh.triangles.size()) * BUDGET_ROOM >= max_triangles;
+            bool budget_reached = static_cast<double>(simplified.triangles.size()) * BUDGET_ROOM >= max_triangles;
             result = std::move(attempt);
             fitted = true;
             fitted_budget = max_triangles;

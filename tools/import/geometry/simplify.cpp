@@ -25,18 +25,12 @@ constexpr int MAX_GRID_SIDE = 256;
 
 using Vec3 = std::array<double, 3>;
 
-struct Welded {
-    std::vector<uint32_t> indices;  // three per triangle, into points
-    std::vector<Vec3> points;       // in order of first use
-    std::vector<float> positions;   // the same, three floats each, for meshoptimizer
-};
-
 // Equal points become one, numbered in order of first use, so the result
 // depends on the triangles alone and not on how the file listed its points.
-Welded weld(const TriangleMesh& in)
+void weld(const TriangleMesh& in, SimplifyStart& w)
 {
     if (in.triangles.empty())
-        return {};  // nothing to weld (meshoptimizer takes no empty index list)
+        return;  // nothing to weld (meshoptimizer takes no empty index list)
     std::vector<float> source(in.points.size() * 3);
     for (size_t i = 0; i < in.points.size(); i++)
         for (size_t a = 0; a < 3; a++)
@@ -48,7 +42,6 @@ Welded weld(const TriangleMesh& in)
     std::vector<uint32_t> remap(in.points.size());
     size_t count = meshopt_generateVertexRemap(remap.data(), corners.data(), corners.size(), source.data(),
                                                in.points.size(), POSITION_STRIDE);
-    Welded w;
     w.points.resize(count);
     w.positions.resize(count * 3);
     for (size_t i = 0; i < in.points.size(); i++) {
@@ -61,7 +54,6 @@ Welded weld(const TriangleMesh& in)
     w.indices.resize(corners.size());
     for (size_t c = 0; c < corners.size(); c++)
         w.indices[c] = remap[corners[c]];
-    return w;
 }
 
 size_t points_used(const std::vector<uint32_t>& indices, size_t point_count)
@@ -169,7 +161,8 @@ private:
 
 // Each new triangle takes the ramp of the input triangle whose centre lies
 // nearest to its own.
-std::vector<int> ramps_of(const Welded& w, const std::vector<int>& source_ramps, const std::vector<uint32_t>& result)
+std::vector<int> ramps_of(const SimplifyStart& w, const std::vector<int>& source_ramps,
+                          const std::vector<uint32_t>& result)
 {
     size_t count = result.size() / CORNERS;
     bool one_ramp = std::all_of(source_ramps.begin(), source_ramps.end(),
@@ -188,21 +181,31 @@ std::vector<int> ramps_of(const Welded& w, const std::vector<int>& source_ramps,
 
 }  // namespace
 
-bool simplify_mesh(const TriangleMesh& in, size_t max_points, size_t max_triangles, double lossless_error,
-                   Simplified& out, const std::function<void(const char*)>& phase)
+void start_simplifying(const TriangleMesh& in, double lossless_error, SimplifyStart& out,
+                       const std::function<void(const char*)>& phase)
 {
     if (phase)
         phase("welding");
-    Welded w = weld(in);
-    out.welded_points = w.points.size();
+    out = SimplifyStart();
+    weld(in, out);
+    out.ramps = &in.ramps;
     if (phase)
         phase("simplifying");
+    out.lossless.resize(out.indices.size());
+    float reached = 0;
+    out.lossless.resize(meshopt_simplify(out.lossless.data(), out.indices.data(), out.indices.size(),
+                                         out.positions.data(), out.points.size(), POSITION_STRIDE, 0,
+                                         static_cast<float>(lossless_error), 0, &reached));
+    out.lossless_error = reached;
+}
 
-    std::vector<uint32_t> lossless(w.indices.size());
-    float lossless_reached = 0;
-    lossless.resize(meshopt_simplify(lossless.data(), w.indices.data(), w.indices.size(), w.positions.data(),
-                                     w.points.size(), POSITION_STRIDE, 0, static_cast<float>(lossless_error), 0,
-                                     &lossless_reached));
+bool simplify_mesh(const SimplifyStart& w, size_t max_points, size_t max_triangles, Simplified& out,
+                   const std::function<void(const char*)>& phase)
+{
+    if (phase)
+        phase("simplifying");
+    const std::vector<uint32_t>& lossless = w.lossless;
+    float lossless_reached = w.lossless_error;
     std::vector<uint32_t> result = lossless, coarse(lossless.size());
     double error = lossless_reached;
     bool used_coarse = false;
@@ -242,11 +245,10 @@ bool simplify_mesh(const TriangleMesh& in, size_t max_points, size_t max_triangl
 
     if (phase)
         phase("colouring");
-    out.mesh.ramps = ramps_of(w, in.ramps, result);
-    out.mesh.points = std::move(w.points);
-    out.mesh.triangles.resize(triangles);
+    out.ramps = ramps_of(w, *w.ramps, result);
+    out.triangles.resize(triangles);
     for (size_t t = 0; t < triangles; t++)
-        out.mesh.triangles[t] = {result[CORNERS * t], result[CORNERS * t + 1], result[CORNERS * t + 2]};
+        out.triangles[t] = {result[CORNERS * t], result[CORNERS * t + 1], result[CORNERS * t + 2]};
     out.error = error;
     out.coarse = used_coarse;
     return true;
