@@ -398,56 +398,65 @@ bool convert_exactly(const SourceMesh& mesh, const std::vector<Vec3>& points, co
 // a crawl and moves the surface far.
 std::vector<char> repeated_faces(const SourceMesh& mesh, const ImportOptions& options, int& count)
 {
-    // Each face by a hash of its ramp and corners and the corner it starts
-    // from (its lowest), 16 bytes a face; sorted by hash, then ramp, then
-    // corners, then place in the file, so that equal faces come together
-    // with the first of them first, whatever the hashes do.
-    struct Keyed {
-        uint64_t hash;
-        uint32_t face;
-        uint32_t lowest;  // offset of its lowest corner
-    };
-    std::vector<Keyed> keyed(mesh.face_count());
-    for (size_t f = 0; f < mesh.face_count(); f++) {
-        uint32_t first = mesh.face_start[f], n = mesh.face_start[f + 1] - first;
+    // Each face by a hash of its ramp and corners from the corner it starts
+    // from (its lowest), in a table of the first face of each kind, looked
+    // up in file order: a face equal to one already there repeats it.
+    auto lowest_of = [&](uint32_t first, uint32_t n) {
         uint32_t lowest = 0;
         for (uint32_t k = 1; k < n; k++)
             if (mesh.corners[first + k] < mesh.corners[first + lowest])
                 lowest = k;
+        return lowest;
+    };
+    constexpr uint32_t EMPTY = ~0u;
+    auto same = [&](size_t a, uint32_t lowest_a, size_t b) {
+        if (ramp_for(mesh.face_ramp[a], options) != ramp_for(mesh.face_ramp[b], options))
+            return false;
+        uint32_t fa = mesh.face_start[a], na = mesh.face_start[a + 1] - fa;
+        uint32_t fb = mesh.face_start[b], nb = mesh.face_start[b + 1] - fb;
+        if (na != nb)
+            return false;
+        uint32_t lowest_b = lowest_of(fb, nb);
+        for (uint32_t k = 0; k < na; k++)
+            if (mesh.corners[fa + (lowest_a + k) % na] != mesh.corners[fb + (lowest_b + k) % nb])
+                return false;
+        return true;
+    };
+    // Open addressing, at most three quarters full: a slot holds a face and
+    // the low half of its hash; the top bits of a multiple of the hash
+    // choose the slot.
+    struct Slot {
+        uint32_t face = EMPTY;
+        uint32_t check = 0;
+    };
+    int slot_bits = 1;
+    while ((size_t{3} << slot_bits) < 4 * mesh.face_count())
+        slot_bits++;
+    size_t mask = (size_t{1} << slot_bits) - 1;
+    std::vector<Slot> table(mask + 1);
+    std::vector<char> repeated(mesh.face_count(), 0);
+    count = 0;
+    for (size_t f = 0; f < mesh.face_count(); f++) {
+        uint32_t first = mesh.face_start[f], n = mesh.face_start[f + 1] - first;
+        uint32_t lowest = lowest_of(first, n);
         uint64_t hash = 0xCBF29CE484222325ULL ^ static_cast<uint32_t>(ramp_for(mesh.face_ramp[f], options));
         for (uint32_t k = 0; k < n; k++)
             hash = (hash ^ mesh.corners[first + (lowest + k) % n]) * 0x100000001B3ULL;  // FNV-1a
-        keyed[f] = {hash, static_cast<uint32_t>(f), lowest};
+        uint32_t check = static_cast<uint32_t>(hash);
+        for (size_t at = static_cast<size_t>((hash * 0x9E3779B97F4A7C15ULL) >> (64 - slot_bits));;
+             at = (at + 1) & mask) {
+            Slot& slot = table[at];
+            if (slot.face == EMPTY) {
+                slot = {static_cast<uint32_t>(f), check};
+                break;
+            }
+            if (slot.check == check && same(f, lowest, slot.face)) {
+                repeated[f] = 1;
+                count++;
+                break;
+            }
+        }
     }
-    // <0, 0, >0: the order of two faces by ramp, then corners from their lowest.
-    auto compare = [&](const Keyed& a, const Keyed& b) {
-        int ra = ramp_for(mesh.face_ramp[a.face], options), rb = ramp_for(mesh.face_ramp[b.face], options);
-        if (ra != rb)
-            return ra < rb ? -1 : 1;
-        uint32_t fa = mesh.face_start[a.face], na = mesh.face_start[a.face + 1] - fa;
-        uint32_t fb = mesh.face_start[b.face], nb = mesh.face_start[b.face + 1] - fb;
-        if (na != nb)
-            return na < nb ? -1 : 1;
-        for (uint32_t k = 0; k < na; k++) {
-            uint32_t ca = mesh.corners[fa + (a.lowest + k) % na], cb = mesh.corners[fb + (b.lowest + k) % nb];
-            if (ca != cb)
-                return ca < cb ? -1 : 1;
-        }
-        return 0;
-    };
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.hash != b.hash)
-            return a.hash < b.hash;
-        int c = compare(a, b);
-        return c != 0 ? c < 0 : a.face < b.face;
-    });
-    std::vector<char> repeated(mesh.face_count(), 0);
-    count = 0;
-    for (size_t i = 1; i < keyed.size(); i++)
-        if (keyed[i].hash == keyed[i - 1].hash && compare(keyed[i], keyed[i - 1]) == 0) {
-            repeated[keyed[i].face] = 1;
-            count++;
-        }
     return repeated;
 }
 
