@@ -54,7 +54,14 @@ bool is_closed(const SourceMesh& mesh)
 {
     // Points at one place are one point: readers may list a point twice.
     std::vector<uint32_t> id;
-    size_t places = weld_points(mesh.points, id);
+    size_t places = mesh.points.size();
+    if (mesh.points_welded) {
+        id.resize(places);
+        for (size_t i = 0; i < places; i++)
+            id[i] = static_cast<uint32_t>(i);
+    } else {
+        places = weld_points(mesh.points, id);
+    }
     // Each edge under its lower end, the higher ends of each lower end
     // together, so that each list is short to sort.
     std::vector<uint32_t> start(places + 1, 0);

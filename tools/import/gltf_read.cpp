@@ -643,6 +643,7 @@ bool read_gltf(const std::string& bytes, bool binary, const ImportOptions& optio
     }
     SourceMesh read;
     read.z_up = false;  // glTF files are y up by convention
+    read.points_welded = true;  // each point through the welder
     read.report.loader_warnings = access.warnings;
     size_t max_triangles =
         std::clamp((bytes.size() + access.handed) * TRIANGLES_PER_BYTE, MIN_TRIANGLES, MAX_SOURCE_TRIANGLES);

@@ -227,6 +227,7 @@ bool read_stl(const std::string& bytes, SourceMesh& mesh, std::string& error, Pr
 {
     SourceMesh read;
     read.z_up = true;
+    read.points_welded = true;  // each corner through the welder
     bool ok = is_binary(bytes) ? read_binary(bytes, read, error, progress) : AsciiStl(bytes, read, progress).read(error);
     if (!ok)
         return false;
