@@ -53,15 +53,11 @@ long double area_of(const Model& model, const ModelPolygon& p)
 bool is_closed(const SourceMesh& mesh)
 {
     // Points at one place are one point: readers may list a point twice.
-    std::vector<uint32_t> id;
-    size_t places = mesh.points.size();
-    if (mesh.points_welded) {
-        id.resize(places);
-        for (size_t i = 0; i < places; i++)
-            id[i] = static_cast<uint32_t>(i);
-    } else {
-        places = weld_points(mesh.points, id);
-    }
+    // The place of each point: the point itself when the reader welded them.
+    std::vector<uint32_t> welded;
+    size_t places = mesh.points_welded ? mesh.points.size() : weld_points(mesh.points, welded);
+    const uint32_t* id = mesh.points_welded ? nullptr : welded.data();
+    auto place = [&](uint32_t point) { return id ? id[point] : point; };
     // Each edge under its lower end, the higher ends of each lower end
     // together, so that each list is short to sort.
     std::vector<uint32_t> start(places + 1, 0);
@@ -69,7 +65,7 @@ bool is_closed(const SourceMesh& mesh)
         for (size_t f = 0; f < mesh.face_count(); f++) {
             size_t first = mesh.face_start[f], n = mesh.face_start[f + 1] - first;
             for (size_t k = 0; k < n; k++) {
-                uint32_t a = id[mesh.corners[first + k]], b = id[mesh.corners[first + (k + 1) % n]];
+                uint32_t a = place(mesh.corners[first + k]), b = place(mesh.corners[first + (k + 1) % n]);
                 if (a != b)
                     with(std::min(a, b), std::max(a, b));
             }

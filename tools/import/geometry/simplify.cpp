@@ -35,13 +35,13 @@ void weld(const TriangleMesh& in, SimplifyStart& w)
     for (size_t i = 0; i < in.points.size(); i++)
         for (size_t a = 0; a < 3; a++)
             source[3 * i + a] = static_cast<float>(in.points[i][a]);
-    std::vector<uint32_t> corners;
-    corners.reserve(in.triangles.size() * CORNERS);
-    for (const auto& t : in.triangles)
-        corners.insert(corners.end(), t.begin(), t.end());
+    // The triangles' corners, three a triangle, as one list.
+    static_assert(sizeof(in.triangles[0]) == CORNERS * sizeof(uint32_t));
+    const uint32_t* corners = in.triangles[0].data();
+    size_t corner_count = in.triangles.size() * CORNERS;
     std::vector<uint32_t> remap(in.points.size());
-    size_t count = meshopt_generateVertexRemap(remap.data(), corners.data(), corners.size(), source.data(),
-                                               in.points.size(), POSITION_STRIDE);
+    size_t count = meshopt_generateVertexRemap(remap.data(), corners, corner_count, source.data(), in.points.size(),
+                                               POSITION_STRIDE);
     w.points.resize(count);
     w.positions.resize(count * 3);
     for (size_t i = 0; i < in.points.size(); i++) {
@@ -51,8 +51,8 @@ void weld(const TriangleMesh& in, SimplifyStart& w)
         for (size_t a = 0; a < 3; a++)
             w.positions[3 * remap[i] + a] = source[3 * i + a];
     }
-    w.indices.resize(corners.size());
-    for (size_t c = 0; c < corners.size(); c++)
+    w.indices.resize(corner_count);
+    for (size_t c = 0; c < corner_count; c++)
         w.indices[c] = remap[corners[c]];
 }
 

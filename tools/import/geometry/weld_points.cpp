@@ -2,6 +2,8 @@
 // point's bytes, so -0 is made 0 first.
 #include "tools/import/geometry/weld_points.h"
 
+#include <cmath>
+
 #include <meshoptimizer.h>
 
 size_t weld_points(const std::vector<std::array<double, 3>>& points, std::vector<uint32_t>& number)
@@ -9,10 +11,18 @@ size_t weld_points(const std::vector<std::array<double, 3>>& points, std::vector
     number.assign(points.size(), 0);
     if (points.empty())
         return 0;
-    std::vector<std::array<double, 3>> places(points.size());
-    for (size_t i = 0; i < points.size(); i++)
-        for (size_t a = 0; a < 3; a++)
-            places[i][a] = points[i][a] + 0.0;  // + 0.0 makes -0 the same point as 0
-    return meshopt_generateVertexRemap(number.data(), nullptr, points.size(), places.data(), points.size(),
-                                       sizeof places[0]);
+    // The points as they are, or with -0 made 0 (by + 0.0) where there is one.
+    bool negative_zero = false;
+    for (const auto& p : points)
+        for (double c : p)
+            negative_zero |= c == 0 && std::signbit(c);
+    std::vector<std::array<double, 3>> places;
+    if (negative_zero) {
+        places.resize(points.size());
+        for (size_t i = 0; i < points.size(); i++)
+            for (size_t a = 0; a < 3; a++)
+                places[i][a] = points[i][a] + 0.0;
+    }
+    const auto* at = negative_zero ? places.data() : points.data();
+    return meshopt_generateVertexRemap(number.data(), nullptr, points.size(), at, points.size(), sizeof points[0]);
 }
