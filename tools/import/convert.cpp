@@ -277,10 +277,12 @@ int ramp_for(int face_ramp, const ImportOptions& options)
 }
 
 // A face's outline over the whole-unit vertices, in the front's turning
-// sense, without repeated neighbours.
-std::vector<int> outline_of(const SourceMesh& mesh, size_t face, const std::vector<int>& merged_id, bool flip)
+// sense, without repeated neighbours, into loop (whose room is kept from
+// face to face).
+void outline_of(const SourceMesh& mesh, size_t face, const std::vector<int>& merged_id, bool flip,
+                std::vector<int>& loop)
 {
-    std::vector<int> loop;
+    loop.clear();
     for (size_t c = mesh.face_start[face]; c < mesh.face_start[face + 1]; c++) {
         int v = merged_id[mesh.corners[c]];
         if (loop.empty() || loop.back() != v)
@@ -290,7 +292,6 @@ std::vector<int> outline_of(const SourceMesh& mesh, size_t face, const std::vect
         loop.pop_back();
     if (flip)
         std::reverse(loop.begin(), loop.end());
-    return loop;
 }
 
 // Every face as convex polygons of at most MAX_POLY_VERTS vertices, each
@@ -300,11 +301,13 @@ std::vector<int> outline_of(const SourceMesh& mesh, size_t face, const std::vect
 void build_polygons(const SourceMesh& mesh, const std::vector<int>& merged_id, const ImportOptions& options,
                     Model& model, ImportReport& report, std::optional<size_t> give_up_past)
 {
+    std::vector<int> loop;
+    std::vector<std::vector<int>> pieces;
     for (size_t f = 0; f < mesh.face_count(); f++) {
         if (give_up_past && model.polygons.size() > *give_up_past)
             return;
-        std::vector<int> loop = outline_of(mesh, f, merged_id, options.flip_winding);
-        std::vector<std::vector<int>> pieces;
+        outline_of(mesh, f, merged_id, options.flip_winding, loop);
+        pieces.clear();
         if (loop.size() >= 3)
             pieces = split_convex(model.vertices, loop, MAX_POLY_VERTS);
         int color = ramp_for(mesh.face_ramp[f], options);
@@ -506,11 +509,11 @@ bool polygons_from(const Simplified& t, const std::vector<Vec3>& points, const V
         return false;
     }
     std::vector<std::array<int, 3>> triangles;
-    std::vector<int> ramps;
+    std::vector<int> ramps, loop;
     for (size_t i = 0; i < t.triangles.size(); i++) {
         std::array<int, 3> tri{merged_id[t.triangles[i][0]], merged_id[t.triangles[i][1]],
                                merged_id[t.triangles[i][2]]};
-        std::vector<int> loop(tri.begin(), tri.end());
+        loop.assign(tri.begin(), tri.end());
         if (outline_normal(rounded, loop) == std::array<long long, 3>{0, 0, 0}) {
             result.report.degenerate_faces++;
             continue;
