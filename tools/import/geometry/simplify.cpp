@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include <meshoptimizer.h>
 
@@ -56,33 +58,15 @@ void weld(const TriangleMesh& in, SimplifyStart& w)
         w.indices[c] = remap[corners[c]];
 }
 
-size_t points_used(const std::vector<uint32_t>& indices, size_t point_count)
-{
-    std::vector<char> seen(point_count, 0);
-    size_t used = 0;
-    for (uint32_t i : indices)
-        if (!seen[i]) {
-            seen[i] = 1;
-            used++;
-        }
-    return used;
-}
-
-Vec3 centre_of(const std::vector<Vec3>& points, const uint32_t* corner)
-{
-    Vec3 c{0, 0, 0};
-    for (size_t k = 0; k < CORNERS; k++)
-        for (size_t a = 0; a < 3; a++)
-            c[a] += points[corner[k]][a] / CORNERS;
-    return c;
-}
+}  // namespace
 
 // The input triangles' centres in a grid, for the ramp of the input
 // triangle nearest to each new one.
 class CentreGrid {
 public:
-    CentreGrid(const std::vector<Vec3>& centres) : centres_(centres)
+    explicit CentreGrid(std::vector<Vec3> taken) : centres_(std::move(taken))
     {
+        const std::vector<Vec3>& centres = centres_;
         lo_ = hi_ = centres.empty() ? Vec3{0, 0, 0} : centres[0];
         for (const Vec3& c : centres)
             for (size_t a = 0; a < 3; a++) {
@@ -152,12 +136,35 @@ private:
         return (static_cast<size_t>(at[0]) * side_ + at[1]) * side_ + at[2];
     }
 
-    const std::vector<Vec3>& centres_;
+    std::vector<Vec3> centres_;
     Vec3 lo_, hi_;
     int side_ = 1;
     double cell_ = 1;
     std::vector<size_t> start_, members_;
 };
+
+namespace {
+
+size_t points_used(const std::vector<uint32_t>& indices, size_t point_count)
+{
+    std::vector<char> seen(point_count, 0);
+    size_t used = 0;
+    for (uint32_t i : indices)
+        if (!seen[i]) {
+            seen[i] = 1;
+            used++;
+        }
+    return used;
+}
+
+Vec3 centre_of(const std::vector<Vec3>& points, const uint32_t* corner)
+{
+    Vec3 c{0, 0, 0};
+    for (size_t k = 0; k < CORNERS; k++)
+        for (size_t a = 0; a < 3; a++)
+            c[a] += points[corner[k]][a] / CORNERS;
+    return c;
+}
 
 // Each new triangle takes the ramp of the input triangle whose centre lies
 // nearest to its own.
@@ -165,18 +172,26 @@ std::vector<int> ramps_of(const SimplifyStart& w, const std::vector<int>& source
                           const std::vector<uint32_t>& result)
 {
     size_t count = result.size() / CORNERS;
+    if (!w.centres)
+        return std::vector<int>(count, source_ramps.empty() ? 0 : source_ramps.front());
+    std::vector<int> ramps(count);
+    for (size_t t = 0; t < count; t++)
+        ramps[t] = source_ramps[w.centres->nearest(centre_of(w.points, &result[CORNERS * t]))];
+    return ramps;
+}
+
+// The input triangles' centres, made once for every budget; none when the
+// triangles have one ramp.
+std::shared_ptr<const CentreGrid> centres_of(const SimplifyStart& w, const std::vector<int>& source_ramps)
+{
     bool one_ramp = std::all_of(source_ramps.begin(), source_ramps.end(),
                                 [&](int r) { return r == source_ramps.front(); });
     if (source_ramps.empty() || one_ramp)
-        return std::vector<int>(count, source_ramps.empty() ? 0 : source_ramps.front());
+        return nullptr;
     std::vector<Vec3> centres(source_ramps.size());
     for (size_t t = 0; t < centres.size(); t++)
         centres[t] = centre_of(w.points, &w.indices[CORNERS * t]);
-    CentreGrid grid(centres);
-    std::vector<int> ramps(count);
-    for (size_t t = 0; t < count; t++)
-        ramps[t] = source_ramps[grid.nearest(centre_of(w.points, &result[CORNERS * t]))];
-    return ramps;
+    return std::make_shared<const CentreGrid>(std::move(centres));
 }
 
 }  // namespace
@@ -189,6 +204,7 @@ void start_simplifying(const TriangleMesh& in, double lossless_error, SimplifySt
     out = SimplifyStart();
     weld(in, out);
     out.ramps = &in.ramps;
+    out.centres = centres_of(out, in.ramps);
     if (phase)
         phase("simplifying");
     out.lossless.resize(out.indices.size());

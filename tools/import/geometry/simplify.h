@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct TriangleMesh {
@@ -14,6 +15,8 @@ struct TriangleMesh {
     std::vector<std::array<uint32_t, 3>> triangles;  // counter-clockwise from the front
     std::vector<int> ramps;                          // one per triangle
 };
+
+class CentreGrid;
 
 // What every budget's simplification of one mesh starts from: its equal
 // points welded, numbered in order of first use, and the collapses that
@@ -25,6 +28,9 @@ struct SimplifyStart {
     std::vector<uint32_t> lossless;             // the same after the lossless collapses
     float lossless_error = 0;                   // how far those moved the surface, relative to its size
     const std::vector<int>* ramps = nullptr;    // the input's, one per triangle
+    // The input triangles' centres, for the ramp nearest to a new triangle;
+    // none when every triangle has one ramp.
+    std::shared_ptr<const CentreGrid> centres;
 };
 
 struct Simplified {
