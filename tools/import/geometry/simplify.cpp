@@ -213,6 +213,30 @@ void start_simplifying(const TriangleMesh& in, double lossless_error, SimplifySt
                                          out.positions.data(), out.points.size(), POSITION_STRIDE, 0,
                                          static_cast<float>(lossless_error), 0, &reached));
     out.lossless_error = reached;
+
+    std::vector<char> keep(out.points.size(), 0);
+    for (uint32_t i : out.lossless)
+        keep[i] = 1;
+    for (size_t a = 0; a < 3 && !out.points.empty(); a++) {
+        size_t lowest = 0, highest = 0;
+        for (size_t i = 1; i < out.points.size(); i++) {
+            if (out.positions[3 * i + a] < out.positions[3 * lowest + a])
+                lowest = i;
+            if (out.positions[3 * i + a] > out.positions[3 * highest + a])
+                highest = i;
+        }
+        keep[lowest] = keep[highest] = 1;
+    }
+    std::vector<uint32_t> number(out.points.size(), UNUSED);
+    for (size_t i = 0; i < keep.size(); i++)
+        if (keep[i]) {
+            number[i] = static_cast<uint32_t>(out.kept.size());
+            out.kept.push_back(static_cast<uint32_t>(i));
+            out.kept_positions.insert(out.kept_positions.end(), &out.positions[3 * i], &out.positions[3 * i + 3]);
+        }
+    out.kept_lossless.resize(out.lossless.size());
+    for (size_t c = 0; c < out.lossless.size(); c++)
+        out.kept_lossless[c] = number[out.lossless[c]];
 }
 
 bool simplify_mesh(const SimplifyStart& w, size_t max_points, size_t max_triangles, Simplified& out,
@@ -236,8 +260,11 @@ bool simplify_mesh(const SimplifyStart& w, size_t max_points, size_t max_triangl
             return false;
         float reached = 0;
         result.resize(lossless.size());
-        result.resize(meshopt_simplify(result.data(), lossless.data(), lossless.size(), w.positions.data(),
-                                       w.points.size(), POSITION_STRIDE, budget * CORNERS, ANY_ERROR, 0, &reached));
+        result.resize(meshopt_simplify(result.data(), w.kept_lossless.data(), lossless.size(),
+                                       w.kept_positions.data(), w.kept.size(), POSITION_STRIDE, budget * CORNERS,
+                                       ANY_ERROR, 0, &reached));
+        for (uint32_t& i : result)
+            i = w.kept[i];
         error = lossless_reached + reached;
         used_coarse = false;
         if (result.size() > budget * CORNERS) {

@@ -27,6 +27,13 @@ struct SimplifyStart {
     std::vector<uint32_t> indices;              // the input's triangles over the welded points
     std::vector<uint32_t> lossless;             // the same after the lossless collapses
     float lossless_error = 0;                   // how far those moved the surface, relative to its size
+    // The points the lossless triangles use, and those at the extremes of
+    // the box of all points (the simplifier measures its errors against
+    // the box), numbered in the same order: the budgets' simplifications
+    // work on these alone.
+    std::vector<uint32_t> kept;                 // the kept points' numbers among all
+    std::vector<float> kept_positions;          // three floats each
+    std::vector<uint32_t> kept_lossless;        // the lossless triangles over the kept points
     const std::vector<int>* ramps = nullptr;    // the input's, one per triangle
     // The input triangles' centres, for the ramp nearest to a new triangle;
     // none when every triangle has one ramp.
