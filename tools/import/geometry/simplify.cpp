@@ -246,7 +246,7 @@ bool simplify_mesh(const SimplifyStart& w, size_t max_points, size_t max_triangl
         phase("simplifying");
     const std::vector<uint32_t>& lossless = w.lossless;
     float lossless_reached = w.lossless_error;
-    std::vector<uint32_t> result = lossless, coarse(lossless.size());
+    std::vector<uint32_t> result = lossless, coarse;  // coarse: sized when the coarser simplifier runs
     double error = lossless_reached;
     bool used_coarse = false;
     size_t budget = max_triangles;
