@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 #include "scene/tables.h"
 #include "tools/import/geometry/coplanar_merge.h"
@@ -109,22 +110,22 @@ bool check_points(const SourceMesh& mesh, std::string& error)
     return true;
 }
 
-std::vector<char> used_points(const SourceMesh& mesh)
+std::vector<char> used_points(const SourceMesh& mesh, size_t point_count)
 {
-    std::vector<char> used(mesh.points.size(), 0);
+    std::vector<char> used(point_count, 0);
     for (uint32_t c : mesh.corners)
         used[c] = 1;
     return used;
 }
 
-std::vector<Vec3> turned_points(const SourceMesh& mesh, bool z_up)
+// The mesh's points, taken from it, in the viewer's axes.
+std::vector<Vec3> turned_points(SourceMesh& mesh, bool z_up)
 {
-    std::vector<Vec3> turned(mesh.points.size());
-    for (size_t i = 0; i < turned.size(); i++)
-        turned[i] = turn_to_viewer_axes(mesh.points[i], z_up);
+    std::vector<Vec3> turned = std::move(mesh.points);
+    for (Vec3& p : turned)
+        p = turn_to_viewer_axes(p, z_up);
     return turned;
 }
-
 struct Bounds {
     Vec3 lo{HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     void add(const Vec3& p)
@@ -463,18 +464,18 @@ std::vector<char> repeated_faces(const SourceMesh& mesh, const ImportOptions& op
     return repeated;
 }
 
-// The faces as triangles over the scaled points, fans over each outline,
-// for the simplifier; a face repeated exactly is left out.
-TriangleMesh triangles_of(const SourceMesh& mesh, const std::vector<Vec3>& points, double scale,
+// The faces as triangles over the points (taken over, and scaled), fans over
+// each outline, for the simplifier; a face repeated exactly is left out.
+TriangleMesh triangles_of(const SourceMesh& mesh, std::vector<Vec3>&& points, double scale,
                           const ImportOptions& options, int& duplicates)
 {
     TriangleMesh t;
     t.triangles.reserve(mesh.corners.size() >= 2 * mesh.face_count() ? mesh.corners.size() - 2 * mesh.face_count() : 0);
     t.ramps.reserve(t.triangles.capacity());
-    t.points.resize(points.size());
-    for (size_t i = 0; i < points.size(); i++)
+    t.points = std::move(points);
+    for (Vec3& p : t.points)
         for (int a = 0; a < 3; a++)
-            t.points[i][a] = points[i][a] * scale;
+            p[a] = p[a] * scale;
     std::vector<char> repeated = repeated_faces(mesh, options, duplicates);
     for (size_t f = 0; f < mesh.face_count(); f++) {
         if (repeated[f])
@@ -639,7 +640,7 @@ bool convert_simplified(SourceMesh& mesh, std::vector<Vec3>& points, double scal
                         const ImportOptions& options, ImportedModel& result, std::string& error)
 {
     int duplicates = 0;
-    TriangleMesh triangles = triangles_of(mesh, points, scale, options, duplicates);
+    TriangleMesh triangles = triangles_of(mesh, std::move(points), scale, options, duplicates);
     mesh = SourceMesh();
     points = std::vector<Vec3>();
     result.report.duplicate_faces = duplicates;
@@ -685,8 +686,8 @@ bool convert_mesh(SourceMesh mesh, const ImportOptions& options, ImportedModel& 
     if (!check_faces(mesh, error) || !check_points(mesh, error))
         return false;
     bool z_up = options.z_up.value_or(mesh.z_up);
-    std::vector<Vec3> points = turned_points(mesh, z_up);
     bool open_surface = !is_closed(mesh);
+    std::vector<Vec3> points = turned_points(mesh, z_up);
     bool back_faces = open_surface && !options.one_sided && !options.keep_origin;
     FirstView view;
     if (!options.keep_origin)
@@ -696,7 +697,7 @@ bool convert_mesh(SourceMesh mesh, const ImportOptions& options, ImportedModel& 
     if (view.turn_degrees != 0)
         for (Vec3& p : points)
             p = turn_about_vertical(p, view.turn_degrees);
-    std::vector<char> used = used_points(mesh);
+    std::vector<char> used = used_points(mesh, points.size());
     double scale;
     if (!find_scale(bounds_of(points, used), options, view.from_above, scale, error))
         return false;
