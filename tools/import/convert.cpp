@@ -694,9 +694,7 @@ bool convert_mesh(SourceMesh mesh, const ImportOptions& options, ImportedModel& 
         view = choose_first_view(mesh, points, options.flip_winding, back_faces, options.turn);
     else
         view.turn_degrees = options.turn.value_or(0);
-    if (view.turn_degrees != 0)
-        for (Vec3& p : points)
-            p = turn_about_vertical(p, view.turn_degrees);
+    turn_all_about_vertical(points, view.turn_degrees);
     std::vector<char> used = used_points(mesh, points.size());
     double scale;
     if (!find_scale(bounds_of(points, used), options, view.from_above, scale, error))

@@ -31,6 +31,15 @@ std::array<double, 3> turn_about_vertical(const std::array<double, 3>& p, double
     return {c * p[0] - s * p[1], s * p[0] + c * p[1], p[2]};
 }
 
+void turn_all_about_vertical(std::vector<std::array<double, 3>>& points, double degrees)
+{
+    if (degrees == 0)
+        return;
+    double c = std::cos(radians(degrees)), s = std::sin(radians(degrees));
+    for (auto& p : points)
+        p = {c * p[0] - s * p[1], s * p[0] + c * p[1], p[2]};
+}
+
 namespace {
 
 // The direction toward the start camera of the model turned by t and seen
