@@ -438,17 +438,41 @@ std::vector<char> repeated_faces(const SourceMesh& mesh, const ImportOptions& op
         slot_bits++;
     size_t mask = (size_t{1} << slot_bits) - 1;
     std::vector<Slot> table(mask + 1);
-    std::vector<char> repeated(mesh.face_count(), 0);
-    count = 0;
-    for (size_t f = 0; f < mesh.face_count(); f++) {
+    // A face's key: its lowest corner, its hash's low half, its first slot.
+    struct Key {
+        uint32_t lowest, check;
+        size_t at;
+    };
+    auto key_of = [&](size_t f) {
         uint32_t first = mesh.face_start[f], n = mesh.face_start[f + 1] - first;
         uint32_t lowest = lowest_of(first, n);
         uint64_t hash = 0xCBF29CE484222325ULL ^ static_cast<uint32_t>(ramp_for(mesh.face_ramp[f], options));
         for (uint32_t k = 0; k < n; k++)
             hash = (hash ^ mesh.corners[first + (lowest + k) % n]) * 0x100000001B3ULL;  // FNV-1a
-        uint32_t check = static_cast<uint32_t>(hash);
-        for (size_t at = static_cast<size_t>((hash * 0x9E3779B97F4A7C15ULL) >> (64 - slot_bits));;
-             at = (at + 1) & mask) {
+        return Key{lowest, static_cast<uint32_t>(hash),
+                   static_cast<size_t>((hash * 0x9E3779B97F4A7C15ULL) >> (64 - slot_bits))};
+    };
+    // The keys of the next AHEAD faces are made, and their slots asked
+    // for, before they are looked up: the table is far larger than the
+    // caches, and the lookups then wait on memory side by side.
+    constexpr size_t AHEAD = 16;
+    Key ahead[AHEAD];
+    auto make_ahead = [&](size_t f) {
+        ahead[f % AHEAD] = key_of(f);
+#if defined(__GNUC__)
+        __builtin_prefetch(&table[ahead[f % AHEAD].at]);
+#endif
+    };
+    for (size_t f = 0; f < std::min(AHEAD, mesh.face_count()); f++)
+        make_ahead(f);
+    std::vector<char> repeated(mesh.face_count(), 0);
+    count = 0;
+    for (size_t f = 0; f < mesh.face_count(); f++) {
+        Key key = ahead[f % AHEAD];
+        if (f + AHEAD < mesh.face_count())
+            make_ahead(f + AHEAD);
+        uint32_t lowest = key.lowest, check = key.check;
+        for (size_t at = key.at;; at = (at + 1) & mask) {
             Slot& slot = table[at];
             if (slot.face == EMPTY) {
                 slot = {static_cast<uint32_t>(f), check};
