@@ -1,7 +1,8 @@
 // The import of a generated mesh of about a million triangles, in each of
 // the four formats, against its floor: the same reader parsing the file
 // alone, plus one meshopt_simplify call to the viewer's limit on the same
-// indexed mesh. CPU seconds, the least of a few runs; one JSON line each.
+// indexed mesh. CPU seconds, the least of a few runs (the simplification's
+// the least of all its runs, beside every format); one JSON line each.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <meshoptimizer.h>
@@ -31,17 +33,17 @@ struct Mesh {
     std::vector<uint32_t> indices;  // three a triangle
 };
 
-Mesh grid()
+Mesh grid(int side)
 {
     Mesh m;
-    for (int y = 0; y <= SIDE; y++)
-        for (int x = 0; x <= SIDE; x++) {
+    for (int y = 0; y <= side; y++)
+        for (int x = 0; x <= side; x++) {
             float h = static_cast<float>(20 * std::sin(x * 0.05) * std::cos(y * 0.07) + 5 * std::sin((x + y) * 0.3));
             m.positions.insert(m.positions.end(), {static_cast<float>(x), h, static_cast<float>(y)});
         }
-    auto at = [](int x, int y) { return static_cast<uint32_t>(y * (SIDE + 1) + x); };
-    for (int y = 0; y < SIDE; y++)
-        for (int x = 0; x < SIDE; x++)
+    auto at = [side](int x, int y) { return static_cast<uint32_t>(y * (side + 1) + x); };
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++)
             m.indices.insert(m.indices.end(),
                              {at(x, y), at(x, y + 1), at(x + 1, y), at(x + 1, y), at(x, y + 1), at(x + 1, y + 1)});
     return m;
@@ -152,31 +154,59 @@ double least_of(int runs, const std::function<void()>& what)
     std::exit(1);
 }
 
+// Writes the generated mesh of side x side quads in the four formats into
+// folder, as grid-SIDE.glb, .ply, .stl and .obj, for comparing what two
+// builds of v10 import make of it.
+int write_meshes(const std::string& folder, int side)
+{
+    Mesh mesh = grid(side);
+    const std::pair<const char*, std::string> files[] = {
+        {".glb", glb_of(mesh)}, {".ply", ply_of(mesh)}, {".stl", stl_of(mesh)}, {".obj", obj_of(mesh)}};
+    for (const auto& [extension, bytes] : files) {
+        std::string path = folder + "/grid-" + std::to_string(side) + extension;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
+            fail("writing", path);
+        std::puts(path.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
+// import_bench [RUNS]: the figures; import_bench --write FOLDER SIDE: the meshes.
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--write")
+        return write_meshes(argv[2], std::max(1, std::atoi(argv[3])));
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    Mesh mesh = grid();
-    double simplify = least_of(runs, [&] {
+    Mesh mesh = grid(SIDE);
+    // The floor's simplification is timed beside each format's import, and
+    // the least of all its runs is the floor: a busy spell of the machine
+    // while one format runs then makes no format's floor higher.
+    auto simplify_once = [&] {
         std::vector<uint32_t> out(mesh.indices.size());
         float reached = 0;
         meshopt_simplify(out.data(), mesh.indices.data(), mesh.indices.size(), mesh.positions.data(),
                          mesh.positions.size() / 3, 3 * sizeof(float), TARGET_TRIANGLES * 3, 1.0f, 0, &reached);
-    });
+    };
     struct Format {
         const char* name;
         ModelFormat format;
         std::string bytes;
+        double parse = 0, import = 0;
+        size_t polygons = 0;
     };
     Format formats[] = {{"GLB", ModelFormat::glb, glb_of(mesh)},
                         {"PLY", ModelFormat::ply, ply_of(mesh)},
                         {"STL", ModelFormat::stl, stl_of(mesh)},
                         {"OBJ", ModelFormat::obj, obj_of(mesh)}};
-    for (const Format& f : formats) {
+    double simplify = 1e30;
+    for (Format& f : formats) {
         ImportOptions options;
         std::string error;
-        double parse = least_of(runs, [&] {
+        simplify = std::min(simplify, least_of(runs, simplify_once));
+        f.parse = least_of(runs, [&] {
             SourceMesh source;
             bool ok = f.format == ModelFormat::obj   ? read_obj(f.bytes, options, source, error)
                       : f.format == ModelFormat::glb ? read_gltf(f.bytes, true, options, source, error)
@@ -185,18 +215,19 @@ int main(int argc, char** argv)
             if (!ok)
                 fail(f.name, error);
         });
-        size_t polygons = 0;
-        double import = least_of(runs, [&] {
+        f.import = least_of(runs, [&] {
             ImportedModel model;
             if (!import_model_bytes(f.bytes, f.format, options, model, error))
                 fail(f.name, error);
-            polygons = model.model.polygons.size();
+            f.polygons = model.model.polygons.size();
         });
-        double floor = parse + simplify;
+    }
+    for (const Format& f : formats) {
+        double floor = f.parse + simplify;
         std::printf("{\"format\": \"%s\", \"triangles\": %zu, \"import_s\": %.3f, \"parse_s\": %.3f, "
                     "\"simplify_s\": %.3f, \"floor_s\": %.3f, \"ratio\": %.2f, \"polygons\": %zu}\n",
-                    f.name, mesh.indices.size() / 3, import, parse, simplify, floor, import / floor, polygons);
-        std::fflush(stdout);
+                    f.name, mesh.indices.size() / 3, f.import, f.parse, simplify, floor, f.import / floor, f.polygons);
     }
+    std::fflush(stdout);
     return 0;
 }

@@ -110,6 +110,7 @@ std::string message_of(bool ok, const SourceMesh& mesh, const std::string& forma
     w.items(mesh.corners);
     w.items(mesh.face_ramp);
     w.number(mesh.z_up);
+    w.number(mesh.points_welded);
     w.number(static_cast<uint64_t>(mesh.report.points_skipped));
     w.number(static_cast<uint64_t>(mesh.report.lines_skipped));
     w.number(mesh.report.loader_warnings.size());
@@ -121,16 +122,17 @@ std::string message_of(bool ok, const SourceMesh& mesh, const std::string& forma
 bool parse_message(const std::string& in, bool& ok, SourceMesh& mesh, std::string& format, std::string& error)
 {
     Reader r(in);
-    uint64_t flag, z_up, points, lines, warnings;
+    uint64_t flag, z_up, welded, points, lines, warnings;
     if (!r.number(flag) || !r.text(format) || !r.text(error))
         return false;
     ok = flag != 0;
     if (!ok)
         return r.at_end();
     if (!r.items(mesh.points) || !r.items(mesh.face_start) || !r.items(mesh.corners) || !r.items(mesh.face_ramp) ||
-        !r.number(z_up) || !r.number(points) || !r.number(lines) || !r.number(warnings))
+        !r.number(z_up) || !r.number(welded) || !r.number(points) || !r.number(lines) || !r.number(warnings))
         return false;
     mesh.z_up = z_up != 0;
+    mesh.points_welded = welded != 0;
     mesh.report.points_skipped = static_cast<int>(std::min<uint64_t>(points, INT32_MAX));
     mesh.report.lines_skipped = static_cast<int>(std::min<uint64_t>(lines, INT32_MAX));
     for (uint64_t i = 0; i < warnings; i++) {

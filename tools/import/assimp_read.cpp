@@ -27,7 +27,7 @@
 #include "tools/import/assimp_colours.h"
 #include "tools/import/assimp_io.h"
 #include "tools/import/formats.h"
-#include "tools/import/geometry/point_welder.h"
+#include "tools/import/geometry/weld_points.h"
 #include "tools/import/gltf_outline.h"
 #include "tools/import/progress.h"
 #include "tools/import/text_numbers.h"
@@ -267,7 +267,7 @@ double determinant(const Matrix& m)
 class SceneWalk {
 public:
     SceneWalk(const aiScene& scene, AssimpRamps& ramps, SourceMesh& mesh)
-        : scene_(scene), ramps_(ramps), mesh_(mesh), welder_(mesh.points)
+        : scene_(scene), ramps_(ramps), mesh_(mesh)
     {
     }
 
@@ -351,7 +351,8 @@ private:
                                 " has a coordinate that is not a finite number";
                         return false;
                     }
-                    ids[v] = welder_.add(q);
+                    ids[v] = static_cast<int64_t>(mesh_.points.size());  // welded once the scene is read
+                    mesh_.points.push_back(q);
                 }
                 mesh_.corners.push_back(static_cast<uint32_t>(ids[v]));
             }
@@ -363,7 +364,6 @@ private:
     const aiScene& scene_;
     AssimpRamps& ramps_;
     SourceMesh& mesh_;
-    PointWelder welder_;
     size_t visits_ = 0;
 };
 
@@ -497,6 +497,8 @@ bool read_with_assimp(const std::string& bytes, const std::string& name, const I
     AssimpRamps ramps(*scene, options.material_dir, options.color < 0);
     if (!SceneWalk(*scene, ramps, read).read(error))
         return false;
+    weld_listed_points(read.points, read.corners);
+    read.points_welded = true;
     read.report.loader_warnings = ramps.warnings();
     if (!warnings.empty())
         read.report.loader_warnings.push_back(without_name(one_warning(warnings, format), served));

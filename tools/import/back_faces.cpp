@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 
 #include "tools/import/geometry/ear_clip.h"
+#include "tools/import/geometry/weld_points.h"
 
 namespace {
 
@@ -48,48 +48,46 @@ long double area_of(const Model& model, const ModelPolygon& p)
            static_cast<long double>(n[2]) * n[2];
 }
 
-// A point's place, -0 made 0.
-struct PlaceKey {
-    std::array<double, 3> p;
-    bool operator==(const PlaceKey& o) const { return p == o.p; }
-};
-struct PlaceHash {
-    size_t operator()(const PlaceKey& k) const
-    {
-        std::hash<double> h;
-        return h(k.p[0]) * 0x9E3779B97F4A7C15ull ^ h(k.p[1]) * 0xC2B2AE3D27D4EB4Full ^ h(k.p[2]);
-    }
-};
-
 }  // namespace
 
 bool is_closed(const SourceMesh& mesh)
 {
     // Points at one place are one point: readers may list a point twice.
-    std::unordered_map<PlaceKey, uint32_t, PlaceHash> welded;
-    std::vector<uint32_t> id(mesh.points.size());
-    for (size_t i = 0; i < mesh.points.size(); i++) {
-        PlaceKey k{{mesh.points[i][0] + 0.0, mesh.points[i][1] + 0.0, mesh.points[i][2] + 0.0}};
-        id[i] = welded.try_emplace(k, static_cast<uint32_t>(welded.size())).first->second;
-    }
-    std::vector<uint64_t> edges;
-    edges.reserve(mesh.corners.size());
-    for (size_t f = 0; f < mesh.face_count(); f++) {
-        size_t first = mesh.face_start[f], n = mesh.face_start[f + 1] - first;
-        for (size_t k = 0; k < n; k++) {
-            uint32_t a = id[mesh.corners[first + k]], b = id[mesh.corners[first + (k + 1) % n]];
-            if (a != b)
-                edges.push_back(static_cast<uint64_t>(std::min(a, b)) << 32 | std::max(a, b));
+    // The place of each point: the point itself when the reader welded them.
+    std::vector<uint32_t> welded;
+    size_t places = mesh.points_welded ? mesh.points.size() : weld_points(mesh.points, welded);
+    const uint32_t* id = mesh.points_welded ? nullptr : welded.data();
+    auto place = [&](uint32_t point) { return id ? id[point] : point; };
+    // Each edge under its lower end, the higher ends of each lower end
+    // together, so that each list is short to sort.
+    std::vector<uint32_t> start(places + 1, 0);
+    auto each_edge = [&](auto&& with) {
+        for (size_t f = 0; f < mesh.face_count(); f++) {
+            size_t first = mesh.face_start[f], n = mesh.face_start[f + 1] - first;
+            for (size_t k = 0; k < n; k++) {
+                uint32_t a = place(mesh.corners[first + k]), b = place(mesh.corners[first + (k + 1) % n]);
+                if (a != b)
+                    with(std::min(a, b), std::max(a, b));
+            }
         }
-    }
-    std::sort(edges.begin(), edges.end());
-    for (size_t i = 0; i < edges.size();) {
-        size_t j = i;
-        while (j < edges.size() && edges[j] == edges[i])
-            j++;
-        if (j - i < 2)
-            return false;
-        i = j;
+    };
+    each_edge([&](uint32_t low, uint32_t) { start[low + 1]++; });
+    for (size_t i = 1; i < start.size(); i++)
+        start[i] += start[i - 1];
+    std::vector<uint32_t> high(start.back()), fill(start.begin(), start.end() - 1);
+    each_edge([&](uint32_t low, uint32_t h) { high[fill[low]++] = h; });
+    for (size_t low = 0; low < places; low++) {
+        uint32_t* begin = high.data() + start[low];
+        uint32_t* end = high.data() + start[low + 1];
+        std::sort(begin, end);
+        for (uint32_t* i = begin; i != end;) {
+            uint32_t* j = i;
+            while (j != end && *j == *i)
+                j++;
+            if (j - i < 2)
+                return false;
+            i = j;
+        }
     }
     return true;
 }

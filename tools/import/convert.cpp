@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 #include "scene/tables.h"
 #include "tools/import/geometry/coplanar_merge.h"
@@ -109,22 +110,22 @@ bool check_points(const SourceMesh& mesh, std::string& error)
     return true;
 }
 
-std::vector<char> used_points(const SourceMesh& mesh)
+std::vector<char> used_points(const SourceMesh& mesh, size_t point_count)
 {
-    std::vector<char> used(mesh.points.size(), 0);
+    std::vector<char> used(point_count, 0);
     for (uint32_t c : mesh.corners)
         used[c] = 1;
     return used;
 }
 
-std::vector<Vec3> turned_points(const SourceMesh& mesh, bool z_up)
+// The mesh's points, taken from it, in the viewer's axes.
+std::vector<Vec3> turned_points(SourceMesh& mesh, bool z_up)
 {
-    std::vector<Vec3> turned(mesh.points.size());
-    for (size_t i = 0; i < turned.size(); i++)
-        turned[i] = turn_to_viewer_axes(mesh.points[i], z_up);
+    std::vector<Vec3> turned = std::move(mesh.points);
+    for (Vec3& p : turned)
+        p = turn_to_viewer_axes(p, z_up);
     return turned;
 }
-
 struct Bounds {
     Vec3 lo{HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     void add(const Vec3& p)
@@ -277,10 +278,12 @@ int ramp_for(int face_ramp, const ImportOptions& options)
 }
 
 // A face's outline over the whole-unit vertices, in the front's turning
-// sense, without repeated neighbours.
-std::vector<int> outline_of(const SourceMesh& mesh, size_t face, const std::vector<int>& merged_id, bool flip)
+// sense, without repeated neighbours, into loop (whose room is kept from
+// face to face).
+void outline_of(const SourceMesh& mesh, size_t face, const std::vector<int>& merged_id, bool flip,
+                std::vector<int>& loop)
 {
-    std::vector<int> loop;
+    loop.clear();
     for (size_t c = mesh.face_start[face]; c < mesh.face_start[face + 1]; c++) {
         int v = merged_id[mesh.corners[c]];
         if (loop.empty() || loop.back() != v)
@@ -290,7 +293,6 @@ std::vector<int> outline_of(const SourceMesh& mesh, size_t face, const std::vect
         loop.pop_back();
     if (flip)
         std::reverse(loop.begin(), loop.end());
-    return loop;
 }
 
 // Every face as convex polygons of at most MAX_POLY_VERTS vertices, each
@@ -300,11 +302,13 @@ std::vector<int> outline_of(const SourceMesh& mesh, size_t face, const std::vect
 void build_polygons(const SourceMesh& mesh, const std::vector<int>& merged_id, const ImportOptions& options,
                     Model& model, ImportReport& report, std::optional<size_t> give_up_past)
 {
+    std::vector<int> loop;
+    std::vector<std::vector<int>> pieces;
     for (size_t f = 0; f < mesh.face_count(); f++) {
         if (give_up_past && model.polygons.size() > *give_up_past)
             return;
-        std::vector<int> loop = outline_of(mesh, f, merged_id, options.flip_winding);
-        std::vector<std::vector<int>> pieces;
+        outline_of(mesh, f, merged_id, options.flip_winding, loop);
+        pieces.clear();
         if (loop.size() >= 3)
             pieces = split_convex(model.vertices, loop, MAX_POLY_VERTS);
         int color = ramp_for(mesh.face_ramp[f], options);
@@ -398,71 +402,104 @@ bool convert_exactly(const SourceMesh& mesh, const std::vector<Vec3>& points, co
 // a crawl and moves the surface far.
 std::vector<char> repeated_faces(const SourceMesh& mesh, const ImportOptions& options, int& count)
 {
-    // Each face by a hash of its ramp and corners and the corner it starts
-    // from (its lowest), 16 bytes a face; sorted by hash, then ramp, then
-    // corners, then place in the file, so that equal faces come together
-    // with the first of them first, whatever the hashes do.
-    struct Keyed {
-        uint64_t hash;
-        uint32_t face;
-        uint32_t lowest;  // offset of its lowest corner
-    };
-    std::vector<Keyed> keyed(mesh.face_count());
-    for (size_t f = 0; f < mesh.face_count(); f++) {
-        uint32_t first = mesh.face_start[f], n = mesh.face_start[f + 1] - first;
+    // Each face by a hash of its ramp and corners from the corner it starts
+    // from (its lowest), in a table of the first face of each kind, looked
+    // up in file order: a face equal to one already there repeats it.
+    auto lowest_of = [&](uint32_t first, uint32_t n) {
         uint32_t lowest = 0;
         for (uint32_t k = 1; k < n; k++)
             if (mesh.corners[first + k] < mesh.corners[first + lowest])
                 lowest = k;
+        return lowest;
+    };
+    constexpr uint32_t EMPTY = ~0u;
+    auto same = [&](size_t a, uint32_t lowest_a, size_t b) {
+        if (ramp_for(mesh.face_ramp[a], options) != ramp_for(mesh.face_ramp[b], options))
+            return false;
+        uint32_t fa = mesh.face_start[a], na = mesh.face_start[a + 1] - fa;
+        uint32_t fb = mesh.face_start[b], nb = mesh.face_start[b + 1] - fb;
+        if (na != nb)
+            return false;
+        uint32_t lowest_b = lowest_of(fb, nb);
+        for (uint32_t k = 0; k < na; k++)
+            if (mesh.corners[fa + (lowest_a + k) % na] != mesh.corners[fb + (lowest_b + k) % nb])
+                return false;
+        return true;
+    };
+    // Open addressing, at most three quarters full: a slot holds a face and
+    // the low half of its hash; the top bits of a multiple of the hash
+    // choose the slot.
+    struct Slot {
+        uint32_t face = EMPTY;
+        uint32_t check = 0;
+    };
+    int slot_bits = 1;
+    while ((size_t{3} << slot_bits) < 4 * mesh.face_count())
+        slot_bits++;
+    size_t mask = (size_t{1} << slot_bits) - 1;
+    std::vector<Slot> table(mask + 1);
+    // A face's key: its lowest corner, its hash's low half, its first slot.
+    struct Key {
+        uint32_t lowest, check;
+        size_t at;
+    };
+    auto key_of = [&](size_t f) {
+        uint32_t first = mesh.face_start[f], n = mesh.face_start[f + 1] - first;
+        uint32_t lowest = lowest_of(first, n);
         uint64_t hash = 0xCBF29CE484222325ULL ^ static_cast<uint32_t>(ramp_for(mesh.face_ramp[f], options));
         for (uint32_t k = 0; k < n; k++)
             hash = (hash ^ mesh.corners[first + (lowest + k) % n]) * 0x100000001B3ULL;  // FNV-1a
-        keyed[f] = {hash, static_cast<uint32_t>(f), lowest};
-    }
-    // <0, 0, >0: the order of two faces by ramp, then corners from their lowest.
-    auto compare = [&](const Keyed& a, const Keyed& b) {
-        int ra = ramp_for(mesh.face_ramp[a.face], options), rb = ramp_for(mesh.face_ramp[b.face], options);
-        if (ra != rb)
-            return ra < rb ? -1 : 1;
-        uint32_t fa = mesh.face_start[a.face], na = mesh.face_start[a.face + 1] - fa;
-        uint32_t fb = mesh.face_start[b.face], nb = mesh.face_start[b.face + 1] - fb;
-        if (na != nb)
-            return na < nb ? -1 : 1;
-        for (uint32_t k = 0; k < na; k++) {
-            uint32_t ca = mesh.corners[fa + (a.lowest + k) % na], cb = mesh.corners[fb + (b.lowest + k) % nb];
-            if (ca != cb)
-                return ca < cb ? -1 : 1;
-        }
-        return 0;
+        return Key{lowest, static_cast<uint32_t>(hash),
+                   static_cast<size_t>((hash * 0x9E3779B97F4A7C15ULL) >> (64 - slot_bits))};
     };
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.hash != b.hash)
-            return a.hash < b.hash;
-        int c = compare(a, b);
-        return c != 0 ? c < 0 : a.face < b.face;
-    });
+    // The keys of the next AHEAD faces are made, and their slots asked
+    // for, before they are looked up: the table is far larger than the
+    // caches, and the lookups then wait on memory side by side.
+    constexpr size_t AHEAD = 16;
+    Key ahead[AHEAD];
+    auto make_ahead = [&](size_t f) {
+        ahead[f % AHEAD] = key_of(f);
+#if defined(__GNUC__)
+        __builtin_prefetch(&table[ahead[f % AHEAD].at]);
+#endif
+    };
+    for (size_t f = 0; f < std::min(AHEAD, mesh.face_count()); f++)
+        make_ahead(f);
     std::vector<char> repeated(mesh.face_count(), 0);
     count = 0;
-    for (size_t i = 1; i < keyed.size(); i++)
-        if (keyed[i].hash == keyed[i - 1].hash && compare(keyed[i], keyed[i - 1]) == 0) {
-            repeated[keyed[i].face] = 1;
-            count++;
+    for (size_t f = 0; f < mesh.face_count(); f++) {
+        Key key = ahead[f % AHEAD];
+        if (f + AHEAD < mesh.face_count())
+            make_ahead(f + AHEAD);
+        uint32_t lowest = key.lowest, check = key.check;
+        for (size_t at = key.at;; at = (at + 1) & mask) {
+            Slot& slot = table[at];
+            if (slot.face == EMPTY) {
+                slot = {static_cast<uint32_t>(f), check};
+                break;
+            }
+            if (slot.check == check && same(f, lowest, slot.face)) {
+                repeated[f] = 1;
+                count++;
+                break;
+            }
         }
+    }
     return repeated;
 }
 
-// The faces as triangles over the scaled points, fans over each outline,
-// for the simplifier; a face repeated exactly is left out.
-TriangleMesh triangles_of(const SourceMesh& mesh, const std::vector<Vec3>& points, double scale,
+// The faces as triangles over the points (taken over, and scaled), fans over
+// each outline, for the simplifier; a face repeated exactly is left out.
+TriangleMesh triangles_of(const SourceMesh& mesh, std::vector<Vec3>&& points, double scale,
                           const ImportOptions& options, int& duplicates)
 {
     TriangleMesh t;
     t.triangles.reserve(mesh.corners.size() >= 2 * mesh.face_count() ? mesh.corners.size() - 2 * mesh.face_count() : 0);
     t.ramps.reserve(t.triangles.capacity());
-    t.points.resize(points.size());
-    for (size_t i = 0; i < points.size(); i++)
+    t.points = std::move(points);
+    for (Vec3& p : t.points)
         for (int a = 0; a < 3; a++)
-            t.points[i][a] = points[i][a] * scale;
+            p[a] = p[a] * scale;
     std::vector<char> repeated = repeated_faces(mesh, options, duplicates);
     for (size_t f = 0; f < mesh.face_count(); f++) {
         if (repeated[f])
@@ -482,10 +519,9 @@ TriangleMesh triangles_of(const SourceMesh& mesh, const std::vector<Vec3>& point
 
 // The simplified triangles as whole-unit polygons: rounded, merged where
 // they fall on one point, flat neighbours merged into convex polygons.
-bool polygons_from(const Simplified& simplified, const Vec3& offset, double scale, const ImportOptions& options,
-                   ImportedModel& result, std::string& error)
+bool polygons_from(const Simplified& t, const std::vector<Vec3>& points, const Vec3& offset, double scale,
+                   const ImportOptions& options, ImportedModel& result, std::string& error)
 {
-    const TriangleMesh& t = simplified.mesh;
     std::vector<uint32_t> order;
     for (const auto& tri : t.triangles)
         order.insert(order.end(), tri.begin(), tri.end());
@@ -493,16 +529,16 @@ bool polygons_from(const Simplified& simplified, const Vec3& offset, double scal
     std::vector<int> merged_id;
     int merged = 0;
     // Scale 1: the simplifier's points are scaled already.
-    if (!round_points(t.points, order, 1, offset, rounded, merged_id, merged)) {
+    if (!round_points(points, order, 1, offset, rounded, merged_id, merged)) {
         error = range_error(scale, options);
         return false;
     }
     std::vector<std::array<int, 3>> triangles;
-    std::vector<int> ramps;
+    std::vector<int> ramps, loop;
     for (size_t i = 0; i < t.triangles.size(); i++) {
         std::array<int, 3> tri{merged_id[t.triangles[i][0]], merged_id[t.triangles[i][1]],
                                merged_id[t.triangles[i][2]]};
-        std::vector<int> loop(tri.begin(), tri.end());
+        loop.assign(tri.begin(), tri.end());
         if (outline_normal(rounded, loop) == std::array<long long, 3>{0, 0, 0}) {
             result.report.degenerate_faces++;
             continue;
@@ -561,9 +597,12 @@ bool simplify_to_fit(const TriangleMesh& triangles, double scale, const Vec3& of
         growths++;
         return true;
     };
+    // The weld and the lossless collapses are the same for every budget.
+    SimplifyStart start;
+    start_simplifying(triangles, LOSSLESS_UNITS / size, start, phase);
     for (;;) {
         Simplified simplified;
-        if (!simplify_mesh(triangles, max_points, max_triangles, LOSSLESS_UNITS / size, simplified, phase)) {
+        if (!simplify_mesh(start, max_points, max_triangles, simplified, phase)) {
             over_budget = max_triangles;
             if (fitted && grow_or_stop())
                 continue;
@@ -575,18 +614,18 @@ bool simplify_to_fit(const TriangleMesh& triangles, double scale, const Vec3& of
         }
         ImportedModel attempt;
         attempt.report = base;
-        if (!polygons_from(simplified, offset, scale, options, attempt, error))
+        if (!polygons_from(simplified, start.points, offset, scale, options, attempt, error))
             return false;
         attempt.report.simplified = true;
         attempt.report.coarse_simplifier = simplified.coarse;
-        attempt.report.source_vertices = simplified.welded_points;
+        attempt.report.source_vertices = start.points.size();
         attempt.report.source_triangles = triangles.triangles.size();
         attempt.report.simplify_error = simplified.error;
         // Rounding only merges points and drops triangles, so the budget
         // holds; the check stays for safety.
         if (within_limits(attempt.model, options)) {
             size_t polygons = attempt.model.polygons.size(), limit = polygon_limit(options);
-            bool budget_reached = static_cast<double>(simplified.mesh.triangles.size()) * BUDGET_ROOM >= max_triangles;
+            bool budget_reached = static_cast<double>(simplified.triangles.size()) * BUDGET_ROOM >= max_triangles;
             result = std::move(attempt);
             fitted = true;
             fitted_budget = max_triangles;
@@ -625,7 +664,7 @@ bool convert_simplified(SourceMesh& mesh, std::vector<Vec3>& points, double scal
                         const ImportOptions& options, ImportedModel& result, std::string& error)
 {
     int duplicates = 0;
-    TriangleMesh triangles = triangles_of(mesh, points, scale, options, duplicates);
+    TriangleMesh triangles = triangles_of(mesh, std::move(points), scale, options, duplicates);
     mesh = SourceMesh();
     points = std::vector<Vec3>();
     result.report.duplicate_faces = duplicates;
@@ -671,18 +710,16 @@ bool convert_mesh(SourceMesh mesh, const ImportOptions& options, ImportedModel& 
     if (!check_faces(mesh, error) || !check_points(mesh, error))
         return false;
     bool z_up = options.z_up.value_or(mesh.z_up);
-    std::vector<Vec3> points = turned_points(mesh, z_up);
     bool open_surface = !is_closed(mesh);
+    std::vector<Vec3> points = turned_points(mesh, z_up);
     bool back_faces = open_surface && !options.one_sided && !options.keep_origin;
     FirstView view;
     if (!options.keep_origin)
         view = choose_first_view(mesh, points, options.flip_winding, back_faces, options.turn);
     else
         view.turn_degrees = options.turn.value_or(0);
-    if (view.turn_degrees != 0)
-        for (Vec3& p : points)
-            p = turn_about_vertical(p, view.turn_degrees);
-    std::vector<char> used = used_points(mesh);
+    turn_all_about_vertical(points, view.turn_degrees);
+    std::vector<char> used = used_points(mesh, points.size());
     double scale;
     if (!find_scale(bounds_of(points, used), options, view.from_above, scale, error))
         return false;

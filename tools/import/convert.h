@@ -99,6 +99,9 @@ struct SourceMesh {
     std::vector<uint32_t> corners;        // point indices
     std::vector<int> face_ramp;
     bool z_up = false;  // the format's own vertical axis
+    // The reader made equal points one (-0 the same as 0): no two points
+    // are at one place.
+    bool points_welded = false;
     // How the file numbers its vertices in messages: OBJ from 1, PLY from 0.
     size_t numbered_from = 1;
     ImportReport report;

@@ -31,15 +31,33 @@ std::array<double, 3> turn_about_vertical(const std::array<double, 3>& p, double
     return {c * p[0] - s * p[1], s * p[0] + c * p[1], p[2]};
 }
 
-double shown_area(const SourceMesh& mesh, const std::vector<std::array<double, 3>>& points, bool flip_winding,
-                  bool two_sided, double turn_degrees, double pitch_degrees)
+void turn_all_about_vertical(std::vector<std::array<double, 3>>& points, double degrees)
 {
-    // The model turned by t seen from the start camera (along -y) is the
-    // model seen along the camera's direction turned by -t: toward the
-    // camera is +y, tipped up by the pitch.
+    if (degrees == 0)
+        return;
+    double c = std::cos(radians(degrees)), s = std::sin(radians(degrees));
+    for (auto& p : points)
+        p = {c * p[0] - s * p[1], s * p[0] + c * p[1], p[2]};
+}
+
+namespace {
+
+// The direction toward the start camera of the model turned by t and seen
+// with the pitch: the camera's direction (along -y) turned by -t, tipped up.
+std::array<double, 3> toward_camera(double turn_degrees, double pitch_degrees)
+{
     std::array<double, 3> toward{0, std::cos(radians(pitch_degrees)), std::sin(radians(pitch_degrees))};
-    toward = turn_about_vertical(toward, -turn_degrees);
-    double sign = flip_winding ? -1 : 1, shown = 0;
+    return turn_about_vertical(toward, -turn_degrees);
+}
+
+// shown_area toward each of the directions at once, in one pass over the faces.
+template <size_t VIEWS>
+std::array<double, VIEWS> shown_areas(const SourceMesh& mesh, const std::vector<std::array<double, 3>>& points,
+                                      bool flip_winding, bool two_sided,
+                                      const std::array<std::array<double, 3>, VIEWS>& toward)
+{
+    double sign = flip_winding ? -1 : 1;
+    std::array<double, VIEWS> shown{};
     for (size_t f = 0; f < mesh.face_count(); f++) {
         size_t first = mesh.face_start[f], n = mesh.face_start[f + 1] - first;
         if (n < 3)
@@ -55,19 +73,32 @@ double shown_area(const SourceMesh& mesh, const std::vector<std::array<double, 3
             area[1] += u[2] * v[0] - u[0] * v[2];
             area[2] += u[0] * v[1] - u[1] * v[0];
         }
-        double facing = sign * (area[0] * toward[0] + area[1] * toward[1] + area[2] * toward[2]);
-        if (facing > 0 || two_sided)
-            shown += std::abs(facing) / 2;
+        for (size_t w = 0; w < VIEWS; w++) {
+            const auto& t = toward[w];
+            double facing = sign * (area[0] * t[0] + area[1] * t[1] + area[2] * t[2]);
+            if (facing > 0 || two_sided)
+                shown[w] += std::abs(facing) / 2;
+        }
     }
     return shown;
+}
+
+}  // namespace
+
+double shown_area(const SourceMesh& mesh, const std::vector<std::array<double, 3>>& points, bool flip_winding,
+                  bool two_sided, double turn_degrees, double pitch_degrees)
+{
+    std::array<std::array<double, 3>, 1> toward{toward_camera(turn_degrees, pitch_degrees)};
+    return shown_areas(mesh, points, flip_winding, two_sided, toward)[0];
 }
 
 FirstView choose_first_view(const SourceMesh& mesh, const std::vector<std::array<double, 3>>& points,
                             bool flip_winding, bool two_sided, std::optional<double> turn)
 {
     double level_turn = turn.value_or(0), above_turn = turn.value_or(THREE_QUARTER_TURN);
-    double level = shown_area(mesh, points, flip_winding, two_sided, level_turn, 0);
-    double above = shown_area(mesh, points, flip_winding, two_sided, above_turn, ABOVE_PITCH_DEGREES);
+    std::array<std::array<double, 3>, 2> toward{toward_camera(level_turn, 0),
+                                                toward_camera(above_turn, ABOVE_PITCH_DEGREES)};
+    auto [level, above] = shown_areas(mesh, points, flip_winding, two_sided, toward);
     if (above >= MORE_SHOWN * level && above > 0)
         return {above_turn, true};
     return {level_turn, false};

@@ -24,6 +24,8 @@ struct FirstView {
 
 // A point in the viewer's axes turned about the vertical axis.
 std::array<double, 3> turn_about_vertical(const std::array<double, 3>& p, double degrees);
+// Every point turned so, the turn's sine and cosine taken once.
+void turn_all_about_vertical(std::vector<std::array<double, 3>>& points, double degrees);
 
 // How much of the model a view shows: the faces' areas as seen from the
 // view's direction, of the faces that face it (turned away ones count

@@ -14,7 +14,7 @@
 #include <stb_image.h>
 #include <tiny_gltf.h>
 
-#include "tools/import/geometry/point_welder.h"
+#include "tools/import/geometry/weld_points.h"
 #include "tools/import/geometry/srgb.h"
 #include "tools/import/gltf_outline.h"
 #include "tools/import/named_files.h"
@@ -327,7 +327,7 @@ private:
 class GltfScene {
 public:
     GltfScene(const tinygltf::Model& model, const Access& access, SourceMesh& mesh, size_t max_triangles)
-        : model_(model), access_(access), mesh_(mesh), welder_(mesh.points), max_triangles_(max_triangles)
+        : model_(model), access_(access), mesh_(mesh), max_triangles_(max_triangles)
     {
     }
 
@@ -434,7 +434,8 @@ private:
                 error = name + " vertex " + std::to_string(i) + " has a coordinate that is not a finite number";
                 return false;
             }
-            ids[i] = welder_.add(transform(m, p));
+            ids[i] = static_cast<uint32_t>(mesh_.points.size());  // welded once the scene is read
+            mesh_.points.push_back(transform(m, p));
         }
         std::vector<uint32_t> order;
         if (primitive.indices >= 0) {
@@ -581,7 +582,6 @@ private:
     const tinygltf::Model& model_;
     const Access& access_;
     SourceMesh& mesh_;
-    PointWelder welder_;
     size_t visits_ = 0;
     size_t max_triangles_;
     std::map<int, int> ramps_;
@@ -643,11 +643,14 @@ bool read_gltf(const std::string& bytes, bool binary, const ImportOptions& optio
     }
     SourceMesh read;
     read.z_up = false;  // glTF files are y up by convention
+    read.points_welded = true;
     read.report.loader_warnings = access.warnings;
     size_t max_triangles =
         std::clamp((bytes.size() + access.handed) * TRIANGLES_PER_BYTE, MIN_TRIANGLES, MAX_SOURCE_TRIANGLES);
     if (!GltfScene(model, access, read, max_triangles).read(error))
         return false;
+    // Points split at texture seams, or repeated by primitives, become one.
+    weld_listed_points(read.points, read.corners);
     mesh = std::move(read);
     return true;
 }

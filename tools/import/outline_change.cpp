@@ -40,6 +40,8 @@ void cover(const Spot& a, const Spot& b, const Spot& c, std::vector<uint8_t>& sc
     int y1 = std::min(ROWS - 1, static_cast<int>(std::ceil(std::max({a.row, b.row, c.row}))));
     for (int y = y0; y <= y1; y++)
         for (int x = x0; x <= x1; x++) {
+            if (screen[static_cast<size_t>(y) * COLUMNS + x])
+                continue;  // covered already, by an earlier triangle
             double px = x + 0.5, py = y + 0.5;
             double wa = ((b.column - px) * (c.row - py) - (c.column - px) * (b.row - py)) / area;
             double wb = ((c.column - px) * (a.row - py) - (a.column - px) * (c.row - py)) / area;
@@ -53,12 +55,14 @@ void cover(const Spot& a, const Spot& b, const Spot& c, std::vector<uint8_t>& sc
 double first_view_overlap(const TriangleMesh& full_mesh, const std::array<double, 3>& offset, const Model& model)
 {
     std::vector<uint8_t> full(static_cast<size_t>(COLUMNS) * ROWS, 0), simplified(full.size(), 0);
-    auto placed = [&](uint32_t i) {
+    // Each point projected once, however many triangles share it.
+    std::vector<Spot> placed(full_mesh.points.size());
+    for (size_t i = 0; i < placed.size(); i++) {
         const auto& p = full_mesh.points[i];
-        return project({p[0] + offset[0], p[1] + offset[1], p[2] + offset[2]});
-    };
+        placed[i] = project({p[0] + offset[0], p[1] + offset[1], p[2] + offset[2]});
+    }
     for (const auto& t : full_mesh.triangles)
-        cover(placed(t[0]), placed(t[1]), placed(t[2]), full);
+        cover(placed[t[0]], placed[t[1]], placed[t[2]], full);
     auto vertex = [&](int i) {
         const auto& v = model.vertices[i];
         return project({static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2])});

@@ -1,11 +1,12 @@
 // STL, binary and ASCII. Each triangle lists its own three corners; equal
-// corners become one point here, in order of first appearance.
+// corners become one point here, in order of first appearance, once the
+// whole file is read.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 
-#include "tools/import/geometry/point_welder.h"
+#include "tools/import/geometry/weld_points.h"
 #include "tools/import/progress.h"
 #include "tools/import/readers.h"
 #include "tools/import/text_numbers.h"
@@ -95,22 +96,31 @@ bool read_binary(const std::string& bytes, SourceMesh& mesh, std::string& error,
                                               " bytes after the last triangle ignored");
     if (progress)
         progress->phase("reading", count);
-    PointWelder welder(mesh.points);
-    mesh.corners.reserve(size_t{count} * 3);
+    // The corners as the file has them, floats: two are the same point when
+    // their floats are equal, as when their doubles are.
+    std::vector<std::array<float, 3>> corners(size_t{count} * 3);
+    mesh.face_start.reserve(size_t{count} + 1);
+    mesh.face_ramp.reserve(count);
     for (uint32_t t = 0; t < count; t++) {
         size_t at = HEADER_BYTES + COUNT_BYTES + size_t{t} * TRIANGLE_BYTES + FIRST_CORNER;
         for (int k = 0; k < 3; k++, at += CORNER_BYTES) {
-            std::array<double, 3> p{float_at(bytes, at), float_at(bytes, at + 4), float_at(bytes, at + 8)};
+            std::array<float, 3>& p = corners[size_t{t} * 3 + k];
+            p = {float_at(bytes, at), float_at(bytes, at + 4), float_at(bytes, at + 8)};
             if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
                 error = "triangle " + std::to_string(t + 1) + " has a corner that is not a finite number";
                 return false;
             }
-            mesh.corners.push_back(welder.add(p));
         }
-        mesh.end_face(NO_RAMP);
+        mesh.face_start.push_back(static_cast<uint32_t>((size_t{t} + 1) * 3));
+        mesh.face_ramp.push_back(NO_RAMP);
         if (progress && t % PROGRESS_EVERY == 0)
             progress->step(t);
     }
+    size_t distinct = weld_points(corners, mesh.corners);
+    mesh.points.resize(distinct);
+    for (size_t c = 0; c < corners.size(); c++)
+        for (int a = 0; a < 3; a++)
+            mesh.points[mesh.corners[c]][a] = static_cast<double>(corners[c][a]) + 0.0;  // -0 made 0
     return true;
 }
 
@@ -118,7 +128,7 @@ bool read_binary(const std::string& bytes, SourceMesh& mesh, std::string& error,
 class AsciiStl {
 public:
     AsciiStl(const std::string& bytes, SourceMesh& mesh, Progress* progress)
-        : bytes_(bytes), words_(bytes), mesh_(mesh), welder_(mesh.points), progress_(progress)
+        : bytes_(bytes), words_(bytes), mesh_(mesh), progress_(progress)
     {
     }
 
@@ -136,8 +146,10 @@ public:
             std::string w = lower(word);
             if (w == "endsolid") {
                 words_.skip_line();
-                if (!words_.next(word))
+                if (!words_.next(word)) {
+                    weld_listed_points(mesh_.points, mesh_.corners);
                     return true;
+                }
                 if (lower(word) != "solid")
                     return fail("after \"endsolid\" comes " + quoted(word) + ", not another \"solid\"", error);
                 words_.skip_line();
@@ -203,7 +215,8 @@ private:
             for (double& c : p)
                 if (!number(c, error))
                     return false;
-            mesh_.corners.push_back(welder_.add(p));
+            mesh_.corners.push_back(static_cast<uint32_t>(mesh_.points.size()));
+            mesh_.points.push_back(p);
             corners++;
         }
         if (corners < 3)
@@ -217,7 +230,6 @@ private:
     const std::string& bytes_;
     WordReader words_;
     SourceMesh& mesh_;
-    PointWelder welder_;
     Progress* progress_;
 };
 
@@ -227,6 +239,7 @@ bool read_stl(const std::string& bytes, SourceMesh& mesh, std::string& error, Pr
 {
     SourceMesh read;
     read.z_up = true;
+    read.points_welded = true;
     bool ok = is_binary(bytes) ? read_binary(bytes, read, error, progress) : AsciiStl(bytes, read, progress).read(error);
     if (!ok)
         return false;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include <meshoptimizer.h>
 
@@ -25,30 +27,23 @@ constexpr int MAX_GRID_SIDE = 256;
 
 using Vec3 = std::array<double, 3>;
 
-struct Welded {
-    std::vector<uint32_t> indices;  // three per triangle, into points
-    std::vector<Vec3> points;       // in order of first use
-    std::vector<float> positions;   // the same, three floats each, for meshoptimizer
-};
-
 // Equal points become one, numbered in order of first use, so the result
 // depends on the triangles alone and not on how the file listed its points.
-Welded weld(const TriangleMesh& in)
+void weld(const TriangleMesh& in, SimplifyStart& w)
 {
     if (in.triangles.empty())
-        return {};  // nothing to weld (meshoptimizer takes no empty index list)
+        return;  // nothing to weld (meshoptimizer takes no empty index list)
     std::vector<float> source(in.points.size() * 3);
     for (size_t i = 0; i < in.points.size(); i++)
         for (size_t a = 0; a < 3; a++)
             source[3 * i + a] = static_cast<float>(in.points[i][a]);
-    std::vector<uint32_t> corners;
-    corners.reserve(in.triangles.size() * CORNERS);
-    for (const auto& t : in.triangles)
-        corners.insert(corners.end(), t.begin(), t.end());
+    // The triangles' corners, three a triangle, as one list.
+    static_assert(sizeof(in.triangles[0]) == CORNERS * sizeof(uint32_t));
+    const uint32_t* corners = in.triangles[0].data();
+    size_t corner_count = in.triangles.size() * CORNERS;
     std::vector<uint32_t> remap(in.points.size());
-    size_t count = meshopt_generateVertexRemap(remap.data(), corners.data(), corners.size(), source.data(),
-                                               in.points.size(), POSITION_STRIDE);
-    Welded w;
+    size_t count = meshopt_generateVertexRemap(remap.data(), corners, corner_count, source.data(), in.points.size(),
+                                               POSITION_STRIDE);
     w.points.resize(count);
     w.positions.resize(count * 3);
     for (size_t i = 0; i < in.points.size(); i++) {
@@ -58,39 +53,20 @@ Welded weld(const TriangleMesh& in)
         for (size_t a = 0; a < 3; a++)
             w.positions[3 * remap[i] + a] = source[3 * i + a];
     }
-    w.indices.resize(corners.size());
-    for (size_t c = 0; c < corners.size(); c++)
+    w.indices.resize(corner_count);
+    for (size_t c = 0; c < corner_count; c++)
         w.indices[c] = remap[corners[c]];
-    return w;
 }
 
-size_t points_used(const std::vector<uint32_t>& indices, size_t point_count)
-{
-    std::vector<char> seen(point_count, 0);
-    size_t used = 0;
-    for (uint32_t i : indices)
-        if (!seen[i]) {
-            seen[i] = 1;
-            used++;
-        }
-    return used;
-}
-
-Vec3 centre_of(const std::vector<Vec3>& points, const uint32_t* corner)
-{
-    Vec3 c{0, 0, 0};
-    for (size_t k = 0; k < CORNERS; k++)
-        for (size_t a = 0; a < 3; a++)
-            c[a] += points[corner[k]][a] / CORNERS;
-    return c;
-}
+}  // namespace
 
 // The input triangles' centres in a grid, for the ramp of the input
 // triangle nearest to each new one.
 class CentreGrid {
 public:
-    CentreGrid(const std::vector<Vec3>& centres) : centres_(centres)
+    explicit CentreGrid(std::vector<Vec3> taken) : centres_(std::move(taken))
     {
+        const std::vector<Vec3>& centres = centres_;
         lo_ = hi_ = centres.empty() ? Vec3{0, 0, 0} : centres[0];
         for (const Vec3& c : centres)
             for (size_t a = 0; a < 3; a++) {
@@ -160,50 +136,117 @@ private:
         return (static_cast<size_t>(at[0]) * side_ + at[1]) * side_ + at[2];
     }
 
-    const std::vector<Vec3>& centres_;
+    std::vector<Vec3> centres_;
     Vec3 lo_, hi_;
     int side_ = 1;
     double cell_ = 1;
     std::vector<size_t> start_, members_;
 };
 
+namespace {
+
+size_t points_used(const std::vector<uint32_t>& indices, size_t point_count)
+{
+    std::vector<char> seen(point_count, 0);
+    size_t used = 0;
+    for (uint32_t i : indices)
+        if (!seen[i]) {
+            seen[i] = 1;
+            used++;
+        }
+    return used;
+}
+
+Vec3 centre_of(const std::vector<Vec3>& points, const uint32_t* corner)
+{
+    Vec3 c{0, 0, 0};
+    for (size_t k = 0; k < CORNERS; k++)
+        for (size_t a = 0; a < 3; a++)
+            c[a] += points[corner[k]][a] / CORNERS;
+    return c;
+}
+
 // Each new triangle takes the ramp of the input triangle whose centre lies
 // nearest to its own.
-std::vector<int> ramps_of(const Welded& w, const std::vector<int>& source_ramps, const std::vector<uint32_t>& result)
+std::vector<int> ramps_of(const SimplifyStart& w, const std::vector<int>& source_ramps,
+                          const std::vector<uint32_t>& result)
 {
     size_t count = result.size() / CORNERS;
+    if (!w.centres)
+        return std::vector<int>(count, source_ramps.empty() ? 0 : source_ramps.front());
+    std::vector<int> ramps(count);
+    for (size_t t = 0; t < count; t++)
+        ramps[t] = source_ramps[w.centres->nearest(centre_of(w.points, &result[CORNERS * t]))];
+    return ramps;
+}
+
+// The input triangles' centres, made once for every budget; none when the
+// triangles have one ramp.
+std::shared_ptr<const CentreGrid> centres_of(const SimplifyStart& w, const std::vector<int>& source_ramps)
+{
     bool one_ramp = std::all_of(source_ramps.begin(), source_ramps.end(),
                                 [&](int r) { return r == source_ramps.front(); });
     if (source_ramps.empty() || one_ramp)
-        return std::vector<int>(count, source_ramps.empty() ? 0 : source_ramps.front());
+        return nullptr;
     std::vector<Vec3> centres(source_ramps.size());
     for (size_t t = 0; t < centres.size(); t++)
         centres[t] = centre_of(w.points, &w.indices[CORNERS * t]);
-    CentreGrid grid(centres);
-    std::vector<int> ramps(count);
-    for (size_t t = 0; t < count; t++)
-        ramps[t] = source_ramps[grid.nearest(centre_of(w.points, &result[CORNERS * t]))];
-    return ramps;
+    return std::make_shared<const CentreGrid>(std::move(centres));
 }
 
 }  // namespace
 
-bool simplify_mesh(const TriangleMesh& in, size_t max_points, size_t max_triangles, double lossless_error,
-                   Simplified& out, const std::function<void(const char*)>& phase)
+void start_simplifying(const TriangleMesh& in, double lossless_error, SimplifyStart& out,
+                       const std::function<void(const char*)>& phase)
 {
     if (phase)
         phase("welding");
-    Welded w = weld(in);
-    out.welded_points = w.points.size();
+    out = SimplifyStart();
+    weld(in, out);
+    out.ramps = &in.ramps;
+    out.centres = centres_of(out, in.ramps);
     if (phase)
         phase("simplifying");
+    out.lossless.resize(out.indices.size());
+    float reached = 0;
+    out.lossless.resize(meshopt_simplify(out.lossless.data(), out.indices.data(), out.indices.size(),
+                                         out.positions.data(), out.points.size(), POSITION_STRIDE, 0,
+                                         static_cast<float>(lossless_error), 0, &reached));
+    out.lossless_error = reached;
 
-    std::vector<uint32_t> lossless(w.indices.size());
-    float lossless_reached = 0;
-    lossless.resize(meshopt_simplify(lossless.data(), w.indices.data(), w.indices.size(), w.positions.data(),
-                                     w.points.size(), POSITION_STRIDE, 0, static_cast<float>(lossless_error), 0,
-                                     &lossless_reached));
-    std::vector<uint32_t> result = lossless, coarse(lossless.size());
+    std::vector<char> keep(out.points.size(), 0);
+    for (uint32_t i : out.lossless)
+        keep[i] = 1;
+    for (size_t a = 0; a < 3 && !out.points.empty(); a++) {
+        size_t lowest = 0, highest = 0;
+        for (size_t i = 1; i < out.points.size(); i++) {
+            if (out.positions[3 * i + a] < out.positions[3 * lowest + a])
+                lowest = i;
+            if (out.positions[3 * i + a] > out.positions[3 * highest + a])
+                highest = i;
+        }
+        keep[lowest] = keep[highest] = 1;
+    }
+    std::vector<uint32_t> number(out.points.size(), UNUSED);
+    for (size_t i = 0; i < keep.size(); i++)
+        if (keep[i]) {
+            number[i] = static_cast<uint32_t>(out.kept.size());
+            out.kept.push_back(static_cast<uint32_t>(i));
+            out.kept_positions.insert(out.kept_positions.end(), &out.positions[3 * i], &out.positions[3 * i + 3]);
+        }
+    out.kept_lossless.resize(out.lossless.size());
+    for (size_t c = 0; c < out.lossless.size(); c++)
+        out.kept_lossless[c] = number[out.lossless[c]];
+}
+
+bool simplify_mesh(const SimplifyStart& w, size_t max_points, size_t max_triangles, Simplified& out,
+                   const std::function<void(const char*)>& phase)
+{
+    if (phase)
+        phase("simplifying");
+    const std::vector<uint32_t>& lossless = w.lossless;
+    float lossless_reached = w.lossless_error;
+    std::vector<uint32_t> result = lossless, coarse;  // coarse: sized when the coarser simplifier runs
     double error = lossless_reached;
     bool used_coarse = false;
     size_t budget = max_triangles;
@@ -217,8 +260,11 @@ bool simplify_mesh(const TriangleMesh& in, size_t max_points, size_t max_triangl
             return false;
         float reached = 0;
         result.resize(lossless.size());
-        result.resize(meshopt_simplify(result.data(), lossless.data(), lossless.size(), w.positions.data(),
-                                       w.points.size(), POSITION_STRIDE, budget * CORNERS, ANY_ERROR, 0, &reached));
+        result.resize(meshopt_simplify(result.data(), w.kept_lossless.data(), lossless.size(),
+                                       w.kept_positions.data(), w.kept.size(), POSITION_STRIDE, budget * CORNERS,
+                                       ANY_ERROR, 0, &reached));
+        for (uint32_t& i : result)
+            i = w.kept[i];
         error = lossless_reached + reached;
         used_coarse = false;
         if (result.size() > budget * CORNERS) {
@@ -242,11 +288,10 @@ bool simplify_mesh(const TriangleMesh& in, size_t max_points, size_t max_triangl
 
     if (phase)
         phase("colouring");
-    out.mesh.ramps = ramps_of(w, in.ramps, result);
-    out.mesh.points = std::move(w.points);
-    out.mesh.triangles.resize(triangles);
+    out.ramps = ramps_of(w, *w.ramps, result);
+    out.triangles.resize(triangles);
     for (size_t t = 0; t < triangles; t++)
-        out.mesh.triangles[t] = {result[CORNERS * t], result[CORNERS * t + 1], result[CORNERS * t + 2]};
+        out.triangles[t] = {result[CORNERS * t], result[CORNERS * t + 1], result[CORNERS * t + 2]};
     out.error = error;
     out.coarse = used_coarse;
     return true;
