@@ -1,7 +1,9 @@
-// Animated GIFs through giflib: first written as the frames come (a global
-// colour table from the first frame, a local one for a frame whose palette
-// differs, the changed rectangle of each later frame, delays in hundredths
-// of a second), then once more with tables trimmed to the colours used.
+// Animated GIFs through giflib. Each frame is chosen and encoded as it comes
+// (its changed rectangle in the smallest of its forms, delays in hundredths
+// of a second) against a global colour table that grows with the colours
+// the frames use; when the file is finished it is written once more under a
+// header with that table, the frames copied as they are but for those
+// chosen while the table needed fewer bits, which are chosen again.
 #include "media/gif.h"
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gif_lib.h>
-#include <unordered_map>
 #include <unistd.h>
 
 #include "media/dac_colour.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr int COLOUR_RESOLUTION = 8;  // bits per primary in the colour tables
-constexpr int BITS_PER_PIXEL = 8;
 constexpr int BACKGROUND_INDEX = 0;
 // The longest delay a GIF can hold; longer ones are split.
 constexpr int64_t MAX_DELAY_CS = 0xFFFF;
@@ -30,6 +30,14 @@ constexpr uint8_t LOOP_FOREVER[3] = {1, 0, 0};
 // introducer, label, length and packed fields.
 constexpr size_t DELAY_OFFSET = 4;
 constexpr int GRAPHICS_CONTROL_LENGTH = 4;
+// Where the global colour table starts: after the signature and the
+// screen descriptor.
+constexpr off_t GLOBAL_TABLE_OFFSET = 13;
+constexpr int SMALLEST_TABLE_BITS = 1;
+// A frame that the global table can draw tries a table of its own only
+// when that needs at least this many bits fewer a pixel: for less the
+// table itself costs about what the codes save, and each try is an encoding.
+constexpr int OWN_TABLE_BITS_SAVED = 2;
 
 // Tells apart the temporary files of one process.
 std::atomic<unsigned> partial_serial;
@@ -38,6 +46,10 @@ int write_output(GifFileType* gif, const GifByteType* data, int length)
 {
     GifWriter& w = *static_cast<GifWriter*>(gif->UserData);
     if (w.capture) {
+        if (w.gave_up || w.capture->size() + static_cast<size_t>(length) > w.give_up) {
+            w.gave_up = true;
+            return 0;
+        }
         w.capture->insert(w.capture->end(), data, data + length);
         return length;
     }
@@ -51,9 +63,9 @@ int write_output(GifFileType* gif, const GifByteType* data, int length)
     return length;
 }
 
-void write_bytes(GifWriter& w, const std::vector<uint8_t>& bytes)
+void write_bytes(GifWriter& w, const uint8_t* bytes, size_t size)
 {
-    write_output(w.gif, bytes.data(), static_cast<int>(bytes.size()));
+    write_output(w.gif, bytes, static_cast<int>(size));
 }
 
 std::string write_failure(const GifWriter& w)
@@ -61,16 +73,30 @@ std::string write_failure(const GifWriter& w)
     return "cannot write " + w.path + ": " + std::strerror(w.write_error ? w.write_error : EIO);
 }
 
+// The bits of a colour table that holds count colours: the smallest power
+// of two that holds them.
+int table_bits(size_t count)
+{
+    int bits = SMALLEST_TABLE_BITS;
+    while ((size_t{1} << bits) < count)
+        bits++;
+    return bits;
+}
+
+// A colour table of some colours, the rest of its power of two black.
 struct ColourTable {
-    GifColorType colours[GIF_COLOURS];
-    ColorMapObject map;
+    GifColorType entries[GIF_COLOURS] = {};
+    ColorMapObject map = {};
 };
 
-void make_table(const uint8_t palette[GIF_COLOURS][3], ColourTable& table)
+void make_table(const uint32_t* colours, size_t count, ColourTable& t)
 {
-    for (int i = 0; i < GIF_COLOURS; i++)
-        table.colours[i] = {palette[i][0], palette[i][1], palette[i][2]};
-    table.map = {GIF_COLOURS, BITS_PER_PIXEL, false, table.colours};
+    int bits = table_bits(count);
+    for (int i = 0; i < (1 << bits); i++) {
+        uint32_t c = static_cast<size_t>(i) < count ? colours[i] : 0;
+        t.entries[i] = {static_cast<GifByteType>(c >> 16), static_cast<GifByteType>(c >> 8), static_cast<GifByteType>(c)};
+    }
+    t.map = {1 << bits, bits, false, t.entries};
 }
 
 // The rectangle of a frame that is stored.
@@ -78,14 +104,19 @@ struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// Encodes one frame (its control extension and image) into *into.
-// transparent is the index that leaves the canvas as it is, or
-// NO_TRANSPARENT_COLOR; local is null when the global table holds.
-bool encode_frame(GifWriter& w, const uint8_t* rows, const Rect& r, int transparent, const ColorMapObject* local,
-                  std::vector<uint8_t>& into)
+enum class Coding { done, gave_up, failed };
+
+// Encodes one frame (its control extension and image) into *into, giving
+// up once it is longer than give_up bytes. transparent is the index that
+// leaves the canvas as it is, or NO_TRANSPARENT_COLOR; local is null when
+// the global table of global_bits holds.
+Coding encode_frame(GifWriter& w, const uint8_t* rows, const Rect& r, int transparent, const ColorMapObject* local,
+                    int global_bits, std::vector<uint8_t>& into, size_t give_up = SIZE_MAX)
 {
     into.clear();
     w.capture = &into;
+    w.give_up = give_up;
+    w.gave_up = false;
     GraphicsControlBlock control = {DISPOSE_DO_NOT, false, 0, transparent};
     GifByteType extension[GRAPHICS_CONTROL_LENGTH];
     EGifGCBToExtension(&control, extension);
@@ -95,6 +126,10 @@ bool encode_frame(GifWriter& w, const uint8_t* rows, const Rect& r, int transpar
         GifFreeMapObject(w.gif->Image.ColorMap);
         w.gif->Image.ColorMap = nullptr;
     }
+    // giflib takes the code size of a frame without a table of its own from
+    // the global table's bits, which grow as colours come.
+    if (!local)
+        w.gif->SColorMap->BitsPerPixel = global_bits;
     bool ok = EGifPutExtension(w.gif, GRAPHICS_EXT_FUNC_CODE, GRAPHICS_CONTROL_LENGTH, extension) == GIF_OK &&
               EGifPutImageDesc(w.gif, r.x, r.y, r.width, r.height, false, local) == GIF_OK;
     // giflib may change the row it is given, so each goes through a copy.
@@ -105,7 +140,10 @@ bool encode_frame(GifWriter& w, const uint8_t* rows, const Rect& r, int transpar
         ok = EGifPutLine(w.gif, line.data(), r.width) == GIF_OK;
     }
     w.capture = nullptr;
-    return ok;
+    w.give_up = SIZE_MAX;
+    if (w.gave_up)
+        return Coding::gave_up;
+    return ok ? Coding::done : Coding::failed;
 }
 
 // Lets go of giflib and the stream without a further write reaching the
@@ -127,28 +165,6 @@ void set_delay(std::vector<uint8_t>& frame, int64_t delay)
 {
     frame[DELAY_OFFSET] = static_cast<uint8_t>(delay & 0xFF);
     frame[DELAY_OFFSET + 1] = static_cast<uint8_t>(delay >> 8);
-}
-
-// Writes the held frame, shown until end_cs. A delay longer than a GIF
-// can hold goes on in frames that change nothing.
-bool write_held(GifWriter& w, int64_t end_cs)
-{
-    int64_t delay = std::max<int64_t>(end_cs - w.held_start_cs, 1);
-    for (;;) {
-        set_delay(w.held, std::min(delay, MAX_DELAY_CS));
-        write_bytes(w, w.held);
-        w.frames++;
-        if (w.write_error)
-            return false;
-        if (delay <= MAX_DELAY_CS)
-            break;
-        delay -= MAX_DELAY_CS;
-        uint8_t unchanged = 0;  // one transparent pixel
-        if (!encode_frame(w, &unchanged, {0, 0, 1, 1}, unchanged, nullptr, w.held))
-            return false;
-    }
-    w.held.clear();
-    return true;
 }
 
 // The frames written so far are handed to the system, so that a write
@@ -174,31 +190,172 @@ bool write_header(GifWriter& w, const ColorMapObject* table)
            EGifPutExtensionTrailer(w.gif) == GIF_OK && !w.write_error;
 }
 
-// The rectangle around every pixel whose index or colour the frame changes;
-// empty when it changes none.
-Rect changed_rect(const GifWriter& w, const uint8_t* pixels, const bool colour_kept[GIF_COLOURS])
+// The pixels of a rectangle to store, as indices into 256 colours.
+struct Source {
+    Rect r;
+    const uint8_t* pixels = nullptr;  // the rectangle's top left pixel
+    size_t stride = 0;                // from one row to the next
+    const uint32_t* palette = nullptr;
+};
+
+// A frame's forms, as bits: its unchanged pixels transparent, its own table.
+constexpr int FORM_CLEAR = 1, FORM_OWN = 2, FORMS = 4;
+
+// Chooses the smallest form of the rectangle s, shown over the colours
+// before (null for the first frame), and encodes it into best through
+// coder's giflib. The frame draws with the global table when that holds
+// its colours (adds: its colours join the table), and tries a table of
+// its own when it needs fewer bits. Tries the form of the frame before
+// first, then the others, each giving up once it is no smaller than the
+// best so far. record, when given, keeps what the choice depended on.
+bool store_frame(GifWriter& w, GifWriter& coder, const Source& s, const uint32_t* before, bool adds,
+                 GifWriter::Stored* record, std::vector<uint8_t>& best, std::string& error)
 {
-    int left = w.width, right = -1, top = -1, bottom = -1;
-    for (int y = 0; y < w.height; y++) {
-        const uint8_t* row = pixels + static_cast<size_t>(y) * w.width;
-        const uint8_t* old = w.canvas.data() + static_cast<size_t>(y) * w.width;
-        int first = 0;
-        while (first < w.width && row[first] == old[first] && colour_kept[row[first]])
-            first++;
-        if (first == w.width)
-            continue;
-        int last = w.width - 1;
-        while (row[last] == old[last] && colour_kept[row[last]])
-            last--;
-        left = std::min(left, first);
-        right = std::max(right, last);
-        if (top < 0)
-            top = y;
-        bottom = y;
+    const Rect& r = s.r;
+    // The indices used, and their colours in the order first seen.
+    bool seen[GIF_COLOURS] = {};
+    uint8_t order[GIF_COLOURS];
+    int used = 0;
+    for (int y = 0; y < r.height; y++) {
+        const uint8_t* row = s.pixels + static_cast<size_t>(y) * s.stride;
+        int last = -1;
+        for (int x = 0; x < r.width; x++)
+            if (row[x] != last) {
+                last = row[x];
+                if (!seen[last]) {
+                    seen[last] = true;
+                    order[used++] = static_cast<uint8_t>(last);
+                }
+            }
     }
-    if (right < 0)
-        return {};
-    return {left, top, right - left + 1, bottom - top + 1};
+    uint32_t own[GIF_COLOURS];
+    size_t own_count = 0;
+    uint8_t own_of[GIF_COLOURS] = {}, global_of[GIF_COLOURS] = {};
+    for (int k = 0; k < used; k++) {
+        uint32_t c = s.palette[order[k]];
+        size_t at = std::find(own, own + own_count, c) - own;
+        if (at == own_count)
+            own[own_count++] = c;
+        own_of[order[k]] = static_cast<uint8_t>(at);
+    }
+    bool fits = true;
+    for (size_t k = 0; k < own_count && fits; k++) {
+        if (!w.global_index.count(own[k])) {
+            if (!adds) {
+                fits = false;
+            } else if (w.global_colours.size() == static_cast<size_t>(GIF_COLOURS)) {
+                error = "cannot write " + w.path + ": more colours than one table holds";
+                return false;
+            } else {
+                w.global_index.emplace(own[k], static_cast<int>(w.global_colours.size()));
+                w.global_colours.push_back(own[k]);
+            }
+        }
+    }
+    if (fits)
+        for (int k = 0; k < used; k++)
+            global_of[order[k]] = static_cast<uint8_t>(w.global_index[s.palette[order[k]]]);
+    size_t global_count = w.global_colours.size();
+    int global_bits = table_bits(global_count), own_bits = table_bits(own_count);
+    if (record) {
+        record->global_bits = global_bits;
+        record->own_only = !fits;
+        if (!fits)
+            record->colours.assign(own, own + own_count);
+    }
+
+    // Which pixels show what they showed before.
+    std::vector<uint8_t> same(static_cast<size_t>(r.width) * r.height, 0);
+    size_t unchanged = 0;
+    if (before)
+        for (int y = 0; y < r.height; y++) {
+            const uint8_t* row = s.pixels + static_cast<size_t>(y) * s.stride;
+            const uint32_t* old = before + static_cast<size_t>(r.y + y) * w.width + r.x;
+            uint8_t* out = same.data() + static_cast<size_t>(y) * r.width;
+            for (int x = 0; x < r.width; x++) {
+                out[x] = s.palette[row[x]] == old[x];
+                unchanged += out[x];
+            }
+        }
+    bool may_own = !fits || (before && own_bits + OWN_TABLE_BITS_SAVED <= global_bits);
+    auto possible = [&](int form) {
+        bool mine = form & FORM_OWN;
+        if (mine ? !may_own : !fits)
+            return false;
+        size_t count = mine ? own_count : global_count;
+        return !(form & FORM_CLEAR) || (unchanged > 0 && count < (size_t{1} << (mine ? own_bits : global_bits)));
+    };
+    ColourTable own_table;
+    if (may_own)
+        make_table(own, own_count, own_table);
+    std::vector<uint8_t> rows(same.size());
+    bool found = false;
+    int best_form = 0;
+    auto attempt = [&](int form) {
+        if (!possible(form))
+            return true;
+        bool mine = form & FORM_OWN, clear = form & FORM_CLEAR;
+        const uint8_t* index_of = mine ? own_of : global_of;
+        auto t = static_cast<uint8_t>(mine ? own_count : global_count);
+        for (int y = 0; y < r.height; y++) {
+            const uint8_t* row = s.pixels + static_cast<size_t>(y) * s.stride;
+            const uint8_t* kept = same.data() + static_cast<size_t>(y) * r.width;
+            uint8_t* out = rows.data() + static_cast<size_t>(y) * r.width;
+            for (int x = 0; x < r.width; x++)
+                out[x] = clear && kept[x] ? t : index_of[row[x]];
+        }
+        Coding c = encode_frame(coder, rows.data(), r, clear ? t : NO_TRANSPARENT_COLOR,
+                                mine ? &own_table.map : nullptr, global_bits, w.trial,
+                                found ? best.size() - 1 : SIZE_MAX);
+        if (c == Coding::failed)
+            return false;
+        if (c == Coding::done) {
+            best.swap(w.trial);
+            best_form = form;
+            found = true;
+        }
+        return true;
+    };
+    int first = w.last_form;
+    for (int k = 0; k < FORMS; k++)
+        if (!attempt(first ^ k)) {
+            error = "cannot encode a frame of " + w.path;
+            return false;
+        }
+    if (!found) {
+        error = "cannot encode a frame of " + w.path;
+        return false;
+    }
+    w.last_form = best_form;
+    return true;
+}
+
+// Writes the held frame, shown until end_cs, and notes where it lies. A
+// delay longer than a GIF can hold goes on in frames that change nothing.
+bool write_held(GifWriter& w, int64_t end_cs, std::string& error)
+{
+    int64_t delay = std::max<int64_t>(end_cs - w.held_start_cs, 1);
+    for (;;) {
+        set_delay(w.held, std::min(delay, MAX_DELAY_CS));
+        GifWriter::Stored& at = w.stored[static_cast<size_t>(w.frames)];
+        at.offset = w.bytes;
+        at.size = static_cast<int64_t>(w.held.size());
+        write_bytes(w, w.held.data(), w.held.size());
+        w.frames++;
+        if (w.write_error) {
+            error = write_failure(w);
+            return false;
+        }
+        if (delay <= MAX_DELAY_CS)
+            break;
+        delay -= MAX_DELAY_CS;
+        // One pixel as it is shown.
+        Source one = {{0, 0, 1, 1}, w.canvas.data(), 1, w.canvas_palette};
+        if (!store_frame(w, w, one, w.shown.data(), true, &w.stored.emplace_back(), w.held, error))
+            return false;
+    }
+    w.held.clear();
+    return true;
 }
 
 }  // namespace
@@ -228,9 +385,14 @@ bool gif_open(GifWriter& w, const std::string& path, int width, int height, std:
         return false;
     }
     w.canvas.assign(static_cast<size_t>(width) * height, 0);
+    w.shown.assign(w.canvas.size(), 0);
+    w.global_colours.clear();
+    w.global_index.clear();
+    w.stored.clear();
     w.held.clear();
     w.started = false;
     w.write_error = 0;
+    w.last_form = 0;
     w.frames = 0;
     w.bytes = 0;
     w.whole_bytes = w.whole_frames = 0;
@@ -240,103 +402,85 @@ bool gif_open(GifWriter& w, const std::string& path, int width, int height, std:
 bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_COLOURS][3], int64_t start_cs,
                    std::string& error)
 {
-    uint8_t palette[GIF_COLOURS][3];
+    uint32_t palette[GIF_COLOURS];
     for (int i = 0; i < GIF_COLOURS; i++)
-        for (int c = 0; c < 3; c++)
-            palette[i][c] = widen_dac_component(dac[i][c]);
+        palette[i] = uint32_t{widen_dac_component(dac[i][0])} << 16 | uint32_t{widen_dac_component(dac[i][1])} << 8 |
+                     widen_dac_component(dac[i][2]);
     size_t size = w.canvas.size();
+    auto width = static_cast<size_t>(w.width);
 
     if (!w.started) {
-        std::memcpy(w.global_palette, palette, sizeof palette);
-        ColourTable global;
-        make_table(w.global_palette, global);
-        if (!write_header(w, &global.map) || !mark_whole(w)) {
+        // The file's own header holds a table of 256 colours, filled in with
+        // the global colours when the file is kept as it is.
+        std::memcpy(w.first_palette, palette, sizeof palette);
+        ColourTable header;
+        make_table(palette, GIF_COLOURS, header);
+        if (!write_header(w, &header.map) || !mark_whole(w)) {
             error = write_failure(w);
             return false;
         }
         w.started = true;
-        std::memcpy(w.canvas_palette, palette, sizeof palette);
-        std::memcpy(w.canvas.data(), pixels, size);
-        w.held_start_cs = start_cs;
-        if (!encode_frame(w, pixels, {0, 0, w.width, w.height}, NO_TRANSPARENT_COLOR, nullptr, w.held)) {
-            error = "cannot encode the first frame of " + w.path;
+        Source whole = {{0, 0, w.width, w.height}, pixels, width, palette};
+        if (!store_frame(w, w, whole, nullptr, true, &w.stored.emplace_back(), w.held, error))
             return false;
-        }
+        std::memcpy(w.canvas.data(), pixels, size);
+        std::memcpy(w.canvas_palette, palette, sizeof palette);
+        for (size_t i = 0; i < size; i++)
+            w.shown[i] = palette[pixels[i]];
+        w.held_start_cs = start_cs;
         return true;
     }
 
-    // A pixel is unchanged when it keeps its index and that index its colour.
-    bool colour_kept[GIF_COLOURS];
-    bool palette_changed = false;
-    for (int i = 0; i < GIF_COLOURS; i++) {
-        colour_kept[i] = std::memcmp(palette[i], w.canvas_palette[i], 3) == 0;
-        palette_changed |= !colour_kept[i];
+    // The rectangle around every pixel whose colour changes. A frame whose
+    // indices and palette are those before only lengthens the one before.
+    bool palette_changed = std::memcmp(palette, w.canvas_palette, sizeof palette) != 0;
+    bool indices_changed = false;
+    int left = w.width, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < w.height; y++) {
+        const uint8_t* row = pixels + y * width;
+        const uint8_t* old = w.canvas.data() + y * width;
+        if (std::memcmp(row, old, width) == 0) {
+            if (!palette_changed)
+                continue;
+        } else {
+            indices_changed = true;
+        }
+        const uint32_t* was = w.shown.data() + y * width;
+        int first = 0;
+        while (first < w.width && palette[row[first]] == was[first])
+            first++;
+        if (first == w.width)
+            continue;
+        int last = w.width - 1;
+        while (palette[row[last]] == was[last])
+            last--;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        if (top < 0)
+            top = y;
+        bottom = y;
     }
-    Rect r = changed_rect(w, pixels, colour_kept);
-    if (r.width == 0) {
-        if (!palette_changed)
-            return true;  // the same frame: the one before is shown longer
-        r = {0, 0, 1, 1};  // only colours no pixel shows: kept all the same
-    }
-    if (!write_held(w, start_cs) || !mark_whole(w)) {
+    if (!indices_changed && !palette_changed)
+        return true;  // the same frame: the one before is shown longer
+    Rect r = {left, top, right - left + 1, bottom - top + 1};
+    if (right < 0)
+        r = {0, 0, 1, 1};  // nothing that shows changed: kept all the same
+    if (!write_held(w, start_cs, error))
+        return false;
+    if (!mark_whole(w)) {
         error = write_failure(w);
         return false;
     }
-
-    ColourTable local;
-    bool own_table = std::memcmp(palette, w.global_palette, sizeof palette) != 0;
-    if (own_table)
-        make_table(palette, local);
-
-    // The rectangle as it is, and with its unchanged pixels transparent
-    // through an index that no changed pixel uses.
-    std::vector<uint8_t> opaque_rows(static_cast<size_t>(r.width) * r.height), clear_rows(opaque_rows.size());
-    bool used[GIF_COLOURS] = {};
-    size_t unchanged = 0;
-    for (int y = 0; y < r.height; y++) {
-        size_t at = static_cast<size_t>(r.y + y) * w.width + r.x;
-        for (int x = 0; x < r.width; x++, at++) {
-            uint8_t v = pixels[at];
-            opaque_rows[static_cast<size_t>(y) * r.width + x] = v;
-            bool same = v == w.canvas[at] && colour_kept[v];
-            unchanged += same;
-            if (!same)
-                used[v] = true;
-        }
-    }
-    int transparent = NO_TRANSPARENT_COLOR;
-    if (unchanged > 0)
-        for (int i = 0; i < GIF_COLOURS && transparent == NO_TRANSPARENT_COLOR; i++)
-            if (!used[i])
-                transparent = i;
-    // The colour tables and the form of each frame are chosen again when
-    // the file is finished (trim_colour_tables); here one encoding holds it.
-    const ColorMapObject* table = own_table ? &local.map : nullptr;
-    bool use_clear = false;
-    if (transparent == NO_TRANSPARENT_COLOR &&
-        !encode_frame(w, opaque_rows.data(), r, NO_TRANSPARENT_COLOR, table, w.opaque)) {
-        error = "cannot encode a frame of " + w.path;
+    Source changed = {r, pixels + r.y * width + r.x, width, palette};
+    bool adds = std::memcmp(palette, w.first_palette, sizeof palette) == 0;
+    if (!store_frame(w, w, changed, w.shown.data(), adds, &w.stored.emplace_back(), w.held, error))
         return false;
-    }
-    if (transparent != NO_TRANSPARENT_COLOR) {
-        for (int y = 0; y < r.height; y++) {
-            size_t at = static_cast<size_t>(r.y + y) * w.width + r.x;
-            for (int x = 0; x < r.width; x++, at++) {
-                uint8_t v = pixels[at];
-                bool same = v == w.canvas[at] && colour_kept[v];
-                clear_rows[static_cast<size_t>(y) * r.width + x] = same ? static_cast<uint8_t>(transparent) : v;
-            }
-        }
-        if (!encode_frame(w, clear_rows.data(), r, transparent, table, w.transparent)) {
-            error = "cannot encode a frame of " + w.path;
-            return false;
-        }
-        use_clear = true;
-    }
-    w.held.swap(use_clear ? w.transparent : w.opaque);
     w.held_start_cs = start_cs;
     std::memcpy(w.canvas.data(), pixels, size);
     std::memcpy(w.canvas_palette, palette, sizeof palette);
+    for (int y = r.y; y < r.y + r.height; y++)
+        for (int x = r.x; x < r.x + r.width; x++)
+            w.shown[y * width + x] = palette[pixels[y * width + x]];
     return true;
 }
 
@@ -344,41 +488,6 @@ namespace {
 
 // A colour as one number, 0xRRGGBB.
 uint32_t rgb_of(const GifColorType& c) { return uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue; }
-
-// A colour table holding only some colours: the smallest power of two of
-// entries that holds them, the rest black.
-struct TrimmedTable {
-    GifColorType entries[GIF_COLOURS] = {};
-    ColorMapObject map = {};
-    int count = 0;  // the colours it holds, entries 0 .. count - 1
-};
-
-constexpr int SMALLEST_TABLE_BITS = 1;
-// A frame drawn with the global table tries a table of its own only when
-// that needs at least this many bits fewer a pixel: for less the table
-// itself costs about what the codes save, and each try is an encoding.
-constexpr int OWN_TABLE_BITS_SAVED = 2;
-
-void trim_table(const std::vector<uint32_t>& ids, const std::vector<uint32_t>& colour_of_id, TrimmedTable& t)
-{
-    t.count = static_cast<int>(ids.size());
-    int bits = SMALLEST_TABLE_BITS;
-    while ((1 << bits) < t.count)
-        bits++;
-    for (int i = 0; i < (1 << bits); i++) {
-        uint32_t c = i < t.count ? colour_of_id[ids[i]] : 0;
-        t.entries[i] = {static_cast<GifByteType>(c >> 16), static_cast<GifByteType>(c >> 8), static_cast<GifByteType>(c)};
-    }
-    t.map = {1 << bits, bits, false, t.entries};
-}
-
-// One frame of the finished file: what it stores and how long it shows.
-struct FramePlan {
-    Rect r;
-    bool global = true;         // drawn with the global table
-    std::vector<uint32_t> ids;  // the colours of the stored rectangle, when local
-    int delay = 0;
-};
 
 // One frame of a GIF as read back: its rectangle, its colours, its
 // transparent index and delay, and its pixels.
@@ -478,270 +587,147 @@ private:
     GifFileType* gif = nullptr;
 };
 
-// Replays frames onto a canvas of colour ids: for each, the ids its pixels
-// leave in its own rectangle (drawn) and the canvas before it.
-class FrameReplay {
-public:
-    FrameReplay(int width, int height) : width(width), canvas(static_cast<size_t>(width) * height, NONE) {}
-
-    static constexpr uint32_t NONE = 0xFFFFFFFFu;  // no colour yet: differs from every colour
-
-    // The ids frame f leaves in its rectangle.
-    void frame(const GifFrame& f, std::vector<uint32_t>& drawn)
-    {
-        uint32_t id_of_index[GIF_COLOURS];
-        for (int k = 0; k < GIF_COLOURS; k++)
-            id_of_index[k] = id_of(k < f.colour_count ? rgb_of(f.colours[k]) : 0);
-        const Rect& d = f.d;
-        drawn.resize(static_cast<size_t>(d.width) * d.height);
-        for (int y = 0; y < d.height; y++)
-            for (int x = 0; x < d.width; x++) {
-                int v = f.raster[static_cast<size_t>(y) * d.width + x];
-                drawn[static_cast<size_t>(y) * d.width + x] = v == f.transparent ? at(d.x + x, d.y + y) : id_of_index[v];
-            }
-    }
-
-    // The rectangle of frame f whose colours differ from the canvas, or a
-    // single pixel when none does (the frame still holds its delay).
-    Rect changed(const GifFrame& f, const std::vector<uint32_t>& drawn) const
-    {
-        const Rect& d = f.d;
-        int left = d.width, right = -1, top = -1, bottom = -1;
-        for (int y = 0; y < d.height; y++)
-            for (int x = 0; x < d.width; x++)
-                if (drawn[static_cast<size_t>(y) * d.width + x] != at(d.x + x, d.y + y)) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    if (top < 0)
-                        top = y;
-                    bottom = y;
-                }
-        if (right < 0)
-            return {0, 0, 1, 1};
-        return {d.x + left, d.y + top, right - left + 1, bottom - top + 1};
-    }
-
-    // The colour id at (x, y) after frame f, which drew drawn.
-    uint32_t after(const GifFrame& f, const std::vector<uint32_t>& drawn, int x, int y) const
-    {
-        const Rect& d = f.d;
-        if (x >= d.x && x < d.x + d.width && y >= d.y && y < d.y + d.height)
-            return drawn[static_cast<size_t>(y - d.y) * d.width + (x - d.x)];
-        return at(x, y);
-    }
-
-    uint32_t at(int x, int y) const { return canvas[static_cast<size_t>(y) * width + x]; }
-
-    void apply(const GifFrame& f, const std::vector<uint32_t>& drawn)
-    {
-        const Rect& d = f.d;
-        for (int y = 0; y < d.height; y++)
-            std::copy_n(drawn.data() + static_cast<size_t>(y) * d.width, d.width,
-                        canvas.data() + static_cast<size_t>(d.y + y) * width + d.x);
-    }
-
-    uint32_t id_of(uint32_t rgb)
-    {
-        auto [it, added] = ids.try_emplace(rgb, static_cast<uint32_t>(colours.size()));
-        if (added)
-            colours.push_back(rgb);
-        return it->second;
-    }
-
-    std::vector<uint32_t> colours;  // the colour of each id
-
-private:
-    int width;
-    std::vector<uint32_t> canvas;
-    std::unordered_map<uint32_t, uint32_t> ids;
-};
-
-// Adds the ids of the picture in r after frame i to a table's ids, marking
-// them in held (one flag per id).
-void add_colours(const FrameReplay& replay, const GifFrame& f, const std::vector<uint32_t>& drawn, const Rect& r,
-                 std::vector<uint32_t>& ids, std::vector<uint8_t>& held)
+// Copies size bytes at offset of the file from into out.
+bool copy_bytes(FILE* from, int64_t offset, int64_t size, GifWriter& out, std::vector<uint8_t>& buffer)
 {
-    held.resize(std::max(held.size(), replay.colours.size()));
-    auto add = [&](uint32_t id) {
-        if (!held[id]) {
-            held[id] = 1;
-            ids.push_back(id);
-        }
-    };
-    const Rect& d = f.d;
-    if (r.x < d.x || r.y < d.y || r.x + r.width > d.x + d.width || r.y + r.height > d.y + d.height) {
-        for (int y = r.y; y < r.y + r.height; y++)
-            for (int x = r.x; x < r.x + r.width; x++)
-                add(replay.after(f, drawn, x, y));
-        return;
-    }
-    for (int y = 0; y < r.height; y++) {
-        const uint32_t* row = drawn.data() + static_cast<size_t>(r.y - d.y + y) * d.width + (r.x - d.x);
-        uint32_t last = FrameReplay::NONE;
-        for (int x = 0; x < r.width; x++)
-            if (row[x] != last)
-                add(last = row[x]);
-    }
-}
-
-// How a frame's unchanged pixels are stored: as they are, transparent, or
-// whichever of the two encodes smaller.
-enum class Form { opaque, transparent, smaller };
-
-// Encodes frame i in r through a table (local null: the global one) whose
-// indices are index_of, in the form asked for (transparency only when the
-// table has an entry to spare); says which form it took.
-bool encode_frame_in(GifWriter& out, const FrameReplay& replay, const GifFrame& f, const std::vector<uint32_t>& drawn,
-                     const Rect& r, const TrimmedTable& table, const ColorMapObject* local,
-                     const std::vector<int>& index_of, bool first, Form& form, std::vector<uint8_t>& best)
-{
-    size_t size = static_cast<size_t>(r.width) * r.height;
-    std::vector<uint8_t> opaque(size), clear(size);
-    size_t unchanged = 0;
-    const Rect& d = f.d;
-    bool inside = r.x >= d.x && r.y >= d.y && r.x + r.width <= d.x + d.width && r.y + r.height <= d.y + d.height;
-    auto t = static_cast<uint8_t>(table.count);
-    for (int y = 0; y < r.height; y++) {
-        uint8_t* o = opaque.data() + static_cast<size_t>(y) * r.width;
-        uint8_t* c = clear.data() + static_cast<size_t>(y) * r.width;
-        const uint32_t* row = inside ? drawn.data() + static_cast<size_t>(r.y - d.y + y) * d.width + (r.x - d.x) : nullptr;
-        for (int x = 0; x < r.width; x++) {
-            uint32_t id = row ? row[x] : replay.after(f, drawn, r.x + x, r.y + y);
-            auto v = static_cast<uint8_t>(index_of[id]);
-            bool same = !first && id == replay.at(r.x + x, r.y + y);
-            unchanged += same;
-            o[x] = v;
-            c[x] = same ? t : v;
-        }
-    }
-    if (unchanged == 0 || table.count >= table.map.ColorCount)
-        form = Form::opaque;
-    if (form != Form::transparent && !encode_frame(out, opaque.data(), r, NO_TRANSPARENT_COLOR, local, best))
+    constexpr int64_t CHUNK = 1 << 16;
+    if (fseeko(from, static_cast<off_t>(offset), SEEK_SET) != 0)
         return false;
-    if (form == Form::opaque)
-        return true;
-    std::vector<uint8_t> trial;
-    if (!encode_frame(out, clear.data(), r, table.count, local, trial))
-        return false;
-    if (form == Form::transparent || trial.size() < best.size()) {
-        best.swap(trial);
-        form = Form::transparent;
-    } else {
-        form = Form::opaque;
+    while (size > 0) {
+        auto n = static_cast<size_t>(std::min(size, CHUNK));
+        buffer.resize(n);
+        if (std::fread(buffer.data(), 1, n, from) != n)
+            return false;
+        write_bytes(out, buffer.data(), n);
+        if (out.write_error)
+            return true;  // the caller reports it
+        size -= static_cast<int64_t>(n);
     }
     return true;
 }
 
-// Writes the frames of the finished file at from into out again, with a
-// global table of only the colours the frames drawn with it use, and each
-// frame in whichever of its forms is smallest: the rectangle whose colours
-// change, with or without transparency, with the global table or a local
-// one of its own colours. Every frame shows the same colours for the same
-// time as before.
-bool write_trimmed(const std::string& from, GifWriter& out, std::string& error)
+// Writes the frames of the first writing at from into out under a header
+// with the global table as it ended. A frame whose form was chosen for a
+// global table of fewer bits, or which had to have a table of its own for
+// a colour that the global table came to hold, is chosen again from its
+// colours as read back; the others are copied as they are.
+bool write_final(GifWriter& w, GifWriter& out, std::string& error)
 {
+    ColourTable global;
+    make_table(w.global_colours.data(), w.global_colours.size(), global);
+    if (!write_header(out, &global.map)) {
+        error = write_failure(out);
+        return false;
+    }
+    int bits = table_bits(w.global_colours.size());
+    std::vector<bool> again(w.stored.size());
+    size_t last_again = 0, count_again = 0;
+    for (size_t i = 0; i < w.stored.size(); i++) {
+        const GifWriter::Stored& s = w.stored[i];
+        // A frame of its own table alone does not depend on the global one's bits.
+        again[i] = s.own_only ? std::all_of(s.colours.begin(), s.colours.end(),
+                                            [&](uint32_t c) { return w.global_index.count(c) > 0; })
+                              : s.global_bits != bits;
+        if (again[i]) {
+            last_again = i;
+            count_again++;
+        }
+    }
     std::string why;
     auto unreadable = [&] {
         error = "cannot read back " + out.path + ": " + why;
         return false;
     };
-    // First the rectangles and the colours each table needs.
-    FrameReader first_reading;
-    if (!first_reading.open(from, why))
+    FILE* from = std::fopen(w.partial_path.c_str(), "rb");
+    if (!from) {
+        why = std::strerror(errno);
         return unreadable();
-    std::vector<FramePlan> plans;
-    std::vector<uint32_t> global_ids, drawn;
-    std::vector<uint8_t> in_global, in_local;
-    FrameReplay planning(first_reading.width(), first_reading.height());
-    GifFrame f;
-    while (first_reading.next(f, why)) {
-        FramePlan& p = plans.emplace_back();
-        p.delay = f.delay;
-        planning.frame(f, drawn);
-        p.r = planning.changed(f, drawn);
-        p.global = plans.size() == 1 || !f.local;
-        if (p.global) {
-            add_colours(planning, f, drawn, p.r, global_ids, in_global);
-        } else {
-            in_local.assign(in_local.size(), 0);
-            add_colours(planning, f, drawn, p.r, p.ids, in_local);
+    }
+    struct Closer {
+        FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{from};
+    std::vector<uint8_t> buffer, best;
+    size_t i = 0;
+    if (count_again > 0) {
+        // Up to the last frame chosen again, each is read back to keep the
+        // picture before the next.
+        FrameReader reader;
+        if (!reader.open(w.partial_path, why))
+            return unreadable();
+        std::vector<uint32_t> shown(static_cast<size_t>(w.width) * w.height), drawn;
+        std::vector<uint8_t> indices;
+        GifFrame f;
+        for (; i <= last_again; i++) {
+            if (!reader.next(f, why))
+                return why.empty() ? (why = "a frame is missing", unreadable()) : unreadable();
+            // The colours the frame leaves in its rectangle.
+            const Rect& d = f.d;
+            drawn.resize(static_cast<size_t>(d.width) * d.height);
+            for (int y = 0; y < d.height; y++)
+                for (int x = 0; x < d.width; x++) {
+                    int v = f.raster[static_cast<size_t>(y) * d.width + x];
+                    uint32_t& c = drawn[static_cast<size_t>(y) * d.width + x];
+                    if (v == f.transparent)
+                        c = shown[static_cast<size_t>(d.y + y) * w.width + d.x + x];
+                    else if (f.local)
+                        c = v < f.colour_count ? rgb_of(f.colours[v]) : 0;
+                    else
+                        c = static_cast<size_t>(v) < w.global_colours.size() ? w.global_colours[v] : 0;
+                }
+            if (again[i]) {
+                // Its colours as indices of a palette of them.
+                uint32_t palette[GIF_COLOURS] = {};
+                int count = 0, last_at = -1;
+                uint32_t last = 0;
+                indices.resize(drawn.size());
+                for (size_t k = 0; k < drawn.size(); k++) {
+                    uint32_t c = drawn[k];
+                    if (last_at < 0 || c != last) {
+                        last_at = static_cast<int>(std::find(palette, palette + count, c) - palette);
+                        if (last_at == count) {
+                            if (count == GIF_COLOURS) {
+                                why = "a frame of more colours than one table holds";
+                                return unreadable();
+                            }
+                            palette[count++] = c;
+                        }
+                        last = c;
+                    }
+                    indices[k] = static_cast<uint8_t>(last_at);
+                }
+                Source s = {d, indices.data(), static_cast<size_t>(d.width), palette};
+                if (!store_frame(w, out, s, i == 0 ? nullptr : shown.data(), false, nullptr, best, error))
+                    return false;
+                set_delay(best, f.delay);
+                write_bytes(out, best.data(), best.size());
+            } else if (!copy_bytes(from, w.stored[i].offset, w.stored[i].size, out, buffer)) {
+                why = "the file is shorter than written";
+                return unreadable();
+            }
+            out.frames++;
+            if (out.write_error) {
+                error = write_failure(out);
+                return false;
+            }
+            for (int y = 0; y < d.height; y++)
+                std::copy_n(drawn.data() + static_cast<size_t>(y) * d.width, d.width,
+                            shown.data() + static_cast<size_t>(d.y + y) * w.width + d.x);
         }
-        planning.apply(f, drawn);
     }
-    if (!why.empty())
-        return unreadable();
-    if (global_ids.size() > static_cast<size_t>(GIF_COLOURS)) {
-        error = "cannot write " + out.path + ": more colours than one table holds";
-        return false;
+    // The rest as they are.
+    if (i < w.stored.size()) {
+        int64_t offset = w.stored[i].offset;
+        const GifWriter::Stored& end = w.stored.back();
+        if (!copy_bytes(from, offset, end.offset + end.size - offset, out, buffer)) {
+            why = "the file is shorter than written";
+            return unreadable();
+        }
+        out.frames += static_cast<int64_t>(w.stored.size() - i);
     }
-    // The second replay gives every colour the id the first gave it.
-    FrameReader second_reading;
-    if (!second_reading.open(from, why))
-        return unreadable();
-    FrameReplay replay(second_reading.width(), second_reading.height());
-    const std::vector<uint32_t>& colour_of_id = planning.colours;
-    TrimmedTable global;
-    trim_table(global_ids, colour_of_id, global);
-    if (!write_header(out, &global.map)) {
+    if (out.write_error) {
         error = write_failure(out);
         return false;
-    }
-    std::vector<int> global_index, local_index;
-    for (size_t k = 0; k < global_ids.size(); k++) {
-        if (global_ids[k] >= global_index.size())
-            global_index.resize(global_ids[k] + 1, -1);
-        global_index[global_ids[k]] = static_cast<int>(k);
-    }
-    std::vector<uint8_t> best, trial;
-    for (size_t i = 0; i < plans.size(); i++) {
-        const FramePlan& p = plans[i];
-        if (!second_reading.next(f, why))
-            return unreadable();
-        replay.frame(f, drawn);
-        // A table of the frame's own colours: for a frame of a palette of its
-        // own, or one that may beat the global table by needing fewer bits.
-        std::vector<uint32_t> own_ids = p.ids;
-        if (p.global && i > 0) {
-            in_local.assign(in_local.size(), 0);
-            add_colours(replay, f, drawn, p.r, own_ids, in_local);
-        }
-        TrimmedTable own;
-        trim_table(own_ids, colour_of_id, own);
-        for (size_t k = 0; k < own_ids.size(); k++) {
-            if (own_ids[k] >= local_index.size())
-                local_index.resize(own_ids[k] + 1, -1);
-            local_index[own_ids[k]] = static_cast<int>(k);
-        }
-        // A frame of a palette of its own whose colours shown are all in the
-        // global table can do without its own.
-        global_index.resize(std::max(global_index.size(), colour_of_id.size()), -1);
-        bool fits_global = p.global || std::all_of(own_ids.begin(), own_ids.end(),
-                                                   [&](uint32_t id) { return global_index[id] >= 0; });
-        bool ok = true;
-        Form form = Form::smaller;
-        if (fits_global) {
-            ok = encode_frame_in(out, replay, f, drawn, p.r, global, nullptr, global_index, i == 0, form, best);
-            // A table of its own is tried in the form that won.
-            if (ok && i > 0 && own.map.BitsPerPixel + OWN_TABLE_BITS_SAVED <= global.map.BitsPerPixel) {
-                ok = encode_frame_in(out, replay, f, drawn, p.r, own, &own.map, local_index, false, form, trial);
-                if (ok && trial.size() < best.size())
-                    best.swap(trial);
-            }
-        } else {
-            ok = encode_frame_in(out, replay, f, drawn, p.r, own, &own.map, local_index, false, form, best);
-        }
-        if (!ok) {
-            error = "cannot encode a frame of " + out.path;
-            return false;
-        }
-        set_delay(best, p.delay);
-        write_bytes(out, best);
-        out.frames++;
-        if (out.write_error) {
-            error = write_failure(out);
-            return false;
-        }
-        replay.apply(f, drawn);
     }
     return true;
 }
@@ -759,7 +745,7 @@ bool gif_finish(GifWriter& w, int64_t end_cs, std::string& error)
         gif_abandon(w);
         return false;
     }
-    bool ok = write_held(w, end_cs);
+    bool ok = write_held(w, end_cs, error);
     int gif_error = 0;
     ok = EGifCloseFile(w.gif, &gif_error) == GIF_OK && ok && !w.write_error;
     w.gif = nullptr;
@@ -776,9 +762,9 @@ bool gif_finish(GifWriter& w, int64_t end_cs, std::string& error)
         gif_abandon(w);
         return false;
     }
-    // The frames again, beside the first writing, with their tables trimmed.
+    // The frames again, under the header of the global table as it ended.
     GifWriter out;
-    if (!gif_open(out, w.path, w.width, w.height, error) || !write_trimmed(w.partial_path, out, error)) {
+    if (!gif_open(out, w.path, w.width, w.height, error) || !write_final(w, out, error)) {
         gif_abandon(w);
         return false;
     }
@@ -815,9 +801,19 @@ bool gif_keep_whole_frames(GifWriter& w, std::string& error)
     }
     int fd = dup(fileno(w.file));
     gif_abandon_writer_only(w);
+    // The header's table of 256 entries takes the global colours, which the
+    // frames written index.
+    ColourTable global;
+    make_table(w.global_colours.data(), w.global_colours.size(), global);
+    uint8_t table[GIF_COLOURS * 3] = {};
+    for (size_t i = 0; i < w.global_colours.size(); i++) {
+        table[i * 3] = global.entries[i].Red;
+        table[i * 3 + 1] = global.entries[i].Green;
+        table[i * 3 + 2] = global.entries[i].Blue;
+    }
     static const char TRAILER = ';';
-    bool ok = fd >= 0 && ftruncate(fd, w.whole_bytes) == 0 && pwrite(fd, &TRAILER, 1, w.whole_bytes) == 1 &&
-              fsync(fd) == 0;
+    bool ok = fd >= 0 && pwrite(fd, table, sizeof table, GLOBAL_TABLE_OFFSET) == static_cast<ssize_t>(sizeof table) &&
+              ftruncate(fd, w.whole_bytes) == 0 && pwrite(fd, &TRAILER, 1, w.whole_bytes) == 1 && fsync(fd) == 0;
     int saved = errno;
     if (fd >= 0 && close(fd) != 0 && ok) {
         ok = false;
