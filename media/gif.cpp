@@ -1,9 +1,13 @@
-// Animated GIFs through giflib. Each frame is chosen and encoded as it comes
-// (its changed rectangle in the smallest of its forms, delays in hundredths
-// of a second) against a global colour table that grows with the colours
-// the frames use; when the file is finished it is written once more under a
-// header with that table, the frames copied as they are but for those
-// chosen while the table needed fewer bits, which are chosen again.
+// Animated GIFs through giflib. Each frame's changed rectangle waits, its
+// pixels in runs, in a window of bounded size; the global colour table
+// grows with the colours the frames use, each keeping the index it got
+// first. A frame leaves the window when it is full, chosen (the smallest
+// of its forms) and encoded for the table as it is then, into a first
+// writing that is a whole GIF at every frame; when the file is finished
+// it is written once more under a header of the table as it ended: the
+// first writing's frames copied as they are, but for those chosen while
+// the table needed fewer bits, which are read back and chosen again, and
+// then the frames still waiting, each encoded once.
 #include "media/gif.h"
 
 #include <algorithm>
@@ -133,7 +137,7 @@ Coding encode_frame(GifWriter& w, const uint8_t* rows, const Rect& r, int transp
     bool ok = EGifPutExtension(w.gif, GRAPHICS_EXT_FUNC_CODE, GRAPHICS_CONTROL_LENGTH, extension) == GIF_OK &&
               EGifPutImageDesc(w.gif, r.x, r.y, r.width, r.height, false, local) == GIF_OK;
     // giflib may change the row it is given, so each goes through a copy.
-    std::vector<uint8_t>& line = w.rows;
+    std::vector<uint8_t>& line = w.line;
     line.resize(static_cast<size_t>(r.width));
     for (int y = 0; ok && y < r.height; y++) {
         std::memcpy(line.data(), rows + static_cast<size_t>(y) * r.width, line.size());
@@ -201,15 +205,43 @@ struct Source {
 // A frame's forms, as bits: its unchanged pixels transparent, its own table.
 constexpr int FORM_CLEAR = 1, FORM_OWN = 2, FORMS = 4;
 
-// Chooses the smallest form of the rectangle s, shown over the colours
-// before (null for the first frame), and encodes it into best through
-// coder's giflib. The frame draws with the global table when that holds
-// its colours (adds: its colours join the table), and tries a table of
-// its own when it needs fewer bits. Tries the form of the frame before
-// first, then the others, each giving up once it is no smaller than the
-// best so far. record, when given, keeps what the choice depended on.
-bool store_frame(GifWriter& w, GifWriter& coder, const Source& s, const uint32_t* before, bool adds,
-                 GifWriter::Stored* record, std::vector<uint8_t>& best, std::string& error)
+// Adds the colours of the rectangle s that the global table lacks to its
+// end, in the order first seen. False with a message when it is full.
+bool add_global_colours(GifWriter& w, const Source& s, std::string& error)
+{
+    bool seen[GIF_COLOURS] = {};
+    for (int y = 0; y < s.r.height; y++) {
+        const uint8_t* row = s.pixels + static_cast<size_t>(y) * s.stride;
+        int last = -1;
+        for (int x = 0; x < s.r.width; x++) {
+            if (row[x] == last || seen[row[x]])
+                continue;
+            last = row[x];
+            seen[last] = true;
+            uint32_t c = s.palette[last];
+            if (w.global_index.count(c))
+                continue;
+            if (w.global_colours.size() == static_cast<size_t>(GIF_COLOURS)) {
+                error = "cannot write " + w.path + ": more colours than one table holds";
+                return false;
+            }
+            w.global_index.emplace(c, static_cast<int>(w.global_colours.size()));
+            w.global_colours.push_back(c);
+        }
+    }
+    return true;
+}
+
+// Chooses the smallest form of the rectangle s and encodes it into best
+// through coder's giflib. same says which pixels show what they showed
+// before (null for the first frame, where every pixel is new). The frame
+// draws with the global table when that holds its colours, and tries a
+// table of its own when it needs fewer bits. Tries the form of the frame
+// before first, then the others, each giving up once it is no smaller
+// than the best so far. record, when given, keeps what the choice
+// depended on.
+bool store_frame(GifWriter& w, GifWriter& coder, const Source& s, const uint8_t* same, GifWriter::Stored* record,
+                 std::vector<uint8_t>& best, std::string& error)
 {
     const Rect& r = s.r;
     // The indices used, and their colours in the order first seen.
@@ -231,30 +263,19 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Source& s, const uint32_t
     uint32_t own[GIF_COLOURS];
     size_t own_count = 0;
     uint8_t own_of[GIF_COLOURS] = {}, global_of[GIF_COLOURS] = {};
+    bool fits = true;
     for (int k = 0; k < used; k++) {
         uint32_t c = s.palette[order[k]];
         size_t at = std::find(own, own + own_count, c) - own;
         if (at == own_count)
             own[own_count++] = c;
         own_of[order[k]] = static_cast<uint8_t>(at);
+        auto g = w.global_index.find(c);
+        if (g == w.global_index.end())
+            fits = false;
+        else
+            global_of[order[k]] = static_cast<uint8_t>(g->second);
     }
-    bool fits = true;
-    for (size_t k = 0; k < own_count && fits; k++) {
-        if (!w.global_index.count(own[k])) {
-            if (!adds) {
-                fits = false;
-            } else if (w.global_colours.size() == static_cast<size_t>(GIF_COLOURS)) {
-                error = "cannot write " + w.path + ": more colours than one table holds";
-                return false;
-            } else {
-                w.global_index.emplace(own[k], static_cast<int>(w.global_colours.size()));
-                w.global_colours.push_back(own[k]);
-            }
-        }
-    }
-    if (fits)
-        for (int k = 0; k < used; k++)
-            global_of[order[k]] = static_cast<uint8_t>(w.global_index[s.palette[order[k]]]);
     size_t global_count = w.global_colours.size();
     int global_bits = table_bits(global_count), own_bits = table_bits(own_count);
     if (record) {
@@ -263,21 +284,8 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Source& s, const uint32_t
         if (!fits)
             record->colours.assign(own, own + own_count);
     }
-
-    // Which pixels show what they showed before.
-    std::vector<uint8_t> same(static_cast<size_t>(r.width) * r.height, 0);
-    size_t unchanged = 0;
-    if (before)
-        for (int y = 0; y < r.height; y++) {
-            const uint8_t* row = s.pixels + static_cast<size_t>(y) * s.stride;
-            const uint32_t* old = before + static_cast<size_t>(r.y + y) * w.width + r.x;
-            uint8_t* out = same.data() + static_cast<size_t>(y) * r.width;
-            for (int x = 0; x < r.width; x++) {
-                out[x] = s.palette[row[x]] == old[x];
-                unchanged += out[x];
-            }
-        }
-    bool may_own = !fits || (before && own_bits + OWN_TABLE_BITS_SAVED <= global_bits);
+    size_t unchanged = same ? static_cast<size_t>(std::count(same, same + static_cast<size_t>(r.width) * r.height, 1)) : 0;
+    bool may_own = !fits || (same && own_bits + OWN_TABLE_BITS_SAVED <= global_bits);
     auto possible = [&](int form) {
         bool mine = form & FORM_OWN;
         if (mine ? !may_own : !fits)
@@ -288,7 +296,8 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Source& s, const uint32_t
     ColourTable own_table;
     if (may_own)
         make_table(own, own_count, own_table);
-    std::vector<uint8_t> rows(same.size());
+    std::vector<uint8_t>& rows = w.rows;
+    rows.resize(static_cast<size_t>(r.width) * r.height);
     bool found = false;
     int best_form = 0;
     auto attempt = [&](int form) {
@@ -299,10 +308,15 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Source& s, const uint32_t
         auto t = static_cast<uint8_t>(mine ? own_count : global_count);
         for (int y = 0; y < r.height; y++) {
             const uint8_t* row = s.pixels + static_cast<size_t>(y) * s.stride;
-            const uint8_t* kept = same.data() + static_cast<size_t>(y) * r.width;
             uint8_t* out = rows.data() + static_cast<size_t>(y) * r.width;
-            for (int x = 0; x < r.width; x++)
-                out[x] = clear && kept[x] ? t : index_of[row[x]];
+            if (clear) {
+                const uint8_t* kept = same + static_cast<size_t>(y) * r.width;
+                for (int x = 0; x < r.width; x++)
+                    out[x] = kept[x] ? t : index_of[row[x]];
+            } else {
+                for (int x = 0; x < r.width; x++)
+                    out[x] = index_of[row[x]];
+            }
         }
         Coding c = encode_frame(coder, rows.data(), r, clear ? t : NO_TRANSPARENT_COLOR,
                                 mine ? &own_table.map : nullptr, global_bits, w.trial,
@@ -330,31 +344,131 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Source& s, const uint32_t
     return true;
 }
 
-// Writes the held frame, shown until end_cs, and notes where it lies. A
-// delay longer than a GIF can hold goes on in frames that change nothing.
-bool write_held(GifWriter& w, int64_t end_cs, std::string& error)
+// Frames wait to be encoded while the window holds fewer than these
+// frames and bytes; the window's frames are lost when a write fails.
+constexpr size_t WAITING_FRAMES = 256;
+constexpr size_t WAITING_BYTES = 4u << 20;
+
+// Appends a run of length pixels of one index, unchanged or not.
+void add_run(std::vector<uint8_t>& runs, uint8_t index, uint64_t length, bool unchanged)
 {
-    int64_t delay = std::max<int64_t>(end_cs - w.held_start_cs, 1);
-    for (;;) {
-        set_delay(w.held, std::min(delay, MAX_DELAY_CS));
-        GifWriter::Stored& at = w.stored[static_cast<size_t>(w.frames)];
-        at.offset = w.bytes;
-        at.size = static_cast<int64_t>(w.held.size());
-        write_bytes(w, w.held.data(), w.held.size());
+    runs.push_back(index);
+    uint64_t v = length << 1 | (unchanged ? 1 : 0);
+    for (; v >= 0x80; v >>= 7)
+        runs.push_back(static_cast<uint8_t>((v & 0x7F) | 0x80));
+    runs.push_back(static_cast<uint8_t>(v));
+}
+
+// Puts the rectangle s, and which of its pixels are unchanged, into the
+// window, its colours into the global table when it adds them.
+bool add_waiting(GifWriter& w, const Source& s, const uint8_t* same, bool first, bool adds, std::string& error)
+{
+    if (adds && !add_global_colours(w, s, error))
+        return false;
+    GifWriter::Waiting& f = w.waiting.emplace_back();
+    f.x = s.r.x;
+    f.y = s.r.y;
+    f.width = s.r.width;
+    f.height = s.r.height;
+    f.first = first;
+    std::memcpy(f.palette, s.palette, sizeof f.palette);
+    int value = -1;
+    bool kept = false;
+    uint64_t length = 0;
+    for (int y = 0; y < s.r.height; y++) {
+        const uint8_t* row = s.pixels + static_cast<size_t>(y) * s.stride;
+        const uint8_t* row_same = same ? same + static_cast<size_t>(y) * s.r.width : nullptr;
+        for (int x = 0; x < s.r.width; x++) {
+            bool k = row_same && row_same[x];
+            if (row[x] == value && k == kept) {
+                length++;
+                continue;
+            }
+            if (length)
+                add_run(f.runs, static_cast<uint8_t>(value), length, kept);
+            value = row[x];
+            kept = k;
+            length = 1;
+        }
+    }
+    add_run(f.runs, static_cast<uint8_t>(value), length, kept);
+    f.runs.shrink_to_fit();
+    w.waiting_bytes += f.runs.size() + sizeof f;
+    return true;
+}
+
+// Ends the newest frame's showing at end_cs. A delay longer than a GIF can
+// hold goes on in frames that change nothing: one pixel as it is shown.
+bool end_newest(GifWriter& w, int64_t end_cs, std::string& error)
+{
+    int64_t delay = std::max<int64_t>(end_cs - w.last_start_cs, 1);
+    w.waiting.back().delay_cs = std::min(delay, MAX_DELAY_CS);
+    while (delay > MAX_DELAY_CS) {
+        delay -= MAX_DELAY_CS;
+        uint8_t unchanged = 1;
+        Source one = {{0, 0, 1, 1}, w.canvas.data(), 1, w.canvas_palette};
+        if (!add_waiting(w, one, &unchanged, false, true, error))
+            return false;
+        w.waiting.back().delay_cs = std::min(delay, MAX_DELAY_CS);
+    }
+    return true;
+}
+
+// Chooses the form of the oldest waiting frame for the global table as it
+// is now and encodes it into best, its delay set, through coder.
+bool encode_oldest(GifWriter& w, GifWriter& coder, GifWriter::Stored* record, std::vector<uint8_t>& best,
+                   std::string& error)
+{
+    const GifWriter::Waiting& f = w.waiting.front();
+    size_t count = static_cast<size_t>(f.width) * f.height;
+    w.pixels.resize(count);
+    w.same.resize(count);
+    size_t at = 0;
+    for (size_t k = 0; k < f.runs.size() && at < count;) {
+        uint8_t value = f.runs[k++];
+        uint64_t v = 0;
+        for (int shift = 0; k < f.runs.size(); shift += 7) {
+            uint8_t b = f.runs[k++];
+            v |= uint64_t{b & 0x7Fu} << shift;
+            if (!(b & 0x80))
+                break;
+        }
+        auto length = static_cast<size_t>(std::min<uint64_t>(v >> 1, count - at));
+        std::memset(w.pixels.data() + at, value, length);
+        std::memset(w.same.data() + at, static_cast<int>(v & 1), length);
+        at += length;
+    }
+    Source s = {{f.x, f.y, f.width, f.height}, w.pixels.data(), static_cast<size_t>(f.width), f.palette};
+    if (!store_frame(w, coder, s, f.first ? nullptr : w.same.data(), record, best, error))
+        return false;
+    set_delay(best, f.delay_cs);
+    return true;
+}
+
+void drop_oldest(GifWriter& w)
+{
+    w.waiting_bytes -= w.waiting.front().runs.size() + sizeof(GifWriter::Waiting);
+    w.waiting.pop_front();
+}
+
+// Encodes and writes the oldest frames while the window holds too many,
+// and hands them to the system. The newest stays: its delay is not known.
+bool write_oldest(GifWriter& w, std::string& error)
+{
+    while (w.waiting.size() > 1 && (w.waiting.size() > WAITING_FRAMES || w.waiting_bytes > WAITING_BYTES)) {
+        GifWriter::Stored& record = w.stored.emplace_back();
+        if (!encode_oldest(w, w, &record, w.best, error))
+            return false;
+        record.offset = w.bytes;
+        record.size = static_cast<int64_t>(w.best.size());
+        write_bytes(w, w.best.data(), w.best.size());
+        drop_oldest(w);
         w.frames++;
-        if (w.write_error) {
+        if (w.write_error || !mark_whole(w)) {
             error = write_failure(w);
             return false;
         }
-        if (delay <= MAX_DELAY_CS)
-            break;
-        delay -= MAX_DELAY_CS;
-        // One pixel as it is shown.
-        Source one = {{0, 0, 1, 1}, w.canvas.data(), 1, w.canvas_palette};
-        if (!store_frame(w, w, one, w.shown.data(), true, &w.stored.emplace_back(), w.held, error))
-            return false;
     }
-    w.held.clear();
     return true;
 }
 
@@ -389,7 +503,8 @@ bool gif_open(GifWriter& w, const std::string& path, int width, int height, std:
     w.global_colours.clear();
     w.global_index.clear();
     w.stored.clear();
-    w.held.clear();
+    w.waiting.clear();
+    w.waiting_bytes = 0;
     w.started = false;
     w.write_error = 0;
     w.last_form = 0;
@@ -410,8 +525,8 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
     auto width = static_cast<size_t>(w.width);
 
     if (!w.started) {
-        // The file's own header holds a table of 256 colours, filled in with
-        // the global colours when the file is kept as it is.
+        // The first writing's header holds a table of 256 colours, filled in
+        // with the global colours when the file is kept as it is.
         std::memcpy(w.first_palette, palette, sizeof palette);
         ColourTable header;
         make_table(palette, GIF_COLOURS, header);
@@ -421,13 +536,13 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
         }
         w.started = true;
         Source whole = {{0, 0, w.width, w.height}, pixels, width, palette};
-        if (!store_frame(w, w, whole, nullptr, true, &w.stored.emplace_back(), w.held, error))
+        if (!add_waiting(w, whole, nullptr, true, true, error))
             return false;
         std::memcpy(w.canvas.data(), pixels, size);
         std::memcpy(w.canvas_palette, palette, sizeof palette);
         for (size_t i = 0; i < size; i++)
             w.shown[i] = palette[pixels[i]];
-        w.held_start_cs = start_cs;
+        w.last_start_cs = start_cs;
         return true;
     }
 
@@ -465,23 +580,26 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
     Rect r = {left, top, right - left + 1, bottom - top + 1};
     if (right < 0)
         r = {0, 0, 1, 1};  // nothing that shows changed: kept all the same
-    if (!write_held(w, start_cs, error))
+    if (!end_newest(w, start_cs, error))
         return false;
-    if (!mark_whole(w)) {
-        error = write_failure(w);
-        return false;
+    w.same.resize(static_cast<size_t>(r.width) * r.height);
+    for (int y = 0; y < r.height; y++) {
+        size_t at = (r.y + y) * width + r.x;
+        uint8_t* kept = w.same.data() + static_cast<size_t>(y) * r.width;
+        for (int x = 0; x < r.width; x++)
+            kept[x] = palette[pixels[at + x]] == w.shown[at + x];
     }
     Source changed = {r, pixels + r.y * width + r.x, width, palette};
     bool adds = std::memcmp(palette, w.first_palette, sizeof palette) == 0;
-    if (!store_frame(w, w, changed, w.shown.data(), adds, &w.stored.emplace_back(), w.held, error))
+    if (!add_waiting(w, changed, w.same.data(), false, adds, error))
         return false;
-    w.held_start_cs = start_cs;
+    w.last_start_cs = start_cs;
     std::memcpy(w.canvas.data(), pixels, size);
     std::memcpy(w.canvas_palette, palette, sizeof palette);
     for (int y = r.y; y < r.y + r.height; y++)
         for (int x = r.x; x < r.x + r.width; x++)
             w.shown[y * width + x] = palette[pixels[y * width + x]];
-    return true;
+    return write_oldest(w, error);
 }
 
 namespace {
@@ -696,8 +814,14 @@ bool write_final(GifWriter& w, GifWriter& out, std::string& error)
                     }
                     indices[k] = static_cast<uint8_t>(last_at);
                 }
+                w.same.resize(drawn.size());
+                for (int y = 0; y < d.height; y++)
+                    for (int x = 0; x < d.width; x++) {
+                        size_t k = static_cast<size_t>(y) * d.width + x;
+                        w.same[k] = drawn[k] == shown[static_cast<size_t>(d.y + y) * w.width + d.x + x];
+                    }
                 Source s = {d, indices.data(), static_cast<size_t>(d.width), palette};
-                if (!store_frame(w, out, s, i == 0 ? nullptr : shown.data(), false, nullptr, best, error))
+                if (!store_frame(w, out, s, i == 0 ? nullptr : w.same.data(), nullptr, best, error))
                     return false;
                 set_delay(best, f.delay);
                 write_bytes(out, best.data(), best.size());
@@ -715,7 +839,7 @@ bool write_final(GifWriter& w, GifWriter& out, std::string& error)
                             shown.data() + static_cast<size_t>(d.y + y) * w.width + d.x);
         }
     }
-    // The rest as they are.
+    // The rest of the first writing as it is.
     if (i < w.stored.size()) {
         int64_t offset = w.stored[i].offset;
         const GifWriter::Stored& end = w.stored.back();
@@ -724,6 +848,14 @@ bool write_final(GifWriter& w, GifWriter& out, std::string& error)
             return unreadable();
         }
         out.frames += static_cast<int64_t>(w.stored.size() - i);
+    }
+    // Then the frames that waited, each chosen for the table as it ended.
+    while (!w.waiting.empty() && !out.write_error) {
+        if (!encode_oldest(w, out, nullptr, best, error))
+            return false;
+        write_bytes(out, best.data(), best.size());
+        drop_oldest(w);
+        out.frames++;
     }
     if (out.write_error) {
         error = write_failure(out);
@@ -745,7 +877,7 @@ bool gif_finish(GifWriter& w, int64_t end_cs, std::string& error)
         gif_abandon(w);
         return false;
     }
-    bool ok = write_held(w, end_cs, error);
+    bool ok = end_newest(w, end_cs, error);
     int gif_error = 0;
     ok = EGifCloseFile(w.gif, &gif_error) == GIF_OK && ok && !w.write_error;
     w.gif = nullptr;
@@ -756,9 +888,8 @@ bool gif_finish(GifWriter& w, int64_t end_cs, std::string& error)
     if (close_result != 0 && !w.write_error)
         w.write_error = errno;
     if (!ok || w.write_error) {
-        if (!w.write_error)
-            w.write_error = EIO;
-        error = write_failure(w);
+        if (w.write_error || error.empty())
+            error = write_failure(w);
         gif_abandon(w);
         return false;
     }
@@ -848,4 +979,6 @@ void gif_abandon(GifWriter& w)
     }
     w.started = false;
     w.capture = nullptr;
+    w.waiting.clear();
+    w.waiting_bytes = 0;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,10 +53,20 @@ struct GifWriter {
         std::vector<uint32_t> colours;  // then the colours it shows
     };
     std::vector<Stored> stored;
-    // The last frame encoded, held until the next one says how long it is
-    // shown, and when it starts (hundredths of a second).
-    std::vector<uint8_t> held;
-    int64_t held_start_cs = 0;
+    // The frames not yet encoded, oldest first: each waits, its pixels in
+    // runs, until the window holds too many, so that most are chosen for
+    // the global table as it ends and encoded once. The newest waits for
+    // the next frame to say how long it is shown (delay_cs -1 till then).
+    struct Waiting {
+        int x = 0, y = 0, width = 0, height = 0;
+        std::vector<uint8_t> runs;  // (index, length << 1 | unchanged) runs, row after row
+        uint32_t palette[GIF_COLOURS] = {};
+        bool first = false;  // the first frame: every pixel is new
+        int64_t delay_cs = -1;
+    };
+    std::deque<Waiting> waiting;
+    size_t waiting_bytes = 0;
+    int64_t last_start_cs = 0;  // when the newest frame starts (hundredths of a second)
     bool started = false;
     // Where giflib's output goes: the file, or a buffer to compare sizes,
     // which a trial gives up once it holds more than give_up bytes.
@@ -65,8 +76,9 @@ struct GifWriter {
     int write_error = 0;  // errno of the first failed write, 0 while none
     // The form of the frame before, tried first: it most often wins again.
     int last_form = 0;
-    // Rows of a trial encoding, and the encodings compared.
-    std::vector<uint8_t> rows, trial;
+    // Rows of a trial encoding, the encodings compared and a frame's
+    // pixels and which of them are unchanged, unpacked.
+    std::vector<uint8_t> line, rows, trial, best, pixels, same;
     int64_t frames = 0;  // frames stored in the file
     int64_t bytes = 0;   // bytes written to the file
     // The file's length and frames as the last whole frame left them,

@@ -300,3 +300,58 @@ TEST_F(GifWriterTest, FewColoursMakeASmallGlobalTable)
     EXPECT_EQ(decoded.frames[0].delay_cs, 4);
     EXPECT_EQ(decoded.frames[1].delay_cs, 6);
 }
+
+TEST_F(GifWriterTest, FramesWrittenBeforeTheTableGrewAreChosenAgain)
+{
+    // More frames than wait to be encoded, the first ones in three colours
+    // (a table of 2 bits), then a frame of a palette of its own showing a
+    // colour of the first palette not used yet, which the global table
+    // comes to hold only near the end, when forty more colours (6 bits)
+    // come: every frame still shows its colours for its time.
+    Frame first = pattern(0);
+    for (int i = 0; i < W * H; i++)
+        first.pixels[i] = static_cast<uint8_t>(1 + i % 3);
+    std::vector<Frame> frames = {first};
+    for (int k = 1; k < 700; k++) {
+        Frame next = frames.back();
+        std::memcpy(next.dac, first.dac, sizeof next.dac);
+        int x = k * 7 % 62, y = k * 3 % 38;
+        for (int dy = 0; dy < 2; dy++)
+            for (int dx = 0; dx < 2; dx++)
+                next.pixels[(y + dy) * W + x + dx] = static_cast<uint8_t>(1 + (k + dx + dy) % 3);
+        if (k == 5) {
+            next.dac[7][0] ^= 0x11;  // a palette of its own
+            next.pixels[0] = 45;
+        }
+        if (k == 6)
+            next.pixels[0] = 1;
+        if (k == 690)
+            for (int i = 0; i < 45; i++)
+                next.pixels[W * 20 + i] = static_cast<uint8_t>(i + 4);  // 4 .. 48, 45 among them
+        frames.push_back(next);
+    }
+    GifWriter gif;
+    std::string error;
+    ASSERT_TRUE(gif_open(gif, path.string(), W, H, error)) << error;
+    for (size_t k = 0; k < frames.size(); k++)
+        ASSERT_TRUE(gif_add_frame(gif, frames[k].pixels.data(), frames[k].dac, static_cast<int64_t>(k) * 2, error))
+            << error;
+    ASSERT_TRUE(gif_finish(gif, static_cast<int64_t>(frames.size()) * 2, error)) << error;
+
+    test::DecodedGif decoded = test::decode_gif(path.string());
+    EXPECT_EQ(test::total_delay_cs(decoded), static_cast<int>(frames.size()) * 2);
+    std::vector<std::vector<uint32_t>> expected;
+    for (const Frame& f : frames)
+        if (expected.empty() || colours(f) != expected.back())
+            expected.push_back(colours(f));
+    ASSERT_EQ(decoded.frames.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); i++)
+        ASSERT_TRUE(decoded.frames[i].colours == expected[i]) << i;
+    // The frame of its own palette draws with the global table after all.
+    EXPECT_FALSE(decoded.frames[5].local_table);
+    int status = 0;
+    GifFileType* file = DGifOpenFileName(path.string().c_str(), &status);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->SColorMap->ColorCount, 64);
+    DGifCloseFile(file, &status);
+}
