@@ -194,6 +194,42 @@ bool write_header(GifWriter& w, const ColorMapObject* table)
            EGifPutExtensionTrailer(w.gif) == GIF_OK && !w.write_error;
 }
 
+// giflib's LZW coding: a code size byte, then a clear code, the codes of
+// the strings (first code_bits + 1 bits wide, a bit wider each time the
+// next free code reaches a power of two), the end code, in sub-blocks of
+// up to 255 bytes and an empty one. The strings a picture is cut into
+// depend only on which of its pixels are equal, not on their indices, so
+// a picture coded through one table is cut as through another until the
+// string table fills and starts again; until then its length through any
+// table follows from the number of strings alone.
+constexpr size_t LZW_CODES = 4096;
+// A frame's control extension and image descriptor.
+constexpr size_t FRAME_HEAD_BYTES = 8 + 10;
+
+// The first free code after the clear and end codes.
+size_t first_free_code(int code_bits) { return (size_t{1} << code_bits) + 2; }
+
+// The bytes of the coding of strings strings at code_bits (at least 2),
+// none of them after the table filled.
+size_t lzw_bytes(size_t strings, int code_bits)
+{
+    size_t start = first_free_code(code_bits);
+    auto width = static_cast<size_t>(code_bits) + 1;
+    // Each string's code, the clear and end codes at the first width ...
+    size_t bits = (strings + 2) * width;
+    // ... and a bit more for every code from where the free code reached
+    // each power of two: the k-th string's code (from 1) after the free
+    // code reached start + k - 2, the end code after start + strings - 1.
+    for (size_t power = size_t{1} << width; power < LZW_CODES; power <<= 1) {
+        if (start + strings >= power + 2)
+            bits += start + strings - power - 1;  // the strings from k = power - start + 2
+        if (start + strings - 1 >= power)
+            bits += 1;  // the end code
+    }
+    size_t data = (bits + 7) / 8;
+    return 1 + data + (data + 254) / 255 + 1;
+}
+
 // The pixels of a rectangle to store, as indices into 256 colours.
 struct Source {
     Rect r;
@@ -300,10 +336,25 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Source& s, const uint8_t*
     rows.resize(static_cast<size_t>(r.width) * r.height);
     bool found = false;
     int best_form = 0;
+    // What the codings so far tell of each picture (opaque, transparent):
+    // the strings it is cut into, when one coding of it was finished.
+    struct Strings {
+        bool known = false;
+        size_t least = 0;
+    } strings[2];
+    auto code_bits = [&](bool mine) { return std::max(2, mine ? own_bits : global_bits); };
+    auto table_bytes = [&](bool mine) { return mine ? 3 * (size_t{1} << own_bits) : 0; };
+    int widest = std::max(code_bits(false), code_bits(true));
     auto attempt = [&](int form) {
         if (!possible(form))
             return true;
         bool mine = form & FORM_OWN, clear = form & FORM_CLEAR;
+        // The same picture through the other table: its length follows from
+        // its strings, so it is coded only when it can be the smallest.
+        const Strings& known = strings[clear ? 1 : 0];
+        if (found && known.known &&
+            FRAME_HEAD_BYTES + table_bytes(mine) + lzw_bytes(known.least, code_bits(mine)) >= best.size())
+            return true;
         const uint8_t* index_of = mine ? own_of : global_of;
         auto t = static_cast<uint8_t>(mine ? own_count : global_count);
         for (int y = 0; y < r.height; y++) {
@@ -324,14 +375,32 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Source& s, const uint8_t*
         if (c == Coding::failed)
             return false;
         if (c == Coding::done) {
+            // The fewest strings that give this length, while the table
+            // holds them all through either table (a few codes to spare:
+            // a coding that filled it is longer than any of these).
+            size_t head = FRAME_HEAD_BYTES + table_bytes(mine);
+            size_t limit = LZW_CODES - first_free_code(widest) - 3, low = 1, high = limit;
+            size_t lzw = w.trial.size() > head ? w.trial.size() - head : 0;
+            while (low < high) {
+                size_t mid = (low + high) / 2;
+                if (lzw_bytes(mid, code_bits(mine)) < lzw)
+                    low = mid + 1;
+                else
+                    high = mid;
+            }
+            Strings& learnt = strings[clear ? 1 : 0];
+            learnt.known = lzw_bytes(low, code_bits(mine)) == lzw;
+            learnt.least = low;
             best.swap(w.trial);
             best_form = form;
             found = true;
         }
         return true;
     };
+    // The form of the frame before, the same picture through the other
+    // table (mostly settled by its strings), then the other picture.
     int first = w.last_form;
-    for (int k = 0; k < FORMS; k++)
+    for (int k : {0, FORM_OWN, FORM_CLEAR, FORM_CLEAR | FORM_OWN})
         if (!attempt(first ^ k)) {
             error = "cannot encode a frame of " + w.path;
             return false;
