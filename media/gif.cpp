@@ -114,7 +114,7 @@ enum class Coding { done, gave_up, failed };
 // up once it is longer than give_up bytes. transparent is the index that
 // leaves the canvas as it is, or NO_TRANSPARENT_COLOR; local is null when
 // the global table of global_bits holds.
-Coding encode_frame(GifWriter& w, const uint8_t* rows, const Rect& r, int transparent, const ColorMapObject* local,
+Coding encode_frame(GifWriter& w, uint8_t* rows, const Rect& r, int transparent, const ColorMapObject* local,
                     int global_bits, std::vector<uint8_t>& into, size_t give_up = SIZE_MAX)
 {
     into.clear();
@@ -136,13 +136,9 @@ Coding encode_frame(GifWriter& w, const uint8_t* rows, const Rect& r, int transp
         w.gif->SColorMap->BitsPerPixel = global_bits;
     bool ok = EGifPutExtension(w.gif, GRAPHICS_EXT_FUNC_CODE, GRAPHICS_CONTROL_LENGTH, extension) == GIF_OK &&
               EGifPutImageDesc(w.gif, r.x, r.y, r.width, r.height, false, local) == GIF_OK;
-    // giflib may change the row it is given, so each goes through a copy.
-    std::vector<uint8_t>& line = w.line;
-    line.resize(static_cast<size_t>(r.width));
-    for (int y = 0; ok && y < r.height; y++) {
-        std::memcpy(line.data(), rows + static_cast<size_t>(y) * r.width, line.size());
-        ok = EGifPutLine(w.gif, line.data(), r.width) == GIF_OK;
-    }
+    // giflib may change the rows it is given (each trial makes them anew).
+    for (int y = 0; ok && y < r.height; y++)
+        ok = EGifPutLine(w.gif, rows + static_cast<size_t>(y) * r.width, r.width) == GIF_OK;
     w.capture = nullptr;
     w.give_up = SIZE_MAX;
     if (w.gave_up)
@@ -230,78 +226,66 @@ size_t lzw_bytes(size_t strings, int code_bits)
     return 1 + data + (data + 254) / 255 + 1;
 }
 
-// The pixels of a rectangle to store, as indices into 256 colours.
-struct Source {
+// A run of pixels of one index, unchanged (showing what they showed
+// before) or not, as one number: length << 9 | unchanged << 8 | index.
+uint64_t run_of(uint8_t index, bool unchanged, uint64_t length)
+{
+    return length << 9 | uint64_t{unchanged} << 8 | index;
+}
+uint8_t run_index(uint64_t run) { return static_cast<uint8_t>(run & 0xFF); }
+bool run_unchanged(uint64_t run) { return (run >> 8 & 1) != 0; }
+size_t run_length(uint64_t run) { return static_cast<size_t>(run >> 9); }
+
+// A rectangle to store: its pixels in runs, row after row, as indices into
+// 256 colours.
+struct Picture {
     Rect r;
-    const uint8_t* pixels = nullptr;  // the rectangle's top left pixel
-    size_t stride = 0;                // from one row to the next
+    const std::vector<uint64_t>* runs = nullptr;
     const uint32_t* palette = nullptr;
+    bool first = false;  // the first frame: every pixel is new
 };
 
 // A frame's forms, as bits: its unchanged pixels transparent, its own table.
-constexpr int FORM_CLEAR = 1, FORM_OWN = 2, FORMS = 4;
+constexpr int FORM_CLEAR = 1, FORM_OWN = 2;
 
-// Adds the colours of the rectangle s that the global table lacks to its
-// end, in the order first seen. False with a message when it is full.
-bool add_global_colours(GifWriter& w, const Source& s, std::string& error)
-{
-    bool seen[GIF_COLOURS] = {};
-    for (int y = 0; y < s.r.height; y++) {
-        const uint8_t* row = s.pixels + static_cast<size_t>(y) * s.stride;
-        int last = -1;
-        for (int x = 0; x < s.r.width; x++) {
-            if (row[x] == last || seen[row[x]])
-                continue;
-            last = row[x];
-            seen[last] = true;
-            uint32_t c = s.palette[last];
-            if (w.global_index.count(c))
-                continue;
-            if (w.global_colours.size() == static_cast<size_t>(GIF_COLOURS)) {
-                error = "cannot write " + w.path + ": more colours than one table holds";
-                return false;
-            }
-            w.global_index.emplace(c, static_cast<int>(w.global_colours.size()));
-            w.global_colours.push_back(c);
-        }
-    }
-    return true;
-}
-
-// Chooses the smallest form of the rectangle s and encodes it into best
-// through coder's giflib. same says which pixels show what they showed
-// before (null for the first frame, where every pixel is new). The frame
-// draws with the global table when that holds its colours, and tries a
-// table of its own when it needs fewer bits. Tries the form of the frame
-// before first, then the others, each giving up once it is no smaller
-// than the best so far. record, when given, keeps what the choice
-// depended on.
-bool store_frame(GifWriter& w, GifWriter& coder, const Source& s, const uint8_t* same, GifWriter::Stored* record,
+// Chooses the smallest form of the picture p and encodes it into best
+// through coder's giflib. The frame draws with the global table when that
+// holds its colours, and tries a table of its own when it needs fewer
+// bits. Tries the form of the frame before first, then the others, each
+// giving up once it is no smaller than the best so far. record, when
+// given, keeps what the choice depended on.
+bool store_frame(GifWriter& w, GifWriter& coder, const Picture& p, GifWriter::Stored* record,
                  std::vector<uint8_t>& best, std::string& error)
 {
-    const Rect& r = s.r;
+    const Rect& r = p.r;
+    const std::vector<uint64_t>& runs = *p.runs;
     // The indices used, and their colours in the order first seen.
     bool seen[GIF_COLOURS] = {};
     uint8_t order[GIF_COLOURS];
     int used = 0;
-    for (int y = 0; y < r.height; y++) {
-        const uint8_t* row = s.pixels + static_cast<size_t>(y) * s.stride;
-        int last = -1;
-        for (int x = 0; x < r.width; x++)
-            if (row[x] != last) {
-                last = row[x];
-                if (!seen[last]) {
-                    seen[last] = true;
-                    order[used++] = static_cast<uint8_t>(last);
-                }
-            }
+    size_t unchanged = 0;
+    size_t pixels = 0;
+    for (uint64_t run : runs) {
+        uint8_t v = run_index(run);
+        if (!seen[v]) {
+            seen[v] = true;
+            order[used++] = v;
+        }
+        if (run_unchanged(run))
+            unchanged += run_length(run);
+        pixels += run_length(run);
     }
+    if (pixels != static_cast<size_t>(r.width) * r.height) {
+        error = "cannot encode a frame of " + w.path + ": its pixels are not whole";
+        return false;
+    }
+    const uint32_t* palette = p.palette;
     uint32_t own[GIF_COLOURS];
     size_t own_count = 0;
     uint8_t own_of[GIF_COLOURS] = {}, global_of[GIF_COLOURS] = {};
     bool fits = true;
     for (int k = 0; k < used; k++) {
-        uint32_t c = s.palette[order[k]];
+        uint32_t c = palette[order[k]];
         size_t at = std::find(own, own + own_count, c) - own;
         if (at == own_count)
             own[own_count++] = c;
@@ -320,8 +304,7 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Source& s, const uint8_t*
         if (!fits)
             record->colours.assign(own, own + own_count);
     }
-    size_t unchanged = same ? static_cast<size_t>(std::count(same, same + static_cast<size_t>(r.width) * r.height, 1)) : 0;
-    bool may_own = !fits || (same && own_bits + OWN_TABLE_BITS_SAVED <= global_bits);
+    bool may_own = !fits || (!p.first && own_bits + OWN_TABLE_BITS_SAVED <= global_bits);
     auto possible = [&](int form) {
         bool mine = form & FORM_OWN;
         if (mine ? !may_own : !fits)
@@ -357,17 +340,11 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Source& s, const uint8_t*
             return true;
         const uint8_t* index_of = mine ? own_of : global_of;
         auto t = static_cast<uint8_t>(mine ? own_count : global_count);
-        for (int y = 0; y < r.height; y++) {
-            const uint8_t* row = s.pixels + static_cast<size_t>(y) * s.stride;
-            uint8_t* out = rows.data() + static_cast<size_t>(y) * r.width;
-            if (clear) {
-                const uint8_t* kept = same + static_cast<size_t>(y) * r.width;
-                for (int x = 0; x < r.width; x++)
-                    out[x] = kept[x] ? t : index_of[row[x]];
-            } else {
-                for (int x = 0; x < r.width; x++)
-                    out[x] = index_of[row[x]];
-            }
+        uint8_t* out = rows.data();
+        for (uint64_t run : runs) {
+            size_t length = run_length(run);
+            std::memset(out, clear && run_unchanged(run) ? t : index_of[run_index(run)], length);
+            out += length;
         }
         Coding c = encode_frame(coder, rows.data(), r, clear ? t : NO_TRANSPARENT_COLOR,
                                 mine ? &own_table.map : nullptr, global_bits, w.trial,
@@ -428,41 +405,71 @@ void add_run(std::vector<uint8_t>& runs, uint8_t index, uint64_t length, bool un
     runs.push_back(static_cast<uint8_t>(v));
 }
 
-// Puts the rectangle s, and which of its pixels are unchanged, into the
-// window, its colours into the global table when it adds them.
-bool add_waiting(GifWriter& w, const Source& s, const uint8_t* same, bool first, bool adds, std::string& error)
+// Puts the rectangle r of pixels (stride apart, indices into palette) into
+// the window, each pixel marked unchanged where it shows what before shows
+// (null for the first frame), and its colours into the global table when
+// it adds them (in the order first seen). False with a message when the
+// table is full.
+bool add_waiting(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stride, const uint32_t* palette,
+                 const uint32_t* before, bool adds, std::string& error)
 {
-    if (adds && !add_global_colours(w, s, error))
-        return false;
     GifWriter::Waiting& f = w.waiting.emplace_back();
-    f.x = s.r.x;
-    f.y = s.r.y;
-    f.width = s.r.width;
-    f.height = s.r.height;
-    f.first = first;
-    std::memcpy(f.palette, s.palette, sizeof f.palette);
+    f.x = r.x;
+    f.y = r.y;
+    f.width = r.width;
+    f.height = r.height;
+    f.first = !before;
+    std::memcpy(f.palette, palette, sizeof f.palette);
+    bool seen[GIF_COLOURS] = {};
+    bool full = false;
     int value = -1;
     bool kept = false;
     uint64_t length = 0;
-    for (int y = 0; y < s.r.height; y++) {
-        const uint8_t* row = s.pixels + static_cast<size_t>(y) * s.stride;
-        const uint8_t* row_same = same ? same + static_cast<size_t>(y) * s.r.width : nullptr;
-        for (int x = 0; x < s.r.width; x++) {
-            bool k = row_same && row_same[x];
-            if (row[x] == value && k == kept) {
+    auto next_run = [&](int v, bool k) {
+        if (length)
+            add_run(f.runs, static_cast<uint8_t>(value), length, kept);
+        value = v;
+        kept = k;
+        length = 1;
+        if (!adds || seen[v])
+            return;
+        seen[v] = true;
+        uint32_t c = palette[v];
+        if (w.global_index.count(c))
+            return;
+        if (w.global_colours.size() == static_cast<size_t>(GIF_COLOURS)) {
+            full = true;
+            return;
+        }
+        w.global_index.emplace(c, static_cast<int>(w.global_colours.size()));
+        w.global_colours.push_back(c);
+    };
+    for (int y = 0; y < r.height; y++) {
+        const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+        if (!before) {
+            for (int x = 0; x < r.width; x++)
+                if (row[x] == value)
+                    length++;
+                else
+                    next_run(row[x], false);
+            continue;
+        }
+        const uint32_t* was = before + static_cast<size_t>(r.y + y) * w.width + r.x;
+        for (int x = 0; x < r.width; x++) {
+            bool k = palette[row[x]] == was[x];
+            if (row[x] == value && k == kept)
                 length++;
-                continue;
-            }
-            if (length)
-                add_run(f.runs, static_cast<uint8_t>(value), length, kept);
-            value = row[x];
-            kept = k;
-            length = 1;
+            else
+                next_run(row[x], k);
         }
     }
     add_run(f.runs, static_cast<uint8_t>(value), length, kept);
     f.runs.shrink_to_fit();
     w.waiting_bytes += f.runs.size() + sizeof f;
+    if (full) {
+        error = "cannot write " + w.path + ": more colours than one table holds";
+        return false;
+    }
     return true;
 }
 
@@ -474,9 +481,7 @@ bool end_newest(GifWriter& w, int64_t end_cs, std::string& error)
     w.waiting.back().delay_cs = std::min(delay, MAX_DELAY_CS);
     while (delay > MAX_DELAY_CS) {
         delay -= MAX_DELAY_CS;
-        uint8_t unchanged = 1;
-        Source one = {{0, 0, 1, 1}, w.canvas.data(), 1, w.canvas_palette};
-        if (!add_waiting(w, one, &unchanged, false, true, error))
+        if (!add_waiting(w, {0, 0, 1, 1}, w.canvas.data(), 1, w.canvas_palette, w.shown.data(), true, error))
             return false;
         w.waiting.back().delay_cs = std::min(delay, MAX_DELAY_CS);
     }
@@ -489,26 +494,20 @@ bool encode_oldest(GifWriter& w, GifWriter& coder, GifWriter::Stored* record, st
                    std::string& error)
 {
     const GifWriter::Waiting& f = w.waiting.front();
-    size_t count = static_cast<size_t>(f.width) * f.height;
-    w.pixels.resize(count);
-    w.same.resize(count);
-    size_t at = 0;
-    for (size_t k = 0; k < f.runs.size() && at < count;) {
+    w.run_list.clear();
+    for (size_t k = 0; k < f.runs.size();) {
         uint8_t value = f.runs[k++];
         uint64_t v = 0;
-        for (int shift = 0; k < f.runs.size(); shift += 7) {
+        for (int shift = 0; k < f.runs.size() && shift < 64; shift += 7) {
             uint8_t b = f.runs[k++];
             v |= uint64_t{b & 0x7Fu} << shift;
             if (!(b & 0x80))
                 break;
         }
-        auto length = static_cast<size_t>(std::min<uint64_t>(v >> 1, count - at));
-        std::memset(w.pixels.data() + at, value, length);
-        std::memset(w.same.data() + at, static_cast<int>(v & 1), length);
-        at += length;
+        w.run_list.push_back(run_of(value, (v & 1) != 0, v >> 1));
     }
-    Source s = {{f.x, f.y, f.width, f.height}, w.pixels.data(), static_cast<size_t>(f.width), f.palette};
-    if (!store_frame(w, coder, s, f.first ? nullptr : w.same.data(), record, best, error))
+    Picture p = {{f.x, f.y, f.width, f.height}, &w.run_list, f.palette, f.first};
+    if (!store_frame(w, coder, p, record, best, error))
         return false;
     set_delay(best, f.delay_cs);
     return true;
@@ -604,8 +603,7 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
             return false;
         }
         w.started = true;
-        Source whole = {{0, 0, w.width, w.height}, pixels, width, palette};
-        if (!add_waiting(w, whole, nullptr, true, true, error))
+        if (!add_waiting(w, {0, 0, w.width, w.height}, pixels, width, palette, nullptr, true, error))
             return false;
         std::memcpy(w.canvas.data(), pixels, size);
         std::memcpy(w.canvas_palette, palette, sizeof palette);
@@ -651,16 +649,8 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
         r = {0, 0, 1, 1};  // nothing that shows changed: kept all the same
     if (!end_newest(w, start_cs, error))
         return false;
-    w.same.resize(static_cast<size_t>(r.width) * r.height);
-    for (int y = 0; y < r.height; y++) {
-        size_t at = (r.y + y) * width + r.x;
-        uint8_t* kept = w.same.data() + static_cast<size_t>(y) * r.width;
-        for (int x = 0; x < r.width; x++)
-            kept[x] = palette[pixels[at + x]] == w.shown[at + x];
-    }
-    Source changed = {r, pixels + r.y * width + r.x, width, palette};
     bool adds = std::memcmp(palette, w.first_palette, sizeof palette) == 0;
-    if (!add_waiting(w, changed, w.same.data(), false, adds, error))
+    if (!add_waiting(w, r, pixels + r.y * width + r.x, width, palette, w.shown.data(), adds, error))
         return false;
     w.last_start_cs = start_cs;
     std::memcpy(w.canvas.data(), pixels, size);
@@ -843,7 +833,6 @@ bool write_final(GifWriter& w, GifWriter& out, std::string& error)
         if (!reader.open(w.partial_path, why))
             return unreadable();
         std::vector<uint32_t> shown(static_cast<size_t>(w.width) * w.height), drawn;
-        std::vector<uint8_t> indices;
         GifFrame f;
         for (; i <= last_again; i++) {
             if (!reader.next(f, why))
@@ -863,34 +852,36 @@ bool write_final(GifWriter& w, GifWriter& out, std::string& error)
                         c = static_cast<size_t>(v) < w.global_colours.size() ? w.global_colours[v] : 0;
                 }
             if (again[i]) {
-                // Its colours as indices of a palette of them.
+                // Its colours as runs of indices of a palette of them.
                 uint32_t palette[GIF_COLOURS] = {};
-                int count = 0, last_at = -1;
-                uint32_t last = 0;
-                indices.resize(drawn.size());
-                for (size_t k = 0; k < drawn.size(); k++) {
-                    uint32_t c = drawn[k];
-                    if (last_at < 0 || c != last) {
-                        last_at = static_cast<int>(std::find(palette, palette + count, c) - palette);
-                        if (last_at == count) {
+                int count = 0, at = -1;
+                bool kept = false;
+                uint64_t length = 0;
+                w.run_list.clear();
+                for (int y = 0; y < d.height; y++)
+                    for (int x = 0; x < d.width; x++) {
+                        uint32_t c = drawn[static_cast<size_t>(y) * d.width + x];
+                        bool k = i > 0 && c == shown[static_cast<size_t>(d.y + y) * w.width + d.x + x];
+                        if (at >= 0 && c == palette[at] && k == kept) {
+                            length++;
+                            continue;
+                        }
+                        if (length)
+                            w.run_list.push_back(run_of(static_cast<uint8_t>(at), kept, length));
+                        at = static_cast<int>(std::find(palette, palette + count, c) - palette);
+                        if (at == count) {
                             if (count == GIF_COLOURS) {
                                 why = "a frame of more colours than one table holds";
                                 return unreadable();
                             }
                             palette[count++] = c;
                         }
-                        last = c;
+                        kept = k;
+                        length = 1;
                     }
-                    indices[k] = static_cast<uint8_t>(last_at);
-                }
-                w.same.resize(drawn.size());
-                for (int y = 0; y < d.height; y++)
-                    for (int x = 0; x < d.width; x++) {
-                        size_t k = static_cast<size_t>(y) * d.width + x;
-                        w.same[k] = drawn[k] == shown[static_cast<size_t>(d.y + y) * w.width + d.x + x];
-                    }
-                Source s = {d, indices.data(), static_cast<size_t>(d.width), palette};
-                if (!store_frame(w, out, s, i == 0 ? nullptr : w.same.data(), nullptr, best, error))
+                w.run_list.push_back(run_of(static_cast<uint8_t>(at), kept, length));
+                Picture p = {d, &w.run_list, palette, i == 0};
+                if (!store_frame(w, out, p, nullptr, best, error))
                     return false;
                 set_delay(best, f.delay);
                 write_bytes(out, best.data(), best.size());

@@ -76,9 +76,10 @@ struct GifWriter {
     int write_error = 0;  // errno of the first failed write, 0 while none
     // The form of the frame before, tried first: it most often wins again.
     int last_form = 0;
-    // Rows of a trial encoding, the encodings compared and a frame's
-    // pixels and which of them are unchanged, unpacked.
-    std::vector<uint8_t> line, rows, trial, best, pixels, same;
+    // Rows of a trial encoding, the encodings compared and a frame's runs
+    // unpacked (see run_of in gif.cpp).
+    std::vector<uint8_t> rows, trial, best;
+    std::vector<uint64_t> run_list;
     int64_t frames = 0;  // frames stored in the file
     int64_t bytes = 0;   // bytes written to the file
     // The file's length and frames as the last whole frame left them,
