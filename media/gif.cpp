@@ -1,13 +1,12 @@
-// Animated GIFs through giflib. Each frame's changed rectangle waits, its
-// pixels in runs, in a window of bounded size; the global colour table
-// grows with the colours the frames use, each keeping the index it got
-// first. A frame leaves the window when it is full, chosen (the smallest
-// of its forms) and encoded for the table as it is then, into a first
-// writing that is a whole GIF at every frame; when the file is finished
-// it is written once more under a header of the table as it ended: the
-// first writing's frames copied as they are, but for those chosen while
-// the table needed fewer bits, which are read back and chosen again, and
-// then the frames still waiting, each encoded once.
+// Animated GIFs through giflib. Each frame is chosen (the smallest of its
+// forms) and encoded as it comes, into a first writing that is a whole GIF
+// at every frame. The global colour table grows with the colours the
+// frames use, each keeping the index it got first, and a frame's codes are
+// as narrow as its highest index allows, whatever the table's size: when
+// the file is finished its frames are copied as they are under a header
+// of the table as it ended, but for a frame that had to have a table of
+// its own for a colour that the global table came to hold, which is read
+// back and chosen again.
 #include "media/gif.h"
 
 #include <algorithm>
@@ -113,9 +112,9 @@ enum class Coding { done, gave_up, failed };
 // Encodes one frame (its control extension and image) into *into, giving
 // up once it is longer than give_up bytes. transparent is the index that
 // leaves the canvas as it is, or NO_TRANSPARENT_COLOR; local is null when
-// the global table of global_bits holds.
+// the global table holds, the codes then code_bits wide at first.
 Coding encode_frame(GifWriter& w, uint8_t* rows, const Rect& r, int transparent, const ColorMapObject* local,
-                    int global_bits, std::vector<uint8_t>& into, size_t give_up = SIZE_MAX)
+                    int code_bits, std::vector<uint8_t>& into, size_t give_up = SIZE_MAX)
 {
     into.clear();
     w.capture = &into;
@@ -131,9 +130,9 @@ Coding encode_frame(GifWriter& w, uint8_t* rows, const Rect& r, int transparent,
         w.gif->Image.ColorMap = nullptr;
     }
     // giflib takes the code size of a frame without a table of its own from
-    // the global table's bits, which grow as colours come.
+    // the global table's bits: the fewest that hold the frame's indices do.
     if (!local)
-        w.gif->SColorMap->BitsPerPixel = global_bits;
+        w.gif->SColorMap->BitsPerPixel = code_bits;
     bool ok = EGifPutExtension(w.gif, GRAPHICS_EXT_FUNC_CODE, GRAPHICS_CONTROL_LENGTH, extension) == GIF_OK &&
               EGifPutImageDesc(w.gif, r.x, r.y, r.width, r.height, false, local) == GIF_OK;
     // giflib may change the rows it is given (each trial makes them anew).
@@ -259,20 +258,24 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Picture& p, GifWriter::St
 {
     const Rect& r = p.r;
     const std::vector<uint64_t>& runs = *p.runs;
-    // The indices used, and their colours in the order first seen.
-    bool seen[GIF_COLOURS] = {};
-    uint8_t order[GIF_COLOURS];
-    int used = 0;
-    size_t unchanged = 0;
-    size_t pixels = 0;
+    // The indices used, all and those of changed pixels, in the order
+    // first seen.
+    bool seen[GIF_COLOURS] = {}, seen_changed[GIF_COLOURS] = {};
+    uint8_t order[GIF_COLOURS], order_changed[GIF_COLOURS];
+    int used = 0, used_changed = 0;
+    size_t unchanged = 0, pixels = 0;
     for (uint64_t run : runs) {
         uint8_t v = run_index(run);
         if (!seen[v]) {
             seen[v] = true;
             order[used++] = v;
         }
-        if (run_unchanged(run))
+        if (run_unchanged(run)) {
             unchanged += run_length(run);
+        } else if (!seen_changed[v]) {
+            seen_changed[v] = true;
+            order_changed[used_changed++] = v;
+        }
         pixels += run_length(run);
     }
     if (pixels != static_cast<size_t>(r.width) * r.height) {
@@ -280,41 +283,83 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Picture& p, GifWriter::St
         return false;
     }
     const uint32_t* palette = p.palette;
-    uint32_t own[GIF_COLOURS];
-    size_t own_count = 0;
-    uint8_t own_of[GIF_COLOURS] = {}, global_of[GIF_COLOURS] = {};
+    // The global table's index of each index used, and the highest.
+    uint8_t global_of[GIF_COLOURS] = {};
     bool fits = true;
-    for (int k = 0; k < used; k++) {
-        uint32_t c = palette[order[k]];
-        size_t at = std::find(own, own + own_count, c) - own;
-        if (at == own_count)
-            own[own_count++] = c;
-        own_of[order[k]] = static_cast<uint8_t>(at);
-        auto g = w.global_index.find(c);
-        if (g == w.global_index.end())
-            fits = false;
-        else
+    int highest = 0;
+    for (int k = 0; k < used && fits; k++) {
+        auto g = w.global_index.find(palette[order[k]]);
+        fits = g != w.global_index.end();
+        if (fits) {
             global_of[order[k]] = static_cast<uint8_t>(g->second);
+            highest = std::max(highest, g->second);
+        }
     }
-    size_t global_count = w.global_colours.size();
-    int global_bits = table_bits(global_count), own_bits = table_bits(own_count);
+    // Tables of the frame's own: of all its colours, and of its changed
+    // pixels' colours and one entry more for the others, transparent.
+    struct OwnTable {
+        uint32_t colours[GIF_COLOURS + 1] = {};
+        size_t count = 0;
+        uint8_t index_of[GIF_COLOURS] = {};
+        void add(const uint32_t* palette, const uint8_t* indices, int n)
+        {
+            for (int k = 0; k < n; k++) {
+                uint32_t c = palette[indices[k]];
+                size_t at = std::find(colours, colours + count, c) - colours;
+                if (at == count)
+                    colours[count++] = c;
+                index_of[indices[k]] = static_cast<uint8_t>(at);
+            }
+        }
+    } own[2];
+    own[0].add(palette, order, used);
+    own[1].add(palette, order_changed, used_changed);
     if (record) {
-        record->global_bits = global_bits;
         record->own_only = !fits;
         if (!fits)
-            record->colours.assign(own, own + own_count);
+            record->colours.assign(own[0].colours, own[0].colours + own[0].count);
     }
-    bool may_own = !fits || (!p.first && own_bits + OWN_TABLE_BITS_SAVED <= global_bits);
+    // The transparent index through the global table: the first that no
+    // changed pixel shows (the table's entries beyond its colours are not
+    // there yet). A frame is coded with the fewest bits that hold its
+    // highest index: the table's size does not bind it.
+    size_t global_count = w.global_colours.size();
+    int clear_global = -1, clear_highest = 0;
+    if (fits && unchanged > 0) {
+        bool taken[GIF_COLOURS + 1] = {};
+        for (int k = 0; k < used_changed; k++) {
+            taken[global_of[order_changed[k]]] = true;
+            clear_highest = std::max<int>(clear_highest, global_of[order_changed[k]]);
+        }
+        int t = 0;
+        while (taken[t])
+            t++;
+        if (static_cast<size_t>(t) < (size_t{1} << table_bits(global_count))) {
+            clear_global = t;
+            clear_highest = std::max(clear_highest, t);
+        }
+    }
+    auto bits_for = [](size_t entries) { return std::max(2, table_bits(entries)); };
+    int own_bits[2] = {table_bits(own[0].count), table_bits(own[1].count + 1)};
+    // code_bits[form] and, for a table of its own, its entries.
+    int code_bits[4] = {bits_for(static_cast<size_t>(highest) + 1), bits_for(static_cast<size_t>(clear_highest) + 1),
+                        std::max(2, own_bits[0]), std::max(2, own_bits[1])};
     auto possible = [&](int form) {
-        bool mine = form & FORM_OWN;
-        if (mine ? !may_own : !fits)
+        bool mine = form & FORM_OWN, clear = form & FORM_CLEAR;
+        if (clear && unchanged == 0)
             return false;
-        size_t count = mine ? own_count : global_count;
-        return !(form & FORM_CLEAR) || (unchanged > 0 && count < (size_t{1} << (mine ? own_bits : global_bits)));
+        if (!mine)
+            return fits && (!clear || clear_global >= 0);
+        if (clear && own[1].count == static_cast<size_t>(GIF_COLOURS))
+            return false;  // no entry to spare
+        // A table of its own only when it needs a few bits fewer.
+        return !fits || (!p.first && code_bits[form] + OWN_TABLE_BITS_SAVED <= code_bits[form & FORM_CLEAR]);
     };
-    ColourTable own_table;
-    if (may_own)
-        make_table(own, own_count, own_table);
+    ColourTable own_tables[2];
+    for (int k = 0; k < 2; k++)
+        if (possible(FORM_OWN | k))
+            make_table(own[k].colours, own[k].count + static_cast<size_t>(k), own_tables[k]);
+    auto table_bytes = [&](int form) { return form & FORM_OWN ? 3 * (size_t{1} << own_bits[form & FORM_CLEAR]) : 0; };
     std::vector<uint8_t>& rows = w.rows;
     rows.resize(static_cast<size_t>(r.width) * r.height);
     bool found = false;
@@ -325,9 +370,6 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Picture& p, GifWriter::St
         bool known = false;
         size_t least = 0;
     } strings[2];
-    auto code_bits = [&](bool mine) { return std::max(2, mine ? own_bits : global_bits); };
-    auto table_bytes = [&](bool mine) { return mine ? 3 * (size_t{1} << own_bits) : 0; };
-    int widest = std::max(code_bits(false), code_bits(true));
     auto attempt = [&](int form) {
         if (!possible(form))
             return true;
@@ -336,10 +378,10 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Picture& p, GifWriter::St
         // its strings, so it is coded only when it can be the smallest.
         const Strings& known = strings[clear ? 1 : 0];
         if (found && known.known &&
-            FRAME_HEAD_BYTES + table_bytes(mine) + lzw_bytes(known.least, code_bits(mine)) >= best.size())
+            FRAME_HEAD_BYTES + table_bytes(form) + lzw_bytes(known.least, code_bits[form]) >= best.size())
             return true;
-        const uint8_t* index_of = mine ? own_of : global_of;
-        auto t = static_cast<uint8_t>(mine ? own_count : global_count);
+        const uint8_t* index_of = mine ? own[clear ? 1 : 0].index_of : global_of;
+        auto t = static_cast<uint8_t>(mine ? own[1].count : static_cast<size_t>(std::max(clear_global, 0)));
         uint8_t* out = rows.data();
         for (uint64_t run : runs) {
             size_t length = run_length(run);
@@ -347,26 +389,27 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Picture& p, GifWriter::St
             out += length;
         }
         Coding c = encode_frame(coder, rows.data(), r, clear ? t : NO_TRANSPARENT_COLOR,
-                                mine ? &own_table.map : nullptr, global_bits, w.trial,
+                                mine ? &own_tables[clear ? 1 : 0].map : nullptr, code_bits[form], w.trial,
                                 found ? best.size() - 1 : SIZE_MAX);
         if (c == Coding::failed)
             return false;
         if (c == Coding::done) {
             // The fewest strings that give this length, while the table
-            // holds them all through either table (a few codes to spare:
-            // a coding that filled it is longer than any of these).
-            size_t head = FRAME_HEAD_BYTES + table_bytes(mine);
+            // holds them all at either code size (a few codes to spare: a
+            // coding that filled it is longer than any of these).
+            int widest = std::max(code_bits[form], code_bits[form ^ FORM_OWN]);
+            size_t head = FRAME_HEAD_BYTES + table_bytes(form);
             size_t limit = LZW_CODES - first_free_code(widest) - 3, low = 1, high = limit;
             size_t lzw = w.trial.size() > head ? w.trial.size() - head : 0;
             while (low < high) {
                 size_t mid = (low + high) / 2;
-                if (lzw_bytes(mid, code_bits(mine)) < lzw)
+                if (lzw_bytes(mid, code_bits[form]) < lzw)
                     low = mid + 1;
                 else
                     high = mid;
             }
             Strings& learnt = strings[clear ? 1 : 0];
-            learnt.known = lzw_bytes(low, code_bits(mine)) == lzw;
+            learnt.known = lzw_bytes(low, code_bits[form]) == lzw;
             learnt.least = low;
             best.swap(w.trial);
             best_form = form;
@@ -390,36 +433,15 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Picture& p, GifWriter::St
     return true;
 }
 
-// Frames wait to be encoded while the window holds fewer than these
-// frames and bytes; the window's frames are lost when a write fails.
-constexpr size_t WAITING_FRAMES = 256;
-constexpr size_t WAITING_BYTES = 4u << 20;
-
-// Appends a run of length pixels of one index, unchanged or not.
-void add_run(std::vector<uint8_t>& runs, uint8_t index, uint64_t length, bool unchanged)
+// Makes the runs of the rectangle r of pixels (stride apart, indices into
+// palette), each pixel marked unchanged where it shows what before shows
+// (null for the first frame), and adds its colours to the global table
+// when it adds them (in the order first seen). False with a message when
+// the table is full.
+bool make_runs(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stride, const uint32_t* palette,
+               const uint32_t* before, bool adds, std::string& error)
 {
-    runs.push_back(index);
-    uint64_t v = length << 1 | (unchanged ? 1 : 0);
-    for (; v >= 0x80; v >>= 7)
-        runs.push_back(static_cast<uint8_t>((v & 0x7F) | 0x80));
-    runs.push_back(static_cast<uint8_t>(v));
-}
-
-// Puts the rectangle r of pixels (stride apart, indices into palette) into
-// the window, each pixel marked unchanged where it shows what before shows
-// (null for the first frame), and its colours into the global table when
-// it adds them (in the order first seen). False with a message when the
-// table is full.
-bool add_waiting(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stride, const uint32_t* palette,
-                 const uint32_t* before, bool adds, std::string& error)
-{
-    GifWriter::Waiting& f = w.waiting.emplace_back();
-    f.x = r.x;
-    f.y = r.y;
-    f.width = r.width;
-    f.height = r.height;
-    f.first = !before;
-    std::memcpy(f.palette, palette, sizeof f.palette);
+    w.run_list.clear();
     bool seen[GIF_COLOURS] = {};
     bool full = false;
     int value = -1;
@@ -427,7 +449,7 @@ bool add_waiting(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stri
     uint64_t length = 0;
     auto next_run = [&](int v, bool k) {
         if (length)
-            add_run(f.runs, static_cast<uint8_t>(value), length, kept);
+            w.run_list.push_back(run_of(static_cast<uint8_t>(value), kept, length));
         value = v;
         kept = k;
         length = 1;
@@ -463,9 +485,7 @@ bool add_waiting(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stri
                 next_run(row[x], k);
         }
     }
-    add_run(f.runs, static_cast<uint8_t>(value), length, kept);
-    f.runs.shrink_to_fit();
-    w.waiting_bytes += f.runs.size() + sizeof f;
+    w.run_list.push_back(run_of(static_cast<uint8_t>(value), kept, length));
     if (full) {
         error = "cannot write " + w.path + ": more colours than one table holds";
         return false;
@@ -473,70 +493,41 @@ bool add_waiting(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stri
     return true;
 }
 
-// Ends the newest frame's showing at end_cs. A delay longer than a GIF can
-// hold goes on in frames that change nothing: one pixel as it is shown.
-bool end_newest(GifWriter& w, int64_t end_cs, std::string& error)
+// Chooses and encodes the rectangle r of a frame (see make_runs) into the
+// held frame, with what it depends on noted for the finished file.
+bool hold_frame(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stride, const uint32_t* palette,
+                const uint32_t* before, bool adds, std::string& error)
 {
-    int64_t delay = std::max<int64_t>(end_cs - w.last_start_cs, 1);
-    w.waiting.back().delay_cs = std::min(delay, MAX_DELAY_CS);
-    while (delay > MAX_DELAY_CS) {
-        delay -= MAX_DELAY_CS;
-        if (!add_waiting(w, {0, 0, 1, 1}, w.canvas.data(), 1, w.canvas_palette, w.shown.data(), true, error))
-            return false;
-        w.waiting.back().delay_cs = std::min(delay, MAX_DELAY_CS);
-    }
-    return true;
-}
-
-// Chooses the form of the oldest waiting frame for the global table as it
-// is now and encodes it into best, its delay set, through coder.
-bool encode_oldest(GifWriter& w, GifWriter& coder, GifWriter::Stored* record, std::vector<uint8_t>& best,
-                   std::string& error)
-{
-    const GifWriter::Waiting& f = w.waiting.front();
-    w.run_list.clear();
-    for (size_t k = 0; k < f.runs.size();) {
-        uint8_t value = f.runs[k++];
-        uint64_t v = 0;
-        for (int shift = 0; k < f.runs.size() && shift < 64; shift += 7) {
-            uint8_t b = f.runs[k++];
-            v |= uint64_t{b & 0x7Fu} << shift;
-            if (!(b & 0x80))
-                break;
-        }
-        w.run_list.push_back(run_of(value, (v & 1) != 0, v >> 1));
-    }
-    Picture p = {{f.x, f.y, f.width, f.height}, &w.run_list, f.palette, f.first};
-    if (!store_frame(w, coder, p, record, best, error))
+    if (!make_runs(w, r, pixels, stride, palette, before, adds, error))
         return false;
-    set_delay(best, f.delay_cs);
-    return true;
+    Picture p = {r, &w.run_list, palette, !before};
+    return store_frame(w, w, p, &w.stored.emplace_back(), w.held, error);
 }
 
-void drop_oldest(GifWriter& w)
+// Writes the held frame, shown until end_cs, and notes where it lies. A
+// delay longer than a GIF can hold goes on in frames that change nothing:
+// one pixel as it is shown.
+bool write_held(GifWriter& w, int64_t end_cs, std::string& error)
 {
-    w.waiting_bytes -= w.waiting.front().runs.size() + sizeof(GifWriter::Waiting);
-    w.waiting.pop_front();
-}
-
-// Encodes and writes the oldest frames while the window holds too many,
-// and hands them to the system. The newest stays: its delay is not known.
-bool write_oldest(GifWriter& w, std::string& error)
-{
-    while (w.waiting.size() > 1 && (w.waiting.size() > WAITING_FRAMES || w.waiting_bytes > WAITING_BYTES)) {
-        GifWriter::Stored& record = w.stored.emplace_back();
-        if (!encode_oldest(w, w, &record, w.best, error))
-            return false;
-        record.offset = w.bytes;
-        record.size = static_cast<int64_t>(w.best.size());
-        write_bytes(w, w.best.data(), w.best.size());
-        drop_oldest(w);
+    int64_t delay = std::max<int64_t>(end_cs - w.held_start_cs, 1);
+    for (;;) {
+        set_delay(w.held, std::min(delay, MAX_DELAY_CS));
+        GifWriter::Stored& at = w.stored[static_cast<size_t>(w.frames)];
+        at.offset = w.bytes;
+        at.size = static_cast<int64_t>(w.held.size());
+        write_bytes(w, w.held.data(), w.held.size());
         w.frames++;
-        if (w.write_error || !mark_whole(w)) {
+        if (w.write_error) {
             error = write_failure(w);
             return false;
         }
+        if (delay <= MAX_DELAY_CS)
+            break;
+        delay -= MAX_DELAY_CS;
+        if (!hold_frame(w, {0, 0, 1, 1}, w.canvas.data(), 1, w.canvas_palette, w.shown.data(), true, error))
+            return false;
     }
+    w.held.clear();
     return true;
 }
 
@@ -571,8 +562,7 @@ bool gif_open(GifWriter& w, const std::string& path, int width, int height, std:
     w.global_colours.clear();
     w.global_index.clear();
     w.stored.clear();
-    w.waiting.clear();
-    w.waiting_bytes = 0;
+    w.held.clear();
     w.started = false;
     w.write_error = 0;
     w.last_form = 0;
@@ -603,13 +593,13 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
             return false;
         }
         w.started = true;
-        if (!add_waiting(w, {0, 0, w.width, w.height}, pixels, width, palette, nullptr, true, error))
+        if (!hold_frame(w, {0, 0, w.width, w.height}, pixels, width, palette, nullptr, true, error))
             return false;
         std::memcpy(w.canvas.data(), pixels, size);
         std::memcpy(w.canvas_palette, palette, sizeof palette);
         for (size_t i = 0; i < size; i++)
             w.shown[i] = palette[pixels[i]];
-        w.last_start_cs = start_cs;
+        w.held_start_cs = start_cs;
         return true;
     }
 
@@ -647,18 +637,22 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
     Rect r = {left, top, right - left + 1, bottom - top + 1};
     if (right < 0)
         r = {0, 0, 1, 1};  // nothing that shows changed: kept all the same
-    if (!end_newest(w, start_cs, error))
+    if (!write_held(w, start_cs, error))
         return false;
+    if (!mark_whole(w)) {
+        error = write_failure(w);
+        return false;
+    }
     bool adds = std::memcmp(palette, w.first_palette, sizeof palette) == 0;
-    if (!add_waiting(w, r, pixels + r.y * width + r.x, width, palette, w.shown.data(), adds, error))
+    if (!hold_frame(w, r, pixels + r.y * width + r.x, width, palette, w.shown.data(), adds, error))
         return false;
-    w.last_start_cs = start_cs;
+    w.held_start_cs = start_cs;
     std::memcpy(w.canvas.data(), pixels, size);
     std::memcpy(w.canvas_palette, palette, sizeof palette);
     for (int y = r.y; y < r.y + r.height; y++)
         for (int x = r.x; x < r.x + r.width; x++)
             w.shown[y * width + x] = palette[pixels[y * width + x]];
-    return write_oldest(w, error);
+    return true;
 }
 
 namespace {
@@ -796,15 +790,14 @@ bool write_final(GifWriter& w, GifWriter& out, std::string& error)
         error = write_failure(out);
         return false;
     }
-    int bits = table_bits(w.global_colours.size());
     std::vector<bool> again(w.stored.size());
     size_t last_again = 0, count_again = 0;
     for (size_t i = 0; i < w.stored.size(); i++) {
         const GifWriter::Stored& s = w.stored[i];
-        // A frame of its own table alone does not depend on the global one's bits.
-        again[i] = s.own_only ? std::all_of(s.colours.begin(), s.colours.end(),
-                                            [&](uint32_t c) { return w.global_index.count(c) > 0; })
-                              : s.global_bits != bits;
+        // A frame drawn with a table of its own for a colour that the
+        // global table came to hold is chosen again.
+        again[i] = s.own_only && std::all_of(s.colours.begin(), s.colours.end(),
+                                             [&](uint32_t c) { return w.global_index.count(c) > 0; });
         if (again[i]) {
             last_again = i;
             count_again++;
@@ -909,14 +902,6 @@ bool write_final(GifWriter& w, GifWriter& out, std::string& error)
         }
         out.frames += static_cast<int64_t>(w.stored.size() - i);
     }
-    // Then the frames that waited, each chosen for the table as it ended.
-    while (!w.waiting.empty() && !out.write_error) {
-        if (!encode_oldest(w, out, nullptr, best, error))
-            return false;
-        write_bytes(out, best.data(), best.size());
-        drop_oldest(w);
-        out.frames++;
-    }
     if (out.write_error) {
         error = write_failure(out);
         return false;
@@ -937,7 +922,7 @@ bool gif_finish(GifWriter& w, int64_t end_cs, std::string& error)
         gif_abandon(w);
         return false;
     }
-    bool ok = end_newest(w, end_cs, error);
+    bool ok = write_held(w, end_cs, error);
     int gif_error = 0;
     ok = EGifCloseFile(w.gif, &gif_error) == GIF_OK && ok && !w.write_error;
     w.gif = nullptr;
@@ -1039,6 +1024,4 @@ void gif_abandon(GifWriter& w)
     }
     w.started = false;
     w.capture = nullptr;
-    w.waiting.clear();
-    w.waiting_bytes = 0;
 }

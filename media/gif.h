@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,32 +40,22 @@ struct GifWriter {
     // global table.
     uint32_t first_palette[GIF_COLOURS] = {};
     // The global table's colours in the order first used, and the index of
-    // each; it grows as frames come, so its size is known only at the end.
+    // each; it grows as frames come.
     std::vector<uint32_t> global_colours;
     std::unordered_map<uint32_t, int> global_index;
-    // Each frame stored so far: where it lies in the file (after the header)
-    // and what its form was chosen for.
+    // Each frame stored so far: where it lies in the first writing, and
+    // whether it has a table of its own for lack of a colour in the global
+    // one (then the colours it shows).
     struct Stored {
         int64_t offset = 0, size = 0;
-        int global_bits = 0;      // the global table's bits it was chosen with
-        bool own_only = false;    // drawn with its own table: a colour was not in the global one
-        std::vector<uint32_t> colours;  // then the colours it shows
+        bool own_only = false;
+        std::vector<uint32_t> colours;
     };
     std::vector<Stored> stored;
-    // The frames not yet encoded, oldest first: each waits, its pixels in
-    // runs, until the window holds too many, so that most are chosen for
-    // the global table as it ends and encoded once. The newest waits for
-    // the next frame to say how long it is shown (delay_cs -1 till then).
-    struct Waiting {
-        int x = 0, y = 0, width = 0, height = 0;
-        std::vector<uint8_t> runs;  // (index, length << 1 | unchanged) runs, row after row
-        uint32_t palette[GIF_COLOURS] = {};
-        bool first = false;  // the first frame: every pixel is new
-        int64_t delay_cs = -1;
-    };
-    std::deque<Waiting> waiting;
-    size_t waiting_bytes = 0;
-    int64_t last_start_cs = 0;  // when the newest frame starts (hundredths of a second)
+    // The last frame encoded, held until the next one says how long it is
+    // shown, and when it starts (hundredths of a second).
+    std::vector<uint8_t> held;
+    int64_t held_start_cs = 0;
     bool started = false;
     // Where giflib's output goes: the file, or a buffer to compare sizes,
     // which a trial gives up once it holds more than give_up bytes.

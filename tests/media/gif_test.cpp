@@ -303,11 +303,12 @@ TEST_F(GifWriterTest, FewColoursMakeASmallGlobalTable)
 
 TEST_F(GifWriterTest, FramesWrittenBeforeTheTableGrewAreChosenAgain)
 {
-    // More frames than wait to be encoded, the first ones in three colours
-    // (a table of 2 bits), then a frame of a palette of its own showing a
-    // colour of the first palette not used yet, which the global table
-    // comes to hold only near the end, when forty more colours (6 bits)
-    // come: every frame still shows its colours for its time.
+    // Hundreds of frames in three colours (a table of 2 bits), among them
+    // one of a palette of its own showing a colour of the first palette not
+    // used yet, which the global table comes to hold only near the end,
+    // when forty more colours (6 bits) come: every frame still shows its
+    // colours for its time, and the one of its own palette is drawn with
+    // the global table after all.
     Frame first = pattern(0);
     for (int i = 0; i < W * H; i++)
         first.pixels[i] = static_cast<uint8_t>(1 + i % 3);
