@@ -435,11 +435,12 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Picture& p, GifWriter::St
 
 // Makes the runs of the rectangle r of pixels (stride apart, indices into
 // palette), each pixel marked unchanged where it shows what before shows
-// (null for the first frame), and adds its colours to the global table
+// (the colours on show, then changed to the frame's; null for the first
+// frame), and adds its colours to the global table
 // when it adds them (in the order first seen). False with a message when
 // the table is full.
 bool make_runs(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stride, const uint32_t* palette,
-               const uint32_t* before, bool adds, std::string& error)
+               uint32_t* before, bool adds, std::string& error)
 {
     w.run_list.clear();
     bool seen[GIF_COLOURS] = {};
@@ -476,9 +477,11 @@ bool make_runs(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stride
                     next_run(row[x], false);
             continue;
         }
-        const uint32_t* was = before + static_cast<size_t>(r.y + y) * w.width + r.x;
+        uint32_t* was = before + static_cast<size_t>(r.y + y) * w.width + r.x;
         for (int x = 0; x < r.width; x++) {
-            bool k = palette[row[x]] == was[x];
+            uint32_t c = palette[row[x]];
+            bool k = c == was[x];
+            was[x] = c;
             if (row[x] == value && k == kept)
                 length++;
             else
@@ -496,7 +499,7 @@ bool make_runs(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stride
 // Chooses and encodes the rectangle r of a frame (see make_runs) into the
 // held frame, with what it depends on noted for the finished file.
 bool hold_frame(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stride, const uint32_t* palette,
-                const uint32_t* before, bool adds, std::string& error)
+                uint32_t* before, bool adds, std::string& error)
 {
     if (!make_runs(w, r, pixels, stride, palette, before, adds, error))
         return false;
@@ -649,9 +652,6 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
     w.held_start_cs = start_cs;
     std::memcpy(w.canvas.data(), pixels, size);
     std::memcpy(w.canvas_palette, palette, sizeof palette);
-    for (int y = r.y; y < r.y + r.height; y++)
-        for (int x = r.x; x < r.x + r.width; x++)
-            w.shown[y * width + x] = palette[pixels[y * width + x]];
     return true;
 }
 
