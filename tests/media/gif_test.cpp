@@ -356,3 +356,61 @@ TEST_F(GifWriterTest, FramesWrittenBeforeTheTableGrewAreChosenAgain)
     EXPECT_EQ(file->SColorMap->ColorCount, 64);
     DGifCloseFile(file, &status);
 }
+
+TEST_F(GifWriterTest, FramesOfEveryKindDecodeBackToTheirColours)
+{
+    // Random frames: small and large changes, few and many colours, palette
+    // changes shown and not, noise in 256 colours, frames that change
+    // nothing; whichever form each takes, it shows its colours.
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    Frame f = pattern(0);
+    std::vector<Frame> frames;
+    for (int k = 0; k < 120; k++) {
+        switch (next() % 6) {
+        case 0:  // noise over a rectangle
+        case 1: {
+            int x0 = static_cast<int>(next() % W), y0 = static_cast<int>(next() % H);
+            int x1 = x0 + static_cast<int>(next() % (W - x0)), y1 = y0 + static_cast<int>(next() % (H - y0));
+            int colours = 1 + static_cast<int>(next() % 256);
+            for (int y = y0; y <= y1; y++)
+                for (int x = x0; x <= x1; x++)
+                    f.pixels[y * W + x] = static_cast<uint8_t>(next() % colours);
+            break;
+        }
+        case 2:  // a flat rectangle
+            for (int y = static_cast<int>(next() % H), n = 0; y < H && n < 9; y++, n++)
+                std::memset(f.pixels.data() + y * W, static_cast<int>(next() % 256), W / 2);
+            break;
+        case 3:  // some palette entries change
+            for (int n = 0; n < 3; n++)
+                f.dac[next() % 256][next() % 3] = static_cast<uint8_t>(next() % 64);
+            break;
+        case 4:  // back to the first palette
+            std::memcpy(f.dac, pattern(0).dac, sizeof f.dac);
+            break;
+        default:  // the same again
+            break;
+        }
+        frames.push_back(f);
+    }
+    GifWriter gif;
+    std::string error;
+    ASSERT_TRUE(gif_open(gif, path.string(), W, H, error)) << error;
+    for (size_t k = 0; k < frames.size(); k++)
+        ASSERT_TRUE(gif_add_frame(gif, frames[k].pixels.data(), frames[k].dac, static_cast<int64_t>(k) * 3, error))
+            << error;
+    ASSERT_TRUE(gif_finish(gif, static_cast<int64_t>(frames.size()) * 3, error)) << error;
+    test::DecodedGif decoded = test::decode_gif(path.string());
+    EXPECT_EQ(test::total_delay_cs(decoded), static_cast<int>(frames.size()) * 3);
+    // What shows at each frame's moment is that frame.
+    size_t shown = 0;
+    int ends = decoded.frames.empty() ? 0 : decoded.frames[0].delay_cs;
+    for (size_t k = 0; k < frames.size(); k++) {
+        SCOPED_TRACE(k);
+        while (static_cast<int>(k) * 3 >= ends && shown + 1 < decoded.frames.size())
+            ends += decoded.frames[++shown].delay_cs;
+        ASSERT_LT(static_cast<int>(k) * 3, ends);
+        EXPECT_TRUE(decoded.frames[shown].colours == colours(frames[k]));
+    }
+}
