@@ -38,8 +38,8 @@ constexpr int GRAPHICS_CONTROL_LENGTH = 4;
 constexpr off_t GLOBAL_TABLE_OFFSET = 13;
 constexpr int SMALLEST_TABLE_BITS = 1;
 // A frame that the global table can draw tries a table of its own only
-// when that needs at least this many bits fewer a pixel: for less the
-// table itself costs about what the codes save, and each try is an encoding.
+// when its codes start at least this many bits narrower than through the
+// global table: for less the table itself costs about what the codes save.
 constexpr int OWN_TABLE_BITS_SAVED = 2;
 
 // Tells apart the temporary files of one process.

@@ -65,9 +65,9 @@ struct GifWriter {
     int write_error = 0;  // errno of the first failed write, 0 while none
     // The form of the frame before, tried first: it most often wins again.
     int last_form = 0;
-    // Rows of a trial encoding, the encodings compared and a frame's runs
-    // unpacked (see run_of in gif.cpp).
-    std::vector<uint8_t> rows, trial, best;
+    // Rows of a trial encoding, the trial's encoding, and a frame's runs of
+    // one index (see run_of in gif.cpp).
+    std::vector<uint8_t> rows, trial;
     std::vector<uint64_t> run_list;
     int64_t frames = 0;  // frames stored in the file
     int64_t bytes = 0;   // bytes written to the file
