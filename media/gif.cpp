@@ -436,11 +436,12 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Picture& p, GifWriter::St
 // Makes the runs of the rectangle r of pixels (stride apart, indices into
 // palette), each pixel marked unchanged where it shows what before shows
 // (the colours on show, then changed to the frame's; null for the first
-// frame), and adds its colours to the global table
+// frame; old, when not null, the indices on show under the same palette,
+// which spares looking up a pixel that keeps its index), and adds its colours to the global table
 // when it adds them (in the order first seen). False with a message when
 // the table is full.
 bool make_runs(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stride, const uint32_t* palette,
-               uint32_t* before, bool adds, std::string& error)
+               uint32_t* before, const uint8_t* old, bool adds, std::string& error)
 {
     w.run_list.clear();
     bool seen[GIF_COLOURS] = {};
@@ -478,10 +479,14 @@ bool make_runs(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stride
             continue;
         }
         uint32_t* was = before + static_cast<size_t>(r.y + y) * w.width + r.x;
+        const uint8_t* old_row = old ? old + static_cast<size_t>(y) * stride : nullptr;
         for (int x = 0; x < r.width; x++) {
-            uint32_t c = palette[row[x]];
-            bool k = c == was[x];
-            was[x] = c;
+            bool k = true;
+            if (!old_row || row[x] != old_row[x]) {
+                uint32_t c = palette[row[x]];
+                k = c == was[x];
+                was[x] = c;
+            }
             if (row[x] == value && k == kept)
                 length++;
             else
@@ -499,9 +504,9 @@ bool make_runs(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stride
 // Chooses and encodes the rectangle r of a frame (see make_runs) into the
 // held frame, with what it depends on noted for the finished file.
 bool hold_frame(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stride, const uint32_t* palette,
-                uint32_t* before, bool adds, std::string& error)
+                uint32_t* before, const uint8_t* old, bool adds, std::string& error)
 {
-    if (!make_runs(w, r, pixels, stride, palette, before, adds, error))
+    if (!make_runs(w, r, pixels, stride, palette, before, old, adds, error))
         return false;
     Picture p = {r, &w.run_list, palette, !before};
     return store_frame(w, w, p, &w.stored.emplace_back(), w.held, error);
@@ -527,7 +532,7 @@ bool write_held(GifWriter& w, int64_t end_cs, std::string& error)
         if (delay <= MAX_DELAY_CS)
             break;
         delay -= MAX_DELAY_CS;
-        if (!hold_frame(w, {0, 0, 1, 1}, w.canvas.data(), 1, w.canvas_palette, w.shown.data(), true, error))
+        if (!hold_frame(w, {0, 0, 1, 1}, w.canvas.data(), 1, w.canvas_palette, w.shown.data(), nullptr, true, error))
             return false;
     }
     w.held.clear();
@@ -596,7 +601,7 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
             return false;
         }
         w.started = true;
-        if (!hold_frame(w, {0, 0, w.width, w.height}, pixels, width, palette, nullptr, true, error))
+        if (!hold_frame(w, {0, 0, w.width, w.height}, pixels, width, palette, nullptr, nullptr, true, error))
             return false;
         std::memcpy(w.canvas.data(), pixels, size);
         std::memcpy(w.canvas_palette, palette, sizeof palette);
@@ -647,7 +652,9 @@ bool gif_add_frame(GifWriter& w, const uint8_t* pixels, const uint8_t dac[GIF_CO
         return false;
     }
     bool adds = std::memcmp(palette, w.first_palette, sizeof palette) == 0;
-    if (!hold_frame(w, r, pixels + r.y * width + r.x, width, palette, w.shown.data(), adds, error))
+    size_t corner = r.y * width + r.x;
+    if (!hold_frame(w, r, pixels + corner, width, palette, w.shown.data(),
+                    palette_changed ? nullptr : w.canvas.data() + corner, adds, error))
         return false;
     w.held_start_cs = start_cs;
     std::memcpy(w.canvas.data(), pixels, size);
