@@ -481,6 +481,18 @@ bool make_runs(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stride
         uint32_t* was = before + static_cast<size_t>(r.y + y) * w.width + r.x;
         const uint8_t* old_row = old ? old + static_cast<size_t>(y) * stride : nullptr;
         for (int x = 0; x < r.width; x++) {
+            // Eight pixels at a time along a run of unchanged pixels.
+            if (old_row && kept && value >= 0) {
+                uint64_t same_value = 0x0101010101010101u * static_cast<uint8_t>(value);
+                for (uint64_t a, b; x + 8 <= r.width; x += 8, length += 8) {
+                    std::memcpy(&a, row + x, 8);
+                    std::memcpy(&b, old_row + x, 8);
+                    if (a != same_value || b != same_value)
+                        break;
+                }
+                if (x == r.width)
+                    break;
+            }
             bool k = true;
             if (!old_row || row[x] != old_row[x]) {
                 uint32_t c = palette[row[x]];
