@@ -436,10 +436,10 @@ bool store_frame(GifWriter& w, GifWriter& coder, const Picture& p, GifWriter::St
 // Makes the runs of the rectangle r of pixels (stride apart, indices into
 // palette), each pixel marked unchanged where it shows what before shows
 // (the colours on show, then changed to the frame's; null for the first
-// frame; old, when not null, the indices on show under the same palette,
-// which spares looking up a pixel that keeps its index), and adds its colours to the global table
-// when it adds them (in the order first seen). False with a message when
-// the table is full.
+// frame). old, when not null, holds the indices on show under the same
+// palette, which spares looking up a pixel that keeps its index. The
+// frame's colours join the global table when it adds them (in the order
+// first seen). False with a message when the table is full.
 bool make_runs(GifWriter& w, const Rect& r, const uint8_t* pixels, size_t stride, const uint32_t* palette,
                uint32_t* before, const uint8_t* old, bool adds, std::string& error)
 {
