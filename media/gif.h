@@ -2,15 +2,16 @@
 // giflib. Each frame shows its own palette's colours exactly (the DAC's
 // colours, widened as in the PNG frames), so nothing is dithered or lost.
 // After the first frame only the rectangle whose colours changed is stored,
-// with the pixels inside it that did not change made transparent when that
-// is smaller; a frame like the one before it only lengthens that one's
-// delay. When the file is finished its frames are written once more with
-// colour tables of only the colours used, each the smallest power of two.
+// in whichever of its forms is smallest (the pixels inside it that did not
+// change transparent or not, the global colour table or one of its own); a
+// frame like the one before it only lengthens that one's delay. The global
+// table holds only the colours used, in the smallest power of two.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct GifFileType;
@@ -30,21 +31,44 @@ struct GifWriter {
     FILE* file = nullptr;
     GifFileType* gif = nullptr;
     int width = 0, height = 0;
-    // The picture as the frames so far leave it, and its colours (8-bit).
+    // The picture as the frames so far leave it: each pixel's palette
+    // index, the palette's colours (0xRRGGBB) and the colour each shows.
     std::vector<uint8_t> canvas;
-    uint8_t canvas_palette[GIF_COLOURS][3] = {};
-    // The colours of the file's global table: the first frame's.
-    uint8_t global_palette[GIF_COLOURS][3] = {};
+    uint32_t canvas_palette[GIF_COLOURS] = {};
+    std::vector<uint32_t> shown;
+    // The first frame's palette: frames of it add their colours to the
+    // global table.
+    uint32_t first_palette[GIF_COLOURS] = {};
+    // The global table's colours in the order first used, and the index of
+    // each; it grows as frames come.
+    std::vector<uint32_t> global_colours;
+    std::unordered_map<uint32_t, int> global_index;
+    // Each frame stored so far: where it lies in the first writing, and
+    // whether it has a table of its own for lack of a colour in the global
+    // one (then the colours it shows).
+    struct Stored {
+        int64_t offset = 0, size = 0;
+        bool own_only = false;
+        std::vector<uint32_t> colours;
+    };
+    std::vector<Stored> stored;
     // The last frame encoded, held until the next one says how long it is
     // shown, and when it starts (hundredths of a second).
     std::vector<uint8_t> held;
     int64_t held_start_cs = 0;
     bool started = false;
-    // Where giflib's output goes: the file, or a buffer to compare sizes.
+    // Where giflib's output goes: the file, or a buffer to compare sizes,
+    // which a trial gives up once it holds more than give_up bytes.
     std::vector<uint8_t>* capture = nullptr;
+    size_t give_up = SIZE_MAX;
+    bool gave_up = false;
     int write_error = 0;  // errno of the first failed write, 0 while none
-    // Rows of a trial encoding and the encodings compared.
-    std::vector<uint8_t> rows, opaque, transparent;
+    // The form of the frame before, tried first: it most often wins again.
+    int last_form = 0;
+    // Rows of a trial encoding, the trial's encoding, and a frame's runs of
+    // one index (see run_of in gif.cpp).
+    std::vector<uint8_t> rows, trial;
+    std::vector<uint64_t> run_list;
     int64_t frames = 0;  // frames stored in the file
     int64_t bytes = 0;   // bytes written to the file
     // The file's length and frames as the last whole frame left them,

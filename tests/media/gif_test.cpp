@@ -300,3 +300,117 @@ TEST_F(GifWriterTest, FewColoursMakeASmallGlobalTable)
     EXPECT_EQ(decoded.frames[0].delay_cs, 4);
     EXPECT_EQ(decoded.frames[1].delay_cs, 6);
 }
+
+TEST_F(GifWriterTest, FramesWrittenBeforeTheTableGrewAreChosenAgain)
+{
+    // Hundreds of frames in three colours (a table of 2 bits), among them
+    // one of a palette of its own showing a colour of the first palette not
+    // used yet, which the global table comes to hold only near the end,
+    // when forty more colours (6 bits) come: every frame still shows its
+    // colours for its time, and the one of its own palette is drawn with
+    // the global table after all.
+    Frame first = pattern(0);
+    for (int i = 0; i < W * H; i++)
+        first.pixels[i] = static_cast<uint8_t>(1 + i % 3);
+    std::vector<Frame> frames = {first};
+    for (int k = 1; k < 700; k++) {
+        Frame next = frames.back();
+        std::memcpy(next.dac, first.dac, sizeof next.dac);
+        int x = k * 7 % 62, y = k * 3 % 38;
+        for (int dy = 0; dy < 2; dy++)
+            for (int dx = 0; dx < 2; dx++)
+                next.pixels[(y + dy) * W + x + dx] = static_cast<uint8_t>(1 + (k + dx + dy) % 3);
+        if (k == 5) {
+            next.dac[7][0] ^= 0x11;  // a palette of its own
+            next.pixels[0] = 45;
+        }
+        if (k == 6)
+            next.pixels[0] = 1;
+        if (k == 690)
+            for (int i = 0; i < 45; i++)
+                next.pixels[W * 20 + i] = static_cast<uint8_t>(i + 4);  // 4 .. 48, 45 among them
+        frames.push_back(next);
+    }
+    GifWriter gif;
+    std::string error;
+    ASSERT_TRUE(gif_open(gif, path.string(), W, H, error)) << error;
+    for (size_t k = 0; k < frames.size(); k++)
+        ASSERT_TRUE(gif_add_frame(gif, frames[k].pixels.data(), frames[k].dac, static_cast<int64_t>(k) * 2, error))
+            << error;
+    ASSERT_TRUE(gif_finish(gif, static_cast<int64_t>(frames.size()) * 2, error)) << error;
+
+    test::DecodedGif decoded = test::decode_gif(path.string());
+    EXPECT_EQ(test::total_delay_cs(decoded), static_cast<int>(frames.size()) * 2);
+    std::vector<std::vector<uint32_t>> expected;
+    for (const Frame& f : frames)
+        if (expected.empty() || colours(f) != expected.back())
+            expected.push_back(colours(f));
+    ASSERT_EQ(decoded.frames.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); i++)
+        ASSERT_TRUE(decoded.frames[i].colours == expected[i]) << i;
+    // The frame of its own palette draws with the global table after all.
+    EXPECT_FALSE(decoded.frames[5].local_table);
+    int status = 0;
+    GifFileType* file = DGifOpenFileName(path.string().c_str(), &status);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->SColorMap->ColorCount, 64);
+    DGifCloseFile(file, &status);
+}
+
+TEST_F(GifWriterTest, FramesOfEveryKindDecodeBackToTheirColours)
+{
+    // Random frames: small and large changes, few and many colours, palette
+    // changes shown and not, noise in 256 colours, frames that change
+    // nothing; whichever form each takes, it shows its colours.
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    Frame f = pattern(0);
+    std::vector<Frame> frames;
+    for (int k = 0; k < 120; k++) {
+        switch (next() % 6) {
+        case 0:  // noise over a rectangle
+        case 1: {
+            int x0 = static_cast<int>(next() % W), y0 = static_cast<int>(next() % H);
+            int x1 = x0 + static_cast<int>(next() % (W - x0)), y1 = y0 + static_cast<int>(next() % (H - y0));
+            int colours = 1 + static_cast<int>(next() % 256);
+            for (int y = y0; y <= y1; y++)
+                for (int x = x0; x <= x1; x++)
+                    f.pixels[y * W + x] = static_cast<uint8_t>(next() % colours);
+            break;
+        }
+        case 2:  // a flat rectangle
+            for (int y = static_cast<int>(next() % H), n = 0; y < H && n < 9; y++, n++)
+                std::memset(f.pixels.data() + y * W, static_cast<int>(next() % 256), W / 2);
+            break;
+        case 3:  // some palette entries change
+            for (int n = 0; n < 3; n++)
+                f.dac[next() % 256][next() % 3] = static_cast<uint8_t>(next() % 64);
+            break;
+        case 4:  // back to the first palette
+            std::memcpy(f.dac, pattern(0).dac, sizeof f.dac);
+            break;
+        default:  // the same again
+            break;
+        }
+        frames.push_back(f);
+    }
+    GifWriter gif;
+    std::string error;
+    ASSERT_TRUE(gif_open(gif, path.string(), W, H, error)) << error;
+    for (size_t k = 0; k < frames.size(); k++)
+        ASSERT_TRUE(gif_add_frame(gif, frames[k].pixels.data(), frames[k].dac, static_cast<int64_t>(k) * 3, error))
+            << error;
+    ASSERT_TRUE(gif_finish(gif, static_cast<int64_t>(frames.size()) * 3, error)) << error;
+    test::DecodedGif decoded = test::decode_gif(path.string());
+    EXPECT_EQ(test::total_delay_cs(decoded), static_cast<int>(frames.size()) * 3);
+    // What shows at each frame's moment is that frame.
+    size_t shown = 0;
+    int ends = decoded.frames.empty() ? 0 : decoded.frames[0].delay_cs;
+    for (size_t k = 0; k < frames.size(); k++) {
+        SCOPED_TRACE(k);
+        while (static_cast<int>(k) * 3 >= ends && shown + 1 < decoded.frames.size())
+            ends += decoded.frames[++shown].delay_cs;
+        ASSERT_LT(static_cast<int>(k) * 3, ends);
+        EXPECT_TRUE(decoded.frames[shown].colours == colours(frames[k]));
+    }
+}

@@ -131,7 +131,12 @@ TEST(RecordingNames, AFullDiskKeepsTheFramesWrittenAsAShorterGif)
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{256 * 1024, 256 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
-        uint8_t dac[256][3] = {};
+        uint8_t dac[256][3];  // 256 colours, so that the noise shows
+        for (int i = 0; i < 256; i++) {
+            dac[i][0] = static_cast<uint8_t>(i & 63);
+            dac[i][1] = static_cast<uint8_t>(i >> 2);
+            dac[i][2] = static_cast<uint8_t>(i * 7 & 63);
+        }
         std::string pixels(PC_DISPLAY_BYTES, 0);
         uint32_t noise = 1;
         toggle_recording();
