@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,7 +119,14 @@ double catch_up_to;
 // PC at the pass it would have reached without batches. Written by
 // to_program and give_held_input.
 bool holding;
-std::vector<std::function<void()>> held_input;
+// One piece of the page's input for the PC: what it is, and what it carries.
+struct PageInput {
+    enum Kind { KEY, TYPED, ESCAPE, BRAKE, MOTION, WHEEL } kind;
+    std::string text;            // KEY: the text it types; TYPED: the text
+    std::vector<uint8_t> codes;  // KEY: its codes when it types no text
+    double x = 0, y = 0;         // MOTION: counts across and down; WHEEL: notches in x
+};
+std::vector<PageInput> held_input;
 double held_at;
 // Whether the page keeps a hash of every presented frame (when it asks).
 bool hashing;
@@ -146,9 +152,54 @@ void set_capture(bool on)
 
 void keep_refreshing();
 
+// A piece of the page's input, given to the PC. In graphics Space brakes
+// and the arrows fly like the mouse, as in the terminal (the program ignores
+// both); elsewhere they are the keys they are. Typed text holds "\n" for
+// Enter and "\b" for Backspace.
+void give_to_pc(const PageInput& input)
+{
+    switch (input.kind) {
+    case PageInput::KEY:
+        if (uint8_t scan = arrow_scan(input.codes); scan && in_graphics()) {
+            deliver_arrow_motion(scan);
+        } else if (input.text == " " && in_graphics()) {
+            brake_at_slice_end();
+        } else if (!input.text.empty()) {
+            deliver_text(input.text.data(), input.text.size());
+        } else {
+            for (uint8_t code : input.codes)
+                deliver_key(code);
+        }
+        break;
+    case PageInput::TYPED:
+        for (const char* p = input.text.c_str(); *p;) {
+            size_t size = std::strcspn(p, "\n\b");
+            deliver_text(p, size);
+            p += size;
+            if (*p == '\n' || *p == '\b') {
+                deliver_key(*p == '\n' ? KEY_ENTER : KEY_BACKSPACE);
+                p++;
+            }
+        }
+        break;
+    case PageInput::ESCAPE:
+        deliver_key(KEY_ESCAPE);
+        break;
+    case PageInput::BRAKE:
+        brake_at_slice_end();
+        break;
+    case PageInput::MOTION:
+        gather_motion(input.x, input.y, settings.mouse);
+        break;
+    case PageInput::WHEEL:
+        gather_wheel(input.x);
+        break;
+    }
+}
+
 // Input for the PC, from the page: given at once, or held while the
 // program waits a batch long (which it ends).
-void to_program(std::function<void()> give)
+void to_program(PageInput give)
 {
     if (holding) {
         if (held_input.empty())
@@ -157,7 +208,7 @@ void to_program(std::function<void()> give)
         web_wake();
         return;
     }
-    give();
+    give_to_pc(give);
     still_passes = 0;
     batching = false;
 }
@@ -168,10 +219,10 @@ void give_held_input()
 {
     holding = false;
     catch_up_to = 0;
-    std::vector<std::function<void()>> input;
+    std::vector<PageInput> input;
     input.swap(held_input);
-    for (const std::function<void()>& give : input)
-        give();
+    for (const PageInput& give : input)
+        give_to_pc(give);
     if (!input.empty()) {
         still_passes = 0;
         batching = false;
@@ -338,20 +389,7 @@ EM_BOOL key_down(int, const EmscriptenKeyboardEvent* e, void*)
         return EM_FALSE;  // the browser's own
     if (replaying)
         return EM_TRUE;
-    // In graphics Space brakes and the arrows fly like the mouse, as in the
-    // terminal (the program ignores both); elsewhere they are the keys they are.
-    to_program([text, codes] {
-        if (uint8_t scan = arrow_scan(codes); scan && in_graphics()) {
-            deliver_arrow_motion(scan);
-        } else if (text == " " && in_graphics()) {
-            brake_at_slice_end();
-        } else if (!text.empty()) {
-            deliver_text(text.data(), text.size());
-        } else {
-            for (uint8_t code : codes)
-                deliver_key(code);
-        }
-    });
+    to_program({PageInput::KEY, text, codes});
     web_wake();
     return EM_TRUE;
 }
@@ -360,7 +398,7 @@ EM_BOOL mouse_moved(int, const EmscriptenMouseEvent* e, void*)
 {
     if (captured && !replaying && !ended) {
         double x = static_cast<double>(e->movementX), y = static_cast<double>(e->movementY);
-        to_program([x, y] { gather_motion(x, y, settings.mouse); });
+        to_program({PageInput::MOTION, {}, {}, x, y});
         web_wake();
     }
     return EM_FALSE;
@@ -375,7 +413,7 @@ EM_BOOL mouse_pressed(int, const EmscriptenMouseEvent* e, void*)
         return EM_FALSE;
     if (e->button == MIDDLE_BUTTON) {
         if (!replaying) {
-            to_program(brake_at_slice_end);
+            to_program({PageInput::BRAKE, {}, {}});
             web_wake();
         }
         return EM_TRUE;
@@ -406,7 +444,7 @@ EM_BOOL touched(int type, const EmscriptenTouchEvent* e, void*)
         double y = (static_cast<double>(e->touches[0].clientY) + static_cast<double>(e->touches[1].clientY)) / 2;
         if (two_fingers && type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
             double notches = (two_fingers_y - y) / DRAG_PIXELS_PER_NOTCH;
-            to_program([notches] { gather_wheel(notches); });
+            to_program({PageInput::WHEEL, {}, {}, notches, 0});
             web_wake();
         }
         two_fingers = true;
@@ -428,7 +466,7 @@ EM_BOOL touched(int type, const EmscriptenTouchEvent* e, void*)
         } else if (t.identifier == touch_id && type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
             double counts_per_pixel = COUNTS_PER_PICTURE_WIDTH / std::max(picture_css_width, 1.0);
             double dx = (x - touch_x) * counts_per_pixel, dy = (y - touch_y) * counts_per_pixel;
-            to_program([dx, dy] { gather_motion(dx, dy, settings.mouse); });
+            to_program({PageInput::MOTION, {}, {}, dx, dy});
             web_wake();
         } else if (t.identifier == touch_id) {
             touch_id = -1;  // ended or cancelled
@@ -451,7 +489,7 @@ EM_BOOL wheeled(int, const EmscriptenWheelEvent* e, void*)
                        : e->deltaMode == DOM_DELTA_LINE ? WHEEL_LINES_PER_NOTCH
                                                         : 1;
     double notches = -e->deltaY / per_notch;
-    to_program([notches] { gather_wheel(notches); });
+    to_program({PageInput::WHEEL, {}, {}, notches, 0});
     web_wake();
     return EM_TRUE;
 }
@@ -675,17 +713,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_type(const char* utf8)
 {
     if (ended || replaying)
         return;
-    to_program([typed = std::string(utf8)] {
-        for (const char* p = typed.c_str(); *p;) {
-            size_t size = std::strcspn(p, "\n\b");
-            deliver_text(p, size);
-            p += size;
-            if (*p == '\n' || *p == '\b') {
-                deliver_key(*p == '\n' ? KEY_ENTER : KEY_BACKSPACE);
-                p++;
-            }
-        }
-    });
+    to_program({PageInput::TYPED, utf8, {}});
     web_wake();
 }
 
@@ -694,7 +722,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_type_escape()
 {
     if (ended || replaying)
         return;
-    to_program([] { deliver_key(KEY_ESCAPE); });
+    to_program({PageInput::ESCAPE, {}, {}});
     web_wake();
 }
 
@@ -703,7 +731,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_brake()
 {
     if (ended || replaying || !in_graphics())
         return;
-    to_program(brake_at_slice_end);
+    to_program({PageInput::BRAKE, {}, {}});
     web_wake();
 }
 

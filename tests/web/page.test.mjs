@@ -686,8 +686,18 @@ describe('pace and picture', () => {
       keyPass = pass;
       return v.hashes.slice(pass).findIndex((h) => h !== v.hashes[pass - 1]);
     };
-    await sleep(300);
-    const atOnce = await passesToChange('ArrowRight');
+    // One a refresh, a key is given as it comes; when the page runs behind
+    // (a loaded machine) the passes due before it may not have run yet, so
+    // it can reach a pass early, never late: the latest of three is the rule.
+    let atOnce = -1;
+    for (let i = 0; i < 3; i++) {
+      if (i) {
+        await page.keyboard.press(' ');
+        await waitReadout(page, 'turn 0  speed 0  height 0  pitch 0');
+      }
+      await sleep(300);
+      atOnce = Math.max(atOnce, await passesToChange('ArrowRight'));
+    }
     assert.ok(atOnce >= 0 && atOnce <= 3, `one a refresh: the frame changed ${atOnce} passes after the key's`);
     await page.keyboard.press(' ');
     await waitReadout(page, 'turn 0  speed 0  height 0  pitch 0');
