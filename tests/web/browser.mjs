@@ -16,10 +16,12 @@ const TYPES = {
 };
 
 // Serves the files of folders (the first that has a file wins) on 127.0.0.1
-// at a free port. Resolves to { url, close(), down(on) }: while down, every
-// request fails as with no network.
+// at a free port. Resolves to { url, close(), down(on), served }: while down,
+// every request fails as with no network; served maps each file's path that
+// was asked for to its size in bytes.
 export function serve(folders) {
   let isDown = false;
+  const served = new Map();
   const server = createServer((request, response) => {
     if (isDown) {
       request.socket.destroy();
@@ -33,7 +35,9 @@ export function serve(folders) {
       try {
         if (!statSync(file).isFile()) continue;
         response.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
-        response.end(readFileSync(file));
+        const bytes = readFileSync(file);
+        served.set(name, bytes.length);
+        response.end(bytes);
         return;
       } catch (e) { /* not in this folder */ }
     }
@@ -46,6 +50,7 @@ export function serve(folders) {
         url: `http://127.0.0.1:${server.address().port}/`,
         close: () => new Promise((r) => server.close(r)),
         down: (on) => { isDown = on; if (on) server.closeAllConnections(); },
+        served,
       });
     });
   });

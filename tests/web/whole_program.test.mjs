@@ -272,6 +272,28 @@ describe('a flight as a link', () => {
   });
 });
 
+describe('the first load', () => {
+  test('a first visit that flies loads at most 400 KB, and neither the recorder nor the import', async () => {
+    const own = await serve([SITE]);  // an origin of its own: nothing kept from other tests
+    try {
+      const page = await open('?file=city.v10', null, own);
+      await waitState(page, 'help');
+      await page.keyboard.press(' ');
+      await waitState(page, 'flight');
+      await waitFor(page, 'the service worker in charge', () => navigator.serviceWorker.controller !== null, 20000);
+      await page.close();
+      const files = [...own.served.keys()];
+      const total = [...own.served.values()].reduce((a, b) => a + b, 0);
+      assert.ok(total <= 400000, `the first visit loaded ${total} bytes: ${files.join(' ')}`);
+      assert.ok(own.served.has('/skyroam.wasm') && own.served.has('/city.v10'), `the program and the city: ${files.join(' ')}`);
+      const later = files.filter((f) => /recorder|import/.test(f));
+      assert.deepEqual(later, [], 'what is loaded on first use is not loaded before');
+    } finally {
+      await own.close();
+    }
+  });
+});
+
 describe('installable and offline', () => {
   test('the manifest names the app and its icons; a second visit with no network loads and flies; a new site replaces the kept one', async () => {
     // A site of its own, so that a new version of it can be made.
