@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/code_page.h"
 #include "platform/pc.h"
 #include "scene/v10.h"
 
@@ -27,10 +28,12 @@ void report_failure(const std::string& text)
     pc_run_command("pause");
 }
 
-// The open-failure line, then the name and why it does not open.
+// The open-failure line, then the name and why it does not open. The name
+// is shown as the prompt echoed it, a code a character, so that a name
+// beyond ASCII reads the same in both and is cut only between characters.
 void report_cannot_open(const char* name, const char* why)
 {
-    std::string shown = *name ? name : EMPTY_NAME;
+    std::string shown = *name ? code_page_text(name, std::strlen(name)) : EMPTY_NAME;
     if (shown.size() > LONGEST_SHOWN_NAME)
         shown = shown.substr(0, LONGEST_SHOWN_NAME) + "...";
     report_failure(std::string(CANNOT_OPEN_TEXT) + shown + ": " + why + "\n");

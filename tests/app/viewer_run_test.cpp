@@ -64,6 +64,15 @@ TEST_F(ViewerRun, TranscriptListsModelFilesAndShowsHelp)
     EXPECT_EQ(r.out, banner() + listing + "\nEnter filename (filename.V10) : tri.v10\n" + help());
 }
 
+// text, count times over.
+std::string repeat(const std::string& text, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; i++)
+        out += text;
+    return out;
+}
+
 TEST_F(ViewerRun, FailureLinesWaitForAKeyThenTheEmptyViewer)
 {
     test::write_file(dir + "/bad.v10", test::words({1, 0, 0, 0}));  // one vertex, then no polygon count
@@ -78,6 +87,10 @@ TEST_F(ViewerRun, FailureLinesWaitForAKeyThenTheEmptyViewer)
         {"", cannot_open + "(no name): No such file or directory\n"},
         {"bad.v10", "\n\nBad V10 file: it ends before the polygon count (byte 8).\n"},
         {std::string(5000, 'x'), cannot_open + std::string(60, 'x') + "...: File name too long\n"},  // longer than any path
+        // Beyond ASCII the name reads as the prompt echoed it, and is cut
+        // between characters, not bytes.
+        {"Z\u00fcrich.v10", cannot_open + "Z\u00fcrich.v10: No such file or directory\n"},
+        {repeat("\u00e9", 70), cannot_open + repeat("\u00e9", 60) + "...: No such file or directory\n"},
         {"frames", cannot_open + "frames: Not a regular file: it is a folder.\n"},
         {"pipe.v10", cannot_open + "pipe.v10: Not a regular file: it is a FIFO.\n"},  // never opened in a way that waits
         {"/dev/null", cannot_open + "/dev/null: Not a regular file: it is a character device.\n"},
