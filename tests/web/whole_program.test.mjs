@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { crc32, deflateSync, inflateSync } from 'node:zlib';
+import { deflateSync, inflateSync } from 'node:zlib';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { downloadsFolder, launch, serve } from './browser.mjs';
@@ -432,6 +432,16 @@ function float32(values) {
   const b = Buffer.alloc(values.length * 4);
   values.forEach((v, i) => b.writeFloatLE(v, i * 4));
   return b;
+}
+
+// The CRC-32 of a PNG chunk (zlib's crc32 is not in Debian 12's Node.js 18).
+function crc32(bytes) {
+  let crc = 0xffffffff;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let k = 0; k < 8; k++) crc = crc & 1 ? (crc >>> 1) ^ 0xedb88320 : crc >>> 1;
+  }
+  return (crc ^ 0xffffffff) >>> 0;
 }
 
 // A PNG of width x height pixels of 8-bit RGB, each from colour(x, y).
