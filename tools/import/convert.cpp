@@ -573,10 +573,13 @@ bool polygons_from(const Simplified& t, const std::vector<Vec3>& points, const V
 bool simplify_to_fit(const TriangleMesh& triangles, double scale, const Vec3& offset, const ImportOptions& options,
                      ImportedModel& result, std::string& error)
 {
-    Bounds b;
+    // Each point the triangles use taken once, not once a corner (the
+    // spans are the same whatever the order).
+    std::vector<char> used(triangles.points.size(), 0);
     for (const auto& tri : triangles.triangles)
         for (uint32_t v : tri)
-            b.add(triangles.points[v]);
+            used[v] = 1;
+    Bounds b = bounds_of(triangles.points, used);
     double size = std::max({b.span(0), b.span(1), b.span(2), 1.0});
     size_t max_points = vertex_limit(options), max_triangles = polygon_limit(options);
     ImportReport base = result.report;

@@ -29,6 +29,8 @@ using Vec3 = std::array<double, 3>;
 
 // Equal points become one, numbered in order of first use, so the result
 // depends on the triangles alone and not on how the file listed its points.
+// The triangles over the welded points go into w.lossless, where the
+// lossless collapses are then made in place.
 void weld(const TriangleMesh& in, SimplifyStart& w)
 {
     if (in.triangles.empty())
@@ -53,9 +55,9 @@ void weld(const TriangleMesh& in, SimplifyStart& w)
         for (size_t a = 0; a < 3; a++)
             w.positions[3 * remap[i] + a] = source[3 * i + a];
     }
-    w.indices.resize(corner_count);
+    w.lossless.resize(corner_count);
     for (size_t c = 0; c < corner_count; c++)
-        w.indices[c] = remap[corners[c]];
+        w.lossless[c] = remap[corners[c]];
 }
 
 }  // namespace
@@ -181,7 +183,8 @@ std::vector<int> ramps_of(const SimplifyStart& w, const std::vector<int>& source
 }
 
 // The input triangles' centres, made once for every budget; none when the
-// triangles have one ramp.
+// triangles have one ramp. Made from the welded triangles in w.lossless,
+// before the lossless collapses.
 std::shared_ptr<const CentreGrid> centres_of(const SimplifyStart& w, const std::vector<int>& source_ramps)
 {
     bool one_ramp = std::all_of(source_ramps.begin(), source_ramps.end(),
@@ -190,7 +193,7 @@ std::shared_ptr<const CentreGrid> centres_of(const SimplifyStart& w, const std::
         return nullptr;
     std::vector<Vec3> centres(source_ramps.size());
     for (size_t t = 0; t < centres.size(); t++)
-        centres[t] = centre_of(w.points, &w.indices[CORNERS * t]);
+        centres[t] = centre_of(w.points, &w.lossless[CORNERS * t]);
     return std::make_shared<const CentreGrid>(std::move(centres));
 }
 
@@ -207,9 +210,10 @@ void start_simplifying(const TriangleMesh& in, double lossless_error, SimplifySt
     out.centres = centres_of(out, in.ramps);
     if (phase)
         phase("simplifying");
-    out.lossless.resize(out.indices.size());
+    // In place: the simplifier reads its input triangles only before it
+    // writes the first result, so no second copy of a million triangles.
     float reached = 0;
-    out.lossless.resize(meshopt_simplify(out.lossless.data(), out.indices.data(), out.indices.size(),
+    out.lossless.resize(meshopt_simplify(out.lossless.data(), out.lossless.data(), out.lossless.size(),
                                          out.positions.data(), out.points.size(), POSITION_STRIDE, 0,
                                          static_cast<float>(lossless_error), 0, &reached));
     out.lossless_error = reached;

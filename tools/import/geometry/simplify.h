@@ -24,8 +24,7 @@ class CentreGrid;
 struct SimplifyStart {
     std::vector<std::array<double, 3>> points;  // the welded points
     std::vector<float> positions;               // the same, three floats each, for meshoptimizer
-    std::vector<uint32_t> indices;              // the input's triangles over the welded points
-    std::vector<uint32_t> lossless;             // the same after the lossless collapses
+    std::vector<uint32_t> lossless;             // the input's triangles over them, after the lossless collapses
     float lossless_error = 0;                   // how far those moved the surface, relative to its size
     // The points the lossless triangles use, and those at the extremes of
     // the box of all points (the simplifier measures its errors against
