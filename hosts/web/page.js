@@ -353,7 +353,7 @@
       const bytes = new Uint8Array(await file.slice(0, V10_MAX_BYTES).arrayBuffer());
       addFile(file.name, bytes);
       added.push(file.name);
-      if (keepFiles()) storeFile(file.name, bytes);
+      if (keepFiles()) await storeFile(file.name, bytes);  // kept before it is listed
     }
     for (const model of models) {
       const name = model.name.replace(/\.[^.]*$/, '') + '.v10';
@@ -366,7 +366,7 @@
         view.imported = {name, summary};
         $('save-model').disabled = false;
         $('save-model').title = 'Save ' + name + ', the model imported last';
-        if (keepFiles()) storeFile(name, bytes);
+        if (keepFiles()) await storeFile(name, bytes);
       } catch (e) {
         failed.push(e.message);
       }
