@@ -562,6 +562,33 @@ describe('import in the page', () => {
     }
   });
 
+  test('models dropped on the page are imported as picked ones are', async () => {
+    const [what, , make] = IMPORT_CASES[0];
+    const folder = mkdtempSync(join(work, 'dropped-'));
+    const files = make(torus(40, 24));
+    for (const [name, bytes] of files) writeFileSync(join(folder, name), bytes);
+    const native = join(folder, 'native.v10');
+    execFileSync(V10, ['import', join(folder, files[0][0]), '-o', native], { stdio: ['ignore', 'ignore', 'pipe'] });
+    const downloads = await downloadsFolder(browser, work);
+    const page = await open();
+    await waitState(page, 'prompt');
+    // The files as a drop from a file manager brings them: a drop event on
+    // the page whose data holds them.
+    await page.evaluate((dropped) => {
+      const data = new DataTransfer();
+      for (const [name, base64] of dropped)
+        data.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, files.map(([name, bytes]) => [name, Buffer.from(bytes).toString('base64')]));
+    await waitFor(page, `${what} dropped: the imported model listed`, () => window.skyroam.state === 'prompt' &&
+      window.skyroam.text.includes('ring.v10'), 60000);
+    assert.match(await page.$eval('#message', (m) => m.textContent), /Added ring\.v10 \(\d+ vertices/);
+    await page.click('#save-model');
+    assert.ok((await downloaded(downloads, 'ring.v10')).equals(readFileSync(native)), 'the same bytes as v10 import\'s');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('the flight goes on while a large model is imported', async () => {
     const { points, triangles } = torus(400, 250);  // 200000 triangles, 10 MB of OBJ
     const model = join(work, 'large.obj');
