@@ -11,6 +11,7 @@
 #include "hosts/terminal/host.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -32,6 +33,7 @@
 #include "hosts/common/host_exit.h"
 #include "hosts/common/input_to_pc.h"
 #include "hosts/common/pacing.h"
+#include "hosts/common/pass_batches.h"
 #include "hosts/common/prompt.h"
 #include "hosts/common/rates.h"
 #include "hosts/common/record.h"
@@ -130,6 +132,20 @@ double mouse_rest_y;
 
 // The pace of passes: when the last one was due and how far apart they are.
 PaceClock pace;
+// The still spell and its batches of passes; written by frame_presented
+// and by whatever ends the spell (input, a mode change, a key wait, a signal).
+PassBatches batches;
+// While the host sleeps a batch long and runs the passes it owes, the
+// terminal's input for the PC is held here, with the time the first of it
+// came, until the passes due before it have run: each event reaches the PC
+// at the pass it would have reached with one pass a tick. Written by
+// handle_events and give_held_input.
+bool holding;
+std::vector<InputEvent> held_events;
+double held_at;
+// Batch sleeps since the host started; read by tests (from another thread
+// too) through terminal_host_batch_waits.
+std::atomic<unsigned long> batch_waits;
 
 // Set by Space while flying: the brake goes at the end of the slice.
 bool brake_wanted;
@@ -309,10 +325,10 @@ uint8_t flight_letter_scan(int code)
     return 0;
 }
 
-void handle_events()
+// One event of the terminal's input, handled now.
+void handle_event(const InputEvent& e)
 {
-    for (const InputEvent& e : events) {
-        switch (e.kind) {
+    switch (e.kind) {
         case InputKind::key:
             if (graphics_mode() && e.code == KEY_BRAKE) {
                 brake_wanted = true;
@@ -356,9 +372,48 @@ void handle_events()
                 deliver_key(static_cast<uint8_t>(SCANS_F3.plain));
             }
             break;
+    }
+}
+
+// Whether an event is the terminal's answer to the pacing query: the
+// host's own business, handled at once even while input is held.
+bool answer_for_host(const InputEvent& e)
+{
+    if (e.kind == InputKind::status_report)
+        return true;
+    return e.kind == InputKind::position_report && status_answer_arrived(true);
+}
+
+void handle_events()
+{
+    for (const InputEvent& e : events) {
+        if (holding && !answer_for_host(e)) {
+            if (held_events.empty())
+                held_at = now();
+            held_events.push_back(e);
+            continue;
         }
+        if (holding && e.kind == InputKind::position_report)
+            continue;  // answered above
+        handle_event(e);
+        if (e.kind != InputKind::status_report && e.kind != InputKind::position_report)
+            end_still_spell(batches);
     }
     events.clear();
+}
+
+// The input held while batching, given to the PC now; the passes go on
+// one a tick again when there was any.
+void give_held_input()
+{
+    holding = false;
+    batches.catch_up_to = 0;
+    std::vector<InputEvent> input;
+    input.swap(held_events);
+    for (const InputEvent& e : input)
+        handle_event(e);
+    if (!input.empty())
+        end_still_spell(batches);
 }
 
 // Reads and decodes what the terminal has sent.
@@ -396,6 +451,8 @@ void handle_wake_ups()
     char bytes[64];
     while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
     }
+    if (resumed || size_changed)
+        end_still_spell(batches);
     if (resumed) {
         resumed = 0;
         if (stopped_by_user || terminal_taken)
@@ -419,7 +476,8 @@ void handle_wake_ups()
 // Serves the terminal until the deadline (NO_DEADLINE, or keys_end_wait:
 // until a key is queued): reads input, writes queued output, follows
 // changes of size, and draws a skipped frame once the terminal is ready
-// for it.
+// for it. A batch's sleep also ends with the first input held, or a
+// signal that ends the still spell.
 void serve_terminal(double deadline, bool keys_end_wait = false)
 {
     for (;;) {
@@ -427,6 +485,8 @@ void serve_terminal(double deadline, bool keys_end_wait = false)
         draw_picture_if_ready();
         settle_sequence();
         if ((keys_end_wait || std::isinf(deadline)) && pc_keys_waiting() > 0)
+            return;
+        if (holding && (!held_events.empty() || !batches.batching))
             return;
         double wake = deadline;
         if (decoder_waiting(decoder))
@@ -449,12 +509,42 @@ void serve_terminal(double deadline, bool keys_end_wait = false)
     }
 }
 
-// Waits for the next pass's time, serving the terminal meanwhile; at a
-// slow pace a key ends the wait.
+// Waits for a pass's tick, serving the terminal meanwhile; at a slow pace
+// a key ends the wait. A pass owed (its tick is not after the time the
+// passes catch up to) runs at once; once they have caught up, the input
+// held meanwhile reaches the PC, in the wait of the first pass whose tick
+// is after it came. While batching, the host sleeps past the tick, a batch
+// long, or until input or a signal ends the sleep, then catches up to then.
+void wait_for_pass(double tick, bool keys_cut)
+{
+    for (;;) {
+        if (batches.catch_up_to >= tick) {
+            serve_terminal(now());  // no wait: output, signals, input to hold
+            return;
+        }
+        if (holding && !held_events.empty() && held_at >= tick) {
+            batches.catch_up_to = held_at;  // passes still owed before the input came
+            continue;
+        }
+        if (holding)
+            give_held_input();
+        if (!batches.batching) {
+            serve_terminal(tick, keys_cut);
+            return;
+        }
+        holding = true;
+        batch_waits++;
+        serve_terminal(tick + BATCH_SECONDS);
+        batches.catch_up_to = held_events.empty() ? now() : held_at;
+        if (batches.catch_up_to < tick)  // input before this pass's tick: it reaches this pass
+            give_held_input();
+    }
+}
+
 void pace_pass()
 {
     bool keys_cut = keys_cut_waits(pace);
-    serve_terminal(next_pace_tick(pace, now()), keys_cut);
+    wait_for_pass(batch_pace_tick(pace, batches, now()), keys_cut);
     if (keys_cut && pc_keys_waiting() > 0)
         pace.started = false;
 }
@@ -484,6 +574,8 @@ void write_error(const char* text)
 
 void video_mode_changed(int)
 {
+    give_held_input();
+    end_still_spell(batches);
     queue_output(graphics_mode() ? GRAPHICS_MODES : TEXT_MODES);
     forget_screen();
     if (graphics_mode()) {
@@ -510,7 +602,12 @@ void frame_presented()
         return;
     frame_waiting = true;
     flush_some();
+    unsigned long composed = composes;
     draw_picture_if_ready();
+    // Still: the frame was the one shown already, so nothing was drawn
+    // (input during the wait below ends the spell).
+    if (pace.period > 0)
+        note_pass(batches, composes == composed && !frame_waiting);
     pace_pass();
 }
 
@@ -526,6 +623,8 @@ void input_tick()
 
 void wait_for_key()
 {
+    give_held_input();
+    end_still_spell(batches);
     if (graphics_mode())
         draw_picture_if_ready();
     else
@@ -607,6 +706,10 @@ bool terminal_usable()
 
 unsigned long terminal_host_composes() { return composes; }
 
+unsigned long terminal_host_batch_waits() { return batch_waits; }
+
+double terminal_host_last_tick() { return pace.last; }
+
 int start_terminal_host()
 {
     // The same settings as the window's; those of its picture do not apply here.
@@ -622,6 +725,10 @@ int start_terminal_host()
     }
     pace = pace_clock(settings.hz);
     composes = 0;
+    batches = PassBatches();
+    holding = false;
+    held_events.clear();
+    batch_waits = 0;
     mouse_factor = settings.mouse;
     TerminalEnvironment environment = terminal_environment();
     colour_depth = terminal_colour_depth(environment);

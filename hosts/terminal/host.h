@@ -14,3 +14,10 @@ int start_terminal_host();
 // How many times the picture has been scaled and composed for the terminal
 // since the host started (a frame the terminal shows already is not).
 unsigned long terminal_host_composes();
+
+// How many times the host has slept a batch long (a still camera runs its
+// passes in batches) since it started.
+unsigned long terminal_host_batch_waits();
+
+// The tick of the last pass, on the clock of now() (hosts/terminal/tty.h).
+double terminal_host_last_tick();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "hosts/common/host_exit.h"
+#include "hosts/common/pass_batches.h"
 #include "hosts/terminal/host.h"
 #include "hosts/terminal/tty.h"
 #include "platform/pc.h"
@@ -226,7 +227,8 @@ namespace {
 // standard input and output are given back at the end.
 class TerminalHostOnPty {
 public:
-    TerminalHostOnPty()
+    // hz: the pace of passes (SKYROAM_HZ); 0, unpaced.
+    explicit TerminalHostOnPty(const char* hz = "0")
     {
         winsize size = {};
         size.ws_col = 120;
@@ -250,7 +252,7 @@ public:
         dup2(slave, STDIN_FILENO);
         dup2(slave, STDOUT_FILENO);
         test::unset_host_settings();
-        setenv("SKYROAM_HZ", "0", 1);
+        setenv("SKYROAM_HZ", hz, 1);
         setenv("TERM", "xterm-256color", 1);
         setenv("COLORTERM", "truecolor", 1);
         started = start_terminal_host() == 0;
@@ -277,6 +279,12 @@ public:
         test::unset_host_settings();
     }
     bool started = false;
+
+    // Bytes as the terminal's user types them.
+    void type(const std::string& bytes)
+    {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
 
 private:
     int master = -1, slave = -1, saved_in = -1, saved_out = -1;
@@ -351,4 +359,79 @@ TEST(TerminalOnPty, OnlyAChangedFrameIsComposed)
     EXPECT_EQ(dac, 1u) << "a colour of the DAC is the picture too";
     EXPECT_EQ(text, 0u) << "text is no picture";
     EXPECT_EQ(mode_change_again, 1u) << "back from text, the same frame at its first pass";
+}
+
+// A still camera runs its passes in batches, each on its own tick of the
+// grid; a key that comes during a batch's sleep reaches the pass it reaches
+// with one pass a tick, the first whose tick is after it came, and the
+// passes go on one a tick from there.
+TEST(TerminalOnPty, AStillCameraRunsItsPassesInBatches)
+{
+    constexpr double HZ = 200, PERIOD = 1 / HZ;
+    constexpr int BATCHED_PASSES = 200;
+    static uint8_t frame[PC_DISPLAY_BYTES];
+    std::memset(frame, 5, sizeof frame);
+    // Counted with the terminal ours; checked once standard output is back.
+    unsigned long waits_in_spell = 0, waits_batched = 0, waits_after_key = 0;
+    int uneven_ticks = 0, key_pass = -1;
+    double key_written = 0, tick_before_key = 0, tick_of_key = 0;
+    bool started;
+    {
+        TerminalHostOnPty host("200");
+        started = host.started;
+        if (started) {
+            pc_reset_input();
+            // The first pass draws the picture; the still spell follows it,
+            // and the wait of its last pass is the first batch.
+            pc_set_video_mode(VIDEO_MODE_GRAPHICS);
+            unsigned long before = terminal_host_batch_waits();
+            for (int pass = 0; pass < STILL_PASSES_BEFORE_BATCHES; pass++)
+                pc_present_frame(frame);
+            waits_in_spell = terminal_host_batch_waits() - before;
+            before = terminal_host_batch_waits();
+            double last = terminal_host_last_tick();
+            for (int pass = 0; pass < BATCHED_PASSES; pass++) {
+                pc_present_frame(frame);
+                if (std::abs(terminal_host_last_tick() - last - PERIOD) > 1e-6)
+                    uneven_ticks++;
+                last = terminal_host_last_tick();
+            }
+            waits_batched = terminal_host_batch_waits() - before;
+            // The key comes a little into a batch's sleep.
+            std::atomic<double> written{0};
+            std::thread typist([&] {
+                unsigned long waits = terminal_host_batch_waits();
+                while (terminal_host_batch_waits() == waits)
+                    std::this_thread::sleep_for(1ms);
+                std::this_thread::sleep_for(30ms);
+                written = now();
+                host.type("x");
+            });
+            for (int pass = 0; pass < 1000 && pc_keys_waiting() == 0; pass++) {
+                tick_before_key = terminal_host_last_tick();
+                pc_present_frame(frame);
+                if (pc_keys_waiting() > 0)
+                    key_pass = pass;
+            }
+            typist.join();
+            key_written = written;
+            tick_of_key = terminal_host_last_tick();
+            before = terminal_host_batch_waits();
+            for (int pass = 0; pass < STILL_PASSES_BEFORE_BATCHES / 2; pass++)
+                pc_present_frame(frame);
+            waits_after_key = terminal_host_batch_waits() - before;
+            pc_reset_input();
+        }
+    }
+    ASSERT_TRUE(started);
+    EXPECT_EQ(waits_in_spell, 0u) << "one pass a tick through the still spell";
+    // A batch is 40 passes long at 200 a second; a slow machine makes them longer.
+    EXPECT_GE(waits_batched, 1u);
+    EXPECT_LE(waits_batched, static_cast<unsigned long>(BATCHED_PASSES / 10)) << "passes a batch";
+    EXPECT_EQ(uneven_ticks, 0) << "batched passes keep to the grid of ticks";
+    ASSERT_GE(key_pass, 0) << "the key never reached the PC";
+    EXPECT_GE(tick_of_key, key_written) << "a pass before the key's time saw it";
+    // The host notices the key as soon as it comes, not at the batch's end.
+    EXPECT_LT(tick_before_key, key_written + BATCH_SECONDS / 2) << "the key came late, at the batch's end";
+    EXPECT_EQ(waits_after_key, 0u) << "the key ends the batches";
 }
