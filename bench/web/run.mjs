@@ -110,6 +110,9 @@ try {
     () => window.skyroam && window.skyroam.state === 'prompt', () => [window.skyroam.uploads, performance.now()]);
   const once = await measure(`${site.url}floor.html?once=1`, () => window.floorFrames > 0,
     () => [window.floorFrames, performance.now()]);
+  // A bare page drawn once whose text cursor blinks, the floor of the prompt.
+  const blinking = await measure(`${site.url}floor.html?blink=1`, () => window.floorChanges > 0,
+    () => [window.floorChanges, performance.now()]);
   const pageRun = {
     viewport: '1280x800',
     seconds: CPU_SECONDS,
@@ -124,6 +127,8 @@ try {
     prompt_cpu_percent: prompt.cpu,
     prompt_uploads_per_second: prompt.per_second,
     bare_page_once_cpu_percent: once.cpu,
+    bare_page_blinking_cpu_percent: blinking.cpu,
+    bare_page_blinks_per_second: blinking.per_second,
   };
   const userAgent = await browser.version();
   writeFileSync(out, JSON.stringify({ browser: userAgent, frames: results, page: pageRun }, null, 2) + '\n');

@@ -278,11 +278,19 @@ std::string text_screen_utf8()
     return text;
 }
 
-// The cursor's next change is near: the refreshes start again.
+bool draw_picture();
+
+// The cursor's next change has come: drawn at once, from the timer, rather
+// than by starting the refreshes again, whose next refresh, which finds
+// nothing to draw, is one more frame of the browser's work. Drawn again it
+// finds nothing changed, and sets the timer for the change after.
 void cursor_blinks(void*)
 {
     blink_timer_set = false;
-    keep_refreshing();
+    if (refreshing || retired)
+        return;
+    if (!draw_picture() && !draw_picture())
+        keep_refreshing();  // the stage could not be measured: the refreshes try again
 }
 
 // Draws the picture into the page when it differs from the one shown,

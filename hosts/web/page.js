@@ -343,6 +343,9 @@
 
   async function addFiles(files) {
     const added = [], refused = [], failed = [];
+    // The files kept for the next visit (Keep files) are in the browser's
+    // store before the listing shows them: a page closed then keeps them.
+    const stored = [];
     const models = files.filter((f) => !usableName(f.name) && IMPORTED.test(f.name));
     const named = files.filter((f) => !usableName(f.name) && !IMPORTED.test(f.name));
     for (const file of files) {
@@ -353,7 +356,7 @@
       const bytes = new Uint8Array(await file.slice(0, V10_MAX_BYTES).arrayBuffer());
       addFile(file.name, bytes);
       added.push(file.name);
-      if (keepFiles()) await storeFile(file.name, bytes);  // kept before it is listed
+      if (keepFiles()) stored.push(storeFile(file.name, bytes));
     }
     for (const model of models) {
       const name = model.name.replace(/\.[^.]*$/, '') + '.v10';
@@ -366,7 +369,7 @@
         view.imported = {name, summary};
         $('save-model').disabled = false;
         $('save-model').title = 'Save ' + name + ', the model imported last';
-        if (keepFiles()) await storeFile(name, bytes);
+        if (keepFiles()) stored.push(storeFile(name, bytes));
       } catch (e) {
         failed.push(e.message);
       }
@@ -380,6 +383,7 @@
       refused.push(...failed);
     }
     if (!added.length) return;
+    await Promise.all(stored);
     if (waitingFlight && folder.has(waitingFlight.name)) {
       shared = waitingFlight;
       waitingFlight = null;
