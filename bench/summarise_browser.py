@@ -41,6 +41,9 @@ def main():
         print(f"The page with the camera still: {page['still_camera_cpu_percent']:.1f} % "
               f"({page['still_camera_uploads_per_second']:.1f} pictures drawn a second); at the prompt: "
               f"{page['prompt_cpu_percent']:.1f} %; a bare page drawn once: {page['bare_page_once_cpu_percent']:.1f} %.")
+    if "bare_page_blinking_cpu_percent" in page:
+        print(f"A bare page drawn once whose cursor blinks ({page['bare_page_blinks_per_second']:.1f} changes a second), "
+              f"the floor of the prompt: {page['bare_page_blinking_cpu_percent']:.1f} %.")
 
 
 if __name__ == "__main__":
