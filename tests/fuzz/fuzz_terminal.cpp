@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "hosts/common/dos_keys.h"
 #include "hosts/terminal/input.h"
 #include "hosts/terminal/picture.h"
 #include "hosts/terminal/screen.h"
@@ -49,6 +50,21 @@ const int KNOWN_SCANS[] = {0x03, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16,
                            0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x47, 0x49, 0x4F, 0x51,
                            0x52, 0x53, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80, 0x81, 0x82, 0x83,
                            0x85, 0x86};
+// The F-keys and the cursor keys, whose codes with Shift, Ctrl or Alt the
+// decoder gives too (xterm's modifier parameter).
+const ScanCodes MODIFIED_KEYS[] = {SCANS_F1,   SCANS_F2,   SCANS_F3,      SCANS_F4,   SCANS_F5,    SCANS_F6,
+                                   SCANS_F7,   SCANS_F8,   SCANS_F9,      SCANS_F10,  SCANS_F11,   SCANS_F12,
+                                   SCANS_HOME, SCANS_UP,   SCANS_PAGE_UP, SCANS_LEFT, SCANS_RIGHT, SCANS_END,
+                                   SCANS_DOWN, SCANS_PAGE_DOWN, SCANS_INSERT, SCANS_DELETE};
+
+bool known_scan(int code)
+{
+    if (std::find(std::begin(KNOWN_SCANS), std::end(KNOWN_SCANS), code) != std::end(KNOWN_SCANS))
+        return true;
+    return std::any_of(std::begin(MODIFIED_KEYS), std::end(MODIFIED_KEYS), [code](const ScanCodes& k) {
+        return code == k.plain || code == k.shift || code == k.ctrl || code == k.alt;
+    });
+}
 
 // The pictures and the text screen drawn; rebuilt for every input.
 uint8_t display[GRAPHICS_WIDTH * GRAPHICS_HEIGHT];
@@ -72,7 +88,7 @@ bool event_exists(const InputEvent& e)
     case InputKind::key:
         return e.code >= 0 && e.code <= 255;
     case InputKind::extended_key:
-        return std::find(std::begin(KNOWN_SCANS), std::end(KNOWN_SCANS), e.code) != std::end(KNOWN_SCANS);
+        return known_scan(e.code);
     case InputKind::arrow:
         return e.code == SCAN_UP || e.code == SCAN_DOWN || e.code == SCAN_LEFT || e.code == SCAN_RIGHT;
     case InputKind::mouse:
