@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "app/mouse_camera.h"
@@ -223,6 +224,7 @@ TEST(CityCommand, SeedTakesEveryNumberFromZeroTo4294967295)
         Model m;
         std::string error;
         EXPECT_TRUE(read_v10_file(out, m, error)) << error;
+        std::remove(out.c_str());
     }
 }
 
