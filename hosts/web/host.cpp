@@ -27,6 +27,7 @@
 #include "hosts/common/host_exit.h"
 #include "hosts/common/input_to_pc.h"
 #include "hosts/common/pacing.h"
+#include "hosts/common/pass_batches.h"
 #include "hosts/common/prompt.h"
 #include "hosts/common/rates.h"
 #include "hosts/common/record.h"
@@ -53,11 +54,6 @@ constexpr double READOUT_INTERVAL_SECONDS = 0.25;
 constexpr double MAX_WAIT_MS = 250;
 // Unpaced, the program still hands the browser its turn this often.
 constexpr double UNPACED_YIELD_SECONDS = 1.0 / 60;
-// After this many passes in a row that change nothing on the page and see
-// no input (2 s), the passes run in batches: the program waits a batch
-// long, or until an event, then runs the passes it owes one after the other.
-constexpr int STILL_PASSES_BEFORE_BATCHES = 140;
-constexpr double BATCH_SECONDS = 0.2;
 // A drag across the whole picture is this many counts (times SKYROAM_MOUSE).
 constexpr double COUNTS_PER_PICTURE_WIDTH = 320;
 constexpr int RGBA_BYTES = 4;
@@ -110,10 +106,8 @@ uint8_t text_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT];
 uint8_t rgba_pixels[TEXT_PIXEL_WIDTH * TEXT_PIXEL_HEIGHT * RGBA_BYTES];
 // Passes in a row whose frame left the page as it was, with no input;
 // whether the passes run in batches; the time up to which the passes owed
-// run at once, without waiting (0: none owed). Written by frame_presented.
-int still_passes;
-bool batching;
-double catch_up_to;
+// run at once. Written by frame_presented, wait_for_pass and the input.
+PassBatches batches;
 // While the program waits a batch long, the page's input is held here, and
 // when it came, until the passes owed before it have run: each reaches the
 // PC at the pass it would have reached without batches. Written by
@@ -209,8 +203,7 @@ void to_program(PageInput give)
         return;
     }
     give_to_pc(give);
-    still_passes = 0;
-    batching = false;
+    end_still_spell(batches);
 }
 
 // The input held while batching, given to the PC now; the passes go on one
@@ -218,14 +211,13 @@ void to_program(PageInput give)
 void give_held_input()
 {
     holding = false;
-    catch_up_to = 0;
+    batches.catch_up_to = 0;
     std::vector<PageInput> input;
     input.swap(held_input);
     for (const PageInput& give : input)
         give_to_pc(give);
     if (!input.empty()) {
-        still_passes = 0;
-        batching = false;
+        end_still_spell(batches);
     }
 }
 
@@ -507,8 +499,7 @@ EM_BOOL wheeled(int, const EmscriptenWheelEvent* e, void*)
 void video_mode_changed(int mode)
 {
     give_held_input();
-    still_passes = 0;
-    batching = false;
+    end_still_spell(batches);
     picture_stale = true;
     keep_refreshing();
     if (mode != VIDEO_MODE_GRAPHICS)
@@ -534,11 +525,11 @@ void console_written(const char* text)
 void wait_for_pass(double tick)
 {
     for (;;) {
-        if (catch_up_to >= tick)
+        if (batches.catch_up_to >= tick)
             return;
-        if (catch_up_to > 0)
+        if (batches.catch_up_to > 0)
             give_held_input();
-        if (!batching) {
+        if (!batches.batching) {
             for (double left; (left = tick - seconds_now()) > 0;)
                 web_wait(left * 1000, false);
             return;
@@ -547,8 +538,8 @@ void wait_for_pass(double tick)
         double until = tick + BATCH_SECONDS;
         for (double left; held_input.empty() && (left = until - seconds_now()) > 0;)
             web_wait(left * 1000, true);
-        catch_up_to = held_input.empty() ? seconds_now() : held_at;
-        if (catch_up_to < tick)  // input before this pass's tick: it reaches this pass
+        batches.catch_up_to = held_input.empty() ? seconds_now() : held_at;
+        if (batches.catch_up_to < tick)  // input before this pass's tick: it reaches this pass
             give_held_input();
     }
 }
@@ -566,8 +557,7 @@ void frame_presented()
         web_wait_visible();    // a hidden page pauses the flight,
         pace.started = false;  // which goes on from then without a rush of passes
         give_held_input();
-        still_passes = 0;
-        batching = false;
+        end_still_spell(batches);
     }
     if (settings.hz <= 0) {
         if (screen_differs(shown_screen, false))
@@ -578,16 +568,14 @@ void frame_presented()
     }
     // The passes owed keep to the grid of ticks: they are late on purpose.
     double now = seconds_now();
-    double tick = next_pace_tick(pace, catch_up_to > 0 ? std::min(now, pace.last + pace.period) : now);
+    double tick = next_pace_tick(pace, batches.catch_up_to > 0 ? std::min(now, pace.last + pace.period) : now);
     wait_for_pass(tick);
     last_yield = seconds_now();
     bool still = retired || draw_picture();
-    if (!still) {
-        still_passes = 0;
-        batching = false;
-    } else if (++still_passes >= STILL_PASSES_BEFORE_BATCHES && !holding) {
-        batching = true;
-    }
+    if (!still)
+        end_still_spell(batches);
+    else if (++batches.still_passes >= STILL_PASSES_BEFORE_BATCHES && !holding)
+        batches.batching = true;
     web_presented(hashing ? frame_hash(pc_display_ram, pc_dac) : 0, tick * 1000);
 }
 
@@ -607,8 +595,7 @@ void wait_for_key()
     if (!in_graphics() && page_state == "loading")
         set_state("pause");
     give_held_input();
-    still_passes = 0;
-    batching = false;
+    end_still_spell(batches);
     if (replaying) {
         play_next_slice();
         yield_now_and_then();
