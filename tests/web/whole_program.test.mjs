@@ -141,6 +141,27 @@ describe('every frame on the canvas', () => {
 });
 
 describe('a flight as a link', () => {
+  // Ends the page's flight and shares it: the link's fragment.
+  async function shareFlight(page) {
+    await page.keyboard.press('Escape');
+    await waitState(page, 'ended');
+    await page.click('#share-flight');
+    await waitFor(page, 'the link', () => location.hash.startsWith('#flight='));
+    return page.evaluate(() => location.hash);
+  }
+
+  // Opens a new page on the link: it replays the native host's frames. The
+  // page, for more checks.
+  async function replaysNative(fragment, native) {
+    const shared = await open('?hashes=1&hz=0' + fragment);
+    await waitState(shared, 'ended', 30000);
+    const hashes = await shared.evaluate(() => window.skyroam.hashes);
+    assert.equal(hashes.length, native.length, 'as many frames as the native host');
+    const first = hashes.findIndex((h, i) => h !== native[i].hash);
+    assert.equal(first, -1, `frame ${first} differs from the native host's`);
+    return shared;
+  }
+
   test('Share flight puts the flight in the fragment; the link replays it into the native frames', async () => {
     const page = await open('?file=city.v10');
     await waitState(page, 'help');
@@ -151,11 +172,7 @@ describe('a flight as a link', () => {
     await page.waitForFunction(() => window.skyroam.presented > 40, { polling: 20 });
     await page.keyboard.press('ArrowRight');
     await page.waitForFunction(() => window.skyroam.presented > 70, { polling: 20 });
-    await page.keyboard.press('Escape');
-    await waitState(page, 'ended');
-    await page.click('#share-flight');
-    await waitFor(page, 'the link', () => location.hash.startsWith('#flight='));
-    const fragment = await page.evaluate(() => location.hash);
+    const fragment = await shareFlight(page);
     assert.match(await page.$eval('#message', (m) => m.textContent), /link to this flight is in the address bar/);
     await page.close();
 
@@ -165,12 +182,7 @@ describe('a flight as a link', () => {
     const native = nativeFrames(record);
     assert.ok(new Set(native.map((f) => f.hash)).size > 20, 'the flight turns and moves');
 
-    const shared = await open('?hashes=1&hz=0' + fragment);
-    await waitState(shared, 'ended', 30000);
-    const hashes = await shared.evaluate(() => window.skyroam.hashes);
-    assert.equal(hashes.length, native.length, 'as many frames as the native host');
-    const first = hashes.findIndex((h, i) => h !== native[i].hash);
-    assert.equal(first, -1, `frame ${first} differs from the native host's`);
+    const shared = await replaysNative(fragment, native);
     assert.equal(await shared.$eval('#share-flight', (b) => b.disabled), true, 'a replay is not shared again');
     await shared.close();
   });
@@ -194,11 +206,7 @@ describe('a flight as a link', () => {
     await page.keyboard.press('ArrowLeft');
     await page.keyboard.press('ArrowUp');
     await page.waitForFunction(() => window.skyroam.presented > 40, { polling: 20 });
-    await page.keyboard.press('Escape');
-    await waitState(page, 'ended');
-    await page.click('#share-flight');
-    await waitFor(page, 'the link', () => location.hash.startsWith('#flight='));
-    const fragment = await page.evaluate(() => location.hash);
+    const fragment = await shareFlight(page);
     await page.click('#keep-files');  // the kept files go
     await waitFor(page, 'the kept files gone', () => localStorage.getItem('skyroam-keep-files') === '0');
     await page.close();
@@ -209,12 +217,7 @@ describe('a flight as a link', () => {
     const native = nativeFrames(record, name, folder);
 
     // A new page with nothing of the model but the site's file of that name.
-    const shared = await open('?hashes=1&hz=0' + fragment);
-    await waitState(shared, 'ended', 30000);
-    const hashes = await shared.evaluate(() => window.skyroam.hashes);
-    assert.equal(hashes.length, native.length, 'as many frames as the native host');
-    const first = hashes.findIndex((h, i) => h !== native[i].hash);
-    assert.equal(first, -1, `frame ${first} differs from the native host's`);
+    const shared = await replaysNative(fragment, native);
     assert.deepEqual(shared.errors, []);
     await shared.close();
     rmSync(join(fixtures, name));
