@@ -797,3 +797,13 @@ std::string describe_simplification(const ImportReport& report, const Model& mod
            " % of the model's size" + (report.coarse_simplifier ? " (the coarse simplifier was needed)" : "") +
            "; its outline in the first view changed by " + outline + " %";
 }
+
+std::vector<std::string> describe_import(const ImportedModel& imported, bool keep_origin, size_t& warnings)
+{
+    std::vector<std::string> lines = describe_report(imported.report);
+    warnings = lines.size();
+    if (imported.report.simplified)
+        lines.push_back(describe_simplification(imported.report, imported.model));
+    lines.push_back(describe_first_view(imported.report, imported.model, keep_origin));
+    return lines;
+}

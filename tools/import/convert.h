@@ -130,3 +130,8 @@ std::vector<std::string> describe_report(const ImportReport& report);
 
 // The line that says what the simplification did.
 std::string describe_simplification(const ImportReport& report, const Model& model);
+
+// What the import says of a model before its counts, a line each: its
+// warnings, what the simplification did (when it simplified) and the first
+// view. Returns them; the number of warnings is the first of them.
+std::vector<std::string> describe_import(const ImportedModel& imported, bool keep_origin, size_t& warnings);

@@ -9,7 +9,6 @@
 #include "scene/tables.h"
 #include "tools/import/assimp_read.h"
 #include "tools/import/convert.h"
-#include "tools/import/first_view.h"
 #include "tools/import/formats.h"
 #include "tools/import/obj_read.h"
 #include "tools/import/progress.h"
@@ -117,22 +116,17 @@ int parse_arguments(const char* command, int argc, char** argv, const std::strin
 
 void print_summary(const char* command, const Arguments& args, const ImportedModel& imported)
 {
-    std::vector<std::string> warnings = describe_report(imported.report);
-    for (const std::string& line : warnings)
+    size_t warnings = 0;
+    for (const std::string& line : describe_import(imported, args.options.keep_origin, warnings))
         std::fprintf(stderr, "v10 %s: %s: %s\n", command, shown_path(args.in).c_str(), shown_path(line).c_str());
-    if (imported.report.simplified)
-        std::fprintf(stderr, "v10 %s: %s: %s\n", command, shown_path(args.in).c_str(),
-                     describe_simplification(imported.report, imported.model).c_str());
-    std::fprintf(stderr, "v10 %s: %s: %s\n", command, args.in.c_str(),
-                 describe_first_view(imported.report, imported.model, args.options.keep_origin).c_str());
     std::fprintf(stderr, "v10 %s: wrote %s: %s, %s", command, output_name(args.out).c_str(),
                  counted(imported.model.vertices.size(), "vertex", "vertices").c_str(),
                  counted(imported.model.polygons.size(), "polygon", "polygons").c_str());
     std::vector<std::string> notes;
     if (imported.report.faces_split > 0)
         notes.push_back(std::to_string(imported.report.faces_split) + " faces split into convex pieces");
-    if (!warnings.empty())
-        notes.push_back(counted(warnings.size(), "warning", "warnings"));
+    if (warnings > 0)
+        notes.push_back(counted(warnings, "warning", "warnings"));
     for (size_t i = 0; i < notes.size(); i++)
         std::fprintf(stderr, "%s%s", i == 0 ? " (" : "; ", notes[i].c_str());
     std::fputs(notes.empty() ? "\n" : ")\n", stderr);

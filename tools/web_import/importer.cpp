@@ -14,7 +14,6 @@
 
 #include "platform/shown_path.h"
 #include "tools/import/convert.h"
-#include "tools/import/first_view.h"
 #include "tools/import/formats.h"
 #include "tools/import/progress.h"
 #include "tools/model/counted.h"
@@ -47,11 +46,9 @@ std::string describe(const std::string& path, const ImportedModel& imported, con
 {
     std::string lines;
     std::string name = shown_path(path);
-    for (const std::string& line : describe_report(imported.report))
+    size_t warnings = 0;
+    for (const std::string& line : describe_import(imported, options.keep_origin, warnings))
         lines += name + ": " + shown_path(line) + "\n";
-    if (imported.report.simplified)
-        lines += name + ": " + describe_simplification(imported.report, imported.model) + "\n";
-    lines += name + ": " + describe_first_view(imported.report, imported.model, options.keep_origin) + "\n";
     lines += counted(imported.model.vertices.size(), "vertex", "vertices") + ", " +
              counted(imported.model.polygons.size(), "polygon", "polygons");
     if (imported.report.faces_split > 0)
